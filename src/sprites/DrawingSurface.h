@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The one drawing surface every painter goes through. Coordinates have their origin at the bottom-left
+// corner with y growing upwards; images and text are drawn upright. Anti-aliasing is off and image
+// scaling is nearest-neighbour until asked otherwise.
+//
+// Offscreen surfaces own an RGBA8888 premultiplied image (memory row 0 is the top row of the picture);
+// a surface can also draw through a painter that someone else owns, such as a widget's paint event.
+class DrawingSurface {
+public:
+    enum class Interpolation { none, high };
+    enum class BlendMode { normal, plusLighter };
+
+    // A fresh, fully transparent surface of the given pixel size; nullptr when the size is not positive
+    // or the pixels cannot be allocated.
+    static std::unique_ptr<DrawingSurface> create(int width, int height);
+
+    // Draws through `painter` over an area `height` units high (for the bottom-left origin). The
+    // painter's state is saved here and restored when the surface goes away.
+    DrawingSurface(QPainter& painter, double height);
+    ~DrawingSurface();
+
+    DrawingSurface(const DrawingSurface&) = delete;
+    DrawingSurface& operator=(const DrawingSurface&) = delete;
+
+    int width() const { return m_image.width(); }
+    int height() const { return m_image.height(); }
+
+    // Offscreen surfaces only. A copy of the current pixels; drawing may go on.
+    QImage snapshot() const;
+    // Offscreen surfaces only. Ends drawing and hands over the pixels without copying them.
+    QImage takeImage();
+
+    void setInterpolation(Interpolation quality);
+    void setAntialiasing(bool on);
+    void setAlpha(double alpha);
+    void setBlendMode(BlendMode mode);
+
+    void save();
+    void restore();
+    void translate(double dx, double dy);
+    void scale(double sx, double sy);
+    void rotate(double radians);
+    void clip(const QRectF& rect);
+    void clip(const std::vector<QRectF>& rects);
+
+    // Fill and stroke colours are part of the saved state, like the transform and the clip.
+    void setFillColor(const QColor& color);
+    void setStrokeColor(const QColor& color);
+    // Colour components and alpha in 0...1.
+    static QColor rgb(double red, double green, double blue, double alpha = 1.0);
+    static QColor gray(double gray, double alpha = 1.0);
+
+    void fillRect(const QRectF& rect);
+    void fillEllipse(const QRectF& rect);
+    void strokeEllipse(const QRectF& rect, double lineWidth);
+    void strokeLines(const std::vector<QPointF>& points, double lineWidth);
+    void clearRect(const QRectF& rect);
+
+    // The whole image scaled into `rect`, upright.
+    void drawImage(const QImage& image, const QRectF& rect);
+
+    // Text inside `rect`, upright, truncated at its tail with an ellipsis when it does not fit.
+    void drawText(const QString& text, const QRectF& rect, const QFont& font, const QColor& color,
+                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+
+private:
+    DrawingSurface(int width, int height);
+
+    QImage m_image; // null when drawing through someone else's painter
+    std::unique_ptr<QPainter> m_ownPainter;
+    QPainter* m_painter = nullptr;
+};
+
+// Decodes the first image of a PNG (or any format Qt reads) into the surface format. Qt's image
+// allocation limit applies, so a broken or absurdly large file fails quickly. Empty on failure.
+std::optional<QImage> decodeImage(const QString& path);
+
+// The part of `image` inside `rect` (top-left origin); a null image when the rect leaves the image.
+QImage cropImage(const QImage& image, const QRect& rect);

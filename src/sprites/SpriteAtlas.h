@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Companion.h"
+#include "DrawingSurface.h"
+#include "Failure.h"
+#include "FrameTable.h"
+#include "SpriteSequence.h"
+
+#include <QRect>
+#include <QSizeF>
+#include <QString>
+
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Every animation frame of one cat on the fixed 96 × 96 canvas: fourteen named sequences, cut from the
+// cat's sheets, normalised, and completed by the gait rig and mirroring. Built once per cat and never
+// changed afterwards; copying it shares the frames.
+struct SpriteAtlas {
+    static constexpr int canvasSide = 96;
+
+    std::map<std::string, SpriteSequence, std::less<>> sequences;
+    SpriteSequence originalSide; // "idleRight" as cut from the main sheet
+    QSizeF size{canvasSide, canvasSide};
+
+    // Builds the atlas of `companion` from `<resources>/CatSprites`.
+    [[nodiscard]] static std::expected<SpriteAtlas, Failure> create(Companion companion,
+                                                                    const QString& resources);
+
+    // The sequence stored under `name`, or nullptr.
+    const SpriteSequence* sequence(std::string_view name) const;
+
+    // A fresh transparent surface in the sprite pixel format; nullptr if it cannot be had.
+    static std::unique_ptr<DrawingSurface> context(int width, int height);
+
+    // Smallest rect (top-left origin) holding every pixel with alpha above 16; nullopt when there is
+    // none.
+    [[nodiscard]] static std::expected<std::optional<QRect>, Failure> opaqueBounds(const QImage& image);
+
+    // Cuts `frame` out of `sheet` and places it, scaled by `scale` with nearest-neighbour sampling,
+    // centred horizontally and standing 2 pixels above the bottom of a fresh 96 × 96 canvas.
+    [[nodiscard]] static std::expected<QImage, Failure> normalize(const QImage& sheet, const FrameRect& frame,
+                                                                  double scale);
+
+    // The loader's failure: domain "Tumblefur.Sprites", code 1.
+    static Failure invalid(std::string message);
+};
