@@ -1,0 +1,52 @@
+#include "SelfTest.h"
+
+#include "Failure.h"
+#include "SpriteAtlas.h"
+
+#include <expected>
+#include <string>
+
+namespace {
+
+// Every sequence has one duration per frame and every frame is exactly canvas-sized.
+std::expected<void, Failure> validate(const SpriteAtlas& atlas)
+{
+    const Failure invalidFrame{"Tumblefur", 4, {}};
+    const int width = int(atlas.size.width());
+    const int height = int(atlas.size.height());
+    for (const auto& [name, sequence] : atlas.sequences) {
+        if (sequence.frames.size() != sequence.durations.size())
+            return std::unexpected(invalidFrame);
+        for (const QImage& frame : sequence.frames) {
+            if (frame.width() != width || frame.height() != height)
+                return std::unexpected(invalidFrame);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+int runSelfTest(const std::optional<QString>& resources, std::FILE* out, std::FILE* err)
+{
+    const auto fail = [err](const Failure& failure) {
+        std::fprintf(err, "Sprite validation failed: %s\n", failure.description().c_str());
+        return 1;
+    };
+    if (!resources)
+        return fail(Failure{"Tumblefur", 1, {}});
+
+    for (Companion companion : Companion::allCases) {
+        // Each atlas is dropped before the next cat is loaded.
+        const auto atlas = SpriteAtlas::create(companion, *resources);
+        if (!atlas)
+            return fail(atlas.error());
+        if (const auto valid = validate(*atlas); !valid)
+            return fail(valid.error());
+        const std::string name(companion.name());
+        std::fprintf(out, "PASS %s: directional walk/idle + pet/eat/sleep/hug; fixed %d\u00d7%d canvas\n",
+                     name.c_str(), int(atlas->size.width()), int(atlas->size.height()));
+        std::fflush(out);
+    }
+    return 0;
+}

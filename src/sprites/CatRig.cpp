@@ -1,0 +1,187 @@
+#include "CatRig.h"
+
+#include "PetMotion.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <thread>
+
+namespace {
+
+constexpr int side = CatRig::side;
+constexpr int bytesPerRow = side * 4;
+constexpr int firstBentRow = side - CatRig::bentRows; // memory row 66
+constexpr double maxIndex = side - 1;
+
+double sineSquared(double x)
+{
+    const double s = std::sin(x);
+    return s * s;
+}
+
+// Renders the frames for `count` parameters in parallel; each frame is independent, so the result is
+// the same whatever the number of workers.
+template <typename Render>
+std::expected<SpriteSequence, Failure> renderSequence(int count, Render render)
+{
+    std::vector<std::expected<QImage, Failure>> results(count, std::unexpected(Failure{}));
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    const auto work = [&](unsigned worker) {
+        for (int k = int(worker); k < count; k += int(workers))
+            results[k] = render(k);
+    };
+    std::vector<std::jthread> threads;
+    for (unsigned worker = 1; worker < workers; ++worker)
+        threads.emplace_back(work, worker);
+    work(0);
+    threads.clear(); // joins
+
+    SpriteSequence sequence;
+    sequence.frames.reserve(count);
+    for (auto& result : results) {
+        if (!result)
+            return std::unexpected(result.error());
+        sequence.frames.push_back(std::move(*result));
+    }
+    sequence.durations.assign(count, 1.0 / count);
+    return sequence;
+}
+
+} // namespace
+
+Failure CatRig::invalid(std::string message)
+{
+    return Failure{"Tumblefur.Gait", 1, std::move(message)};
+}
+
+std::array<double, 4> CatRig::anchors(Companion companion)
+{
+    switch (companion.value()) {
+    case Companion::biscuit:
+        return {20.5, 36, 54, 66};
+    case Companion::sunny:
+        return {20, 36, 54, 66};
+    case Companion::snow:
+        return {19.5, 35, 53, 65};
+    case Companion::midnight:
+        return {20, 35.5, 54, 65};
+    case Companion::mist:
+        return {20, 35.5, 54, 65.5};
+    case Companion::tuxedo:
+        return {20, 34.5, 53, 65};
+    case Companion::dumpling:
+        return {19, 32, 50, 63};
+    }
+    return {20, 36, 54, 66};
+}
+
+std::expected<CatRig, Failure> CatRig::create(const QImage& original, Companion companion)
+{
+    if (original.width() != side || original.height() != side)
+        return std::unexpected(invalid("Original cat canvas"));
+    QImage canvas(side, side, QImage::Format_RGBA8888_Premultiplied);
+    if (canvas.isNull())
+        return std::unexpected(invalid("Original cat canvas"));
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        painter.drawImage(QRect(0, 0, side, side), original);
+    }
+
+    CatRig rig;
+    rig.pixels.resize(std::size_t(bytesPerRow) * side);
+    for (int row = 0; row < side; ++row)
+        std::memcpy(rig.pixels.data() + row * bytesPerRow, canvas.constScanLine(row), bytesPerRow);
+    rig.centers = anchors(companion);
+    return rig;
+}
+
+CatSkin CatRig::skin(double phase, CatGait::Kind kind, std::optional<double> play) const
+{
+    CatSkin skin;
+    skin.centers = centers;
+    for (std::size_t i = 0; i < limbs.size(); ++i) {
+        const int p = limbs[i];
+        if (!play) {
+            const CatGait::Paw q = CatGait::paw(p, phase, kind);
+            skin.offsets[i] = {q.x - CatGait::homes[p], q.y - CatGait::ground};
+            continue;
+        }
+        const double s = *play;
+        // Legs spread while crouching, then front paw 3 lifts and swipes at the end.
+        double dx = 0;
+        if (s > 0.42 && s < 0.7)
+            dx = 3 * sineSquared(std::numbers::pi * (s - 0.42) / 0.28);
+        if (p % 2 == 0)
+            dx = -dx;
+        double dy = 0;
+        if (p == 3 && s < 1)
+            dy = 7 * sineSquared(std::numbers::pi * std::clamp(4 * (s - 0.75), 0.0, 1.0));
+        skin.offsets[i] = {dx, dy};
+    }
+    if (play) {
+        const double s = *play;
+        skin.compression = -1.5 * PetMotion::smooth(s / 0.35) * (1 - PetMotion::smooth((s - 0.42) / 0.18));
+    }
+    return skin;
+}
+
+std::expected<QImage, Failure> CatRig::frame(double phase, CatGait::Kind kind, std::optional<double> play) const
+{
+    QImage image(side, side, QImage::Format_RGBA8888_Premultiplied);
+    if (image.isNull() || pixels.size() != std::size_t(bytesPerRow) * side)
+        return std::unexpected(invalid("Skin canvas"));
+    uchar* out = image.bits();
+    if (!out)
+        return std::unexpected(invalid("Skin canvas"));
+
+    const CatSkin deformation = skin(phase, kind, play);
+    // The body above the leg band is untouched.
+    for (int row = 0; row < firstBentRow; ++row)
+        std::memcpy(image.scanLine(row), pixels.data() + row * bytesPerRow, bytesPerRow);
+
+    const auto source = [&](int x, int y) { return pixels.data() + (side - 1 - y) * bytesPerRow + x * 4; };
+    for (int row = firstBentRow; row < side; ++row) {
+        uchar* line = image.scanLine(row);
+        const double y = maxIndex - row;
+        for (int x = 0; x < side; ++x) {
+            uchar* pixel = line + x * 4;
+            const CatSkin::Point s = deformation.inverse({double(x), y});
+            if (!(s.x >= 0 && s.x <= maxIndex && s.y >= 0 && s.y <= maxIndex)) {
+                std::memset(pixel, 0, 4);
+                continue;
+            }
+            const int x0 = int(std::floor(s.x));
+            const int y0 = int(std::floor(s.y));
+            const int x1 = std::min(x0 + 1, side - 1);
+            const int y1 = std::min(y0 + 1, side - 1);
+            const double fx = s.x - x0;
+            const double fy = s.y - y0;
+            const uchar* p00 = source(x0, y0);
+            const uchar* p10 = source(x1, y0);
+            const uchar* p01 = source(x0, y1);
+            const uchar* p11 = source(x1, y1);
+            for (int c = 0; c < 4; ++c) {
+                const double value = (p11[c] * fx + p01[c] * (1 - fx)) * fy + (p10[c] * fx + p00[c] * (1 - fx)) * (1 - fy);
+                pixel[c] = uchar(std::clamp<long>(std::lround(value), 0, 255));
+            }
+        }
+    }
+    return image;
+}
+
+std::expected<SpriteSequence, Failure> CatRig::frames(CatGait::Kind kind) const
+{
+    return renderSequence(framesPerCycle, [&](int k) { return frame(double(k) / framesPerCycle, kind); });
+}
+
+std::expected<SpriteSequence, Failure> CatRig::playFrames() const
+{
+    return renderSequence(framesPerCycle, [&](int k) {
+        return frame(0, CatGait::Kind::walk, double(k) / (framesPerCycle - 1));
+    });
+}

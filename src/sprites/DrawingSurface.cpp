@@ -1,0 +1,243 @@
+#include "DrawingSurface.h"
+
+#include <QFontMetricsF>
+#include <QImageReader>
+#include <QPainterPath>
+#include <QRegion>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr QImage::Format surfaceFormat = QImage::Format_RGBA8888_Premultiplied;
+
+void setUpPainter(QPainter& painter, double height)
+{
+    // Bottom-left origin, y up.
+    painter.translate(0, height);
+    painter.scale(1, -1);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+}
+
+} // namespace
+
+DrawingSurface::DrawingSurface(int width, int height) : m_image(width, height, surfaceFormat)
+{
+    if (m_image.isNull())
+        return;
+    m_image.fill(Qt::transparent);
+    m_ownPainter = std::make_unique<QPainter>(&m_image);
+    m_painter = m_ownPainter.get();
+    setUpPainter(*m_painter, height);
+}
+
+DrawingSurface::DrawingSurface(QPainter& painter, double height) : m_painter(&painter)
+{
+    m_painter->save();
+    setUpPainter(*m_painter, height);
+}
+
+DrawingSurface::~DrawingSurface()
+{
+    if (m_ownPainter)
+        m_ownPainter->end();
+    else if (m_painter)
+        m_painter->restore();
+}
+
+std::unique_ptr<DrawingSurface> DrawingSurface::create(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    std::unique_ptr<DrawingSurface> surface(new DrawingSurface(width, height));
+    if (!surface->m_ownPainter || !surface->m_ownPainter->isActive())
+        return nullptr;
+    return surface;
+}
+
+QImage DrawingSurface::snapshot() const
+{
+    return m_image.copy();
+}
+
+QImage DrawingSurface::takeImage()
+{
+    if (m_ownPainter) {
+        m_ownPainter->end();
+        m_ownPainter.reset();
+        m_painter = nullptr;
+    }
+    return std::move(m_image);
+}
+
+void DrawingSurface::setInterpolation(Interpolation quality)
+{
+    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, quality == Interpolation::high);
+}
+
+void DrawingSurface::setAntialiasing(bool on)
+{
+    m_painter->setRenderHint(QPainter::Antialiasing, on);
+}
+
+void DrawingSurface::setAlpha(double alpha)
+{
+    m_painter->setOpacity(alpha);
+}
+
+void DrawingSurface::setBlendMode(BlendMode mode)
+{
+    m_painter->setCompositionMode(mode == BlendMode::plusLighter ? QPainter::CompositionMode_Plus
+                                                                 : QPainter::CompositionMode_SourceOver);
+}
+
+void DrawingSurface::save() { m_painter->save(); }
+void DrawingSurface::restore() { m_painter->restore(); }
+void DrawingSurface::translate(double dx, double dy) { m_painter->translate(dx, dy); }
+void DrawingSurface::scale(double sx, double sy) { m_painter->scale(sx, sy); }
+
+void DrawingSurface::rotate(double radians)
+{
+    m_painter->rotate(radians * 180.0 / std::numbers::pi);
+}
+
+void DrawingSurface::clip(const QRectF& rect)
+{
+    m_painter->setClipRect(rect, Qt::IntersectClip);
+}
+
+void DrawingSurface::clip(const std::vector<QRectF>& rects)
+{
+    QPainterPath path;
+    for (const QRectF& rect : rects)
+        path.addRect(rect);
+    path.setFillRule(Qt::WindingFill);
+    m_painter->setClipPath(path, Qt::IntersectClip);
+}
+
+void DrawingSurface::setFillColor(const QColor& color)
+{
+    m_painter->setBrush(color);
+}
+
+void DrawingSurface::setStrokeColor(const QColor& color)
+{
+    QPen pen = m_painter->pen();
+    if (pen.style() == Qt::NoPen)
+        pen = QPen(color, 1.0);
+    pen.setColor(color);
+    m_painter->setPen(pen);
+}
+
+QColor DrawingSurface::rgb(double red, double green, double blue, double alpha)
+{
+    return QColor::fromRgbF(float(red), float(green), float(blue), float(alpha));
+}
+
+QColor DrawingSurface::gray(double gray, double alpha)
+{
+    return rgb(gray, gray, gray, alpha);
+}
+
+void DrawingSurface::fillRect(const QRectF& rect)
+{
+    m_painter->fillRect(rect, m_painter->brush());
+}
+
+void DrawingSurface::fillEllipse(const QRectF& rect)
+{
+    const QPen pen = m_painter->pen();
+    m_painter->setPen(Qt::NoPen);
+    m_painter->drawEllipse(rect);
+    m_painter->setPen(pen);
+}
+
+namespace {
+
+// Runs `draw` with the stroke pen at `lineWidth` and no fill, leaving pen and brush as they were.
+template <typename Draw> void withStroke(QPainter& painter, double lineWidth, Draw draw)
+{
+    const QPen saved = painter.pen();
+    const QBrush savedBrush = painter.brush();
+    QPen pen = saved.style() == Qt::NoPen ? QPen(Qt::black) : saved;
+    pen.setWidthF(lineWidth);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    draw();
+    painter.setPen(saved);
+    painter.setBrush(savedBrush);
+}
+
+} // namespace
+
+void DrawingSurface::strokeEllipse(const QRectF& rect, double lineWidth)
+{
+    withStroke(*m_painter, lineWidth, [&] { m_painter->drawEllipse(rect); });
+}
+
+void DrawingSurface::strokeLines(const std::vector<QPointF>& points, double lineWidth)
+{
+    if (points.size() < 2)
+        return;
+    withStroke(*m_painter, lineWidth,
+               [&] { m_painter->drawPolyline(points.data(), static_cast<int>(points.size())); });
+}
+
+void DrawingSurface::clearRect(const QRectF& rect)
+{
+    const QPainter::CompositionMode mode = m_painter->compositionMode();
+    m_painter->setCompositionMode(QPainter::CompositionMode_Clear);
+    m_painter->fillRect(rect, Qt::black);
+    m_painter->setCompositionMode(mode);
+}
+
+void DrawingSurface::drawImage(const QImage& image, const QRectF& rect)
+{
+    // The y axis points up, so flip locally to keep the picture upright.
+    m_painter->save();
+    m_painter->translate(rect.x(), rect.y() + rect.height());
+    m_painter->scale(1, -1);
+    m_painter->drawImage(QRectF(0, 0, rect.width(), rect.height()), image);
+    m_painter->restore();
+}
+
+void DrawingSurface::drawText(const QString& text, const QRectF& rect, const QFont& font, const QColor& color,
+                              Qt::Alignment alignment)
+{
+    const QFontMetricsF metrics(font);
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, rect.width());
+    m_painter->save();
+    m_painter->translate(rect.x(), rect.y() + rect.height());
+    m_painter->scale(1, -1);
+    m_painter->setFont(font);
+    m_painter->setPen(color);
+    m_painter->drawText(QRectF(0, 0, rect.width(), rect.height()), int(alignment) | Qt::TextSingleLine, shown);
+    m_painter->restore();
+}
+
+std::optional<QImage> decodeImage(const QString& path)
+{
+    QImageReader reader(path);
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return std::nullopt;
+    if (image.format() != surfaceFormat)
+        image.convertTo(surfaceFormat);
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+QImage cropImage(const QImage& image, const QRect& rect)
+{
+    if (rect.isEmpty() || !image.rect().contains(rect))
+        return {};
+    return image.copy(rect);
+}

@@ -1,0 +1,228 @@
+#include "SpriteAtlas.h"
+
+#include "CatRig.h"
+#include "GroomingArtwork.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr double canvas = SpriteAtlas::canvasSide;
+constexpr double fitSide = 92;   // px: the largest frame of a sheet just fits this square
+constexpr double baseline = 2;   // px above the canvas's bottom edge
+constexpr int opaqueAlpha = 16;  // alpha must exceed this for a pixel to count
+
+constexpr std::array<const char*, 6> mainSequences = {"idleFront", "walkRight", "idleRight",
+                                                      "sleep",     "eat",       "pet"};
+
+double mainFrameDuration(std::string_view name)
+{
+    if (name == "sleep")
+        return 0.7;
+    if (name == "walkRight")
+        return 0.14;
+    return 0.18;
+}
+
+QString fileIn(const QString& folder, std::string_view stem, const char* extension)
+{
+    return folder + QLatin1Char('/') + QString::fromUtf8(stem.data(), qsizetype(stem.size())) +
+           QLatin1String(extension);
+}
+
+std::expected<SpriteSequence, Failure> mirrored(const SpriteSequence& source)
+{
+    SpriteSequence result;
+    result.durations = source.durations;
+    result.frames.reserve(source.frames.size());
+    for (const QImage& frame : source.frames) {
+        // A horizontal flip is exactly the picture drawn through x' = 96 - x.
+        QImage flipped = frame.mirrored(true, false);
+        if (flipped.isNull())
+            return std::unexpected(SpriteAtlas::invalid("Mirror frame"));
+        result.frames.push_back(std::move(flipped));
+    }
+    return result;
+}
+
+} // namespace
+
+Failure SpriteAtlas::invalid(std::string message)
+{
+    return Failure{"Tumblefur.Sprites", 1, std::move(message)};
+}
+
+std::unique_ptr<DrawingSurface> SpriteAtlas::context(int width, int height)
+{
+    return DrawingSurface::create(width, height);
+}
+
+const SpriteSequence* SpriteAtlas::sequence(std::string_view name) const
+{
+    const auto found = sequences.find(name);
+    return found == sequences.end() ? nullptr : &found->second;
+}
+
+std::expected<std::optional<QRect>, Failure> SpriteAtlas::opaqueBounds(const QImage& image)
+{
+    QImage pixels = image;
+    if (pixels.format() != QImage::Format_RGBA8888_Premultiplied)
+        pixels.convertTo(QImage::Format_RGBA8888_Premultiplied);
+    if (pixels.isNull())
+        return std::unexpected(invalid("Alpha context"));
+    const uchar* data = pixels.constBits();
+    if (!data)
+        return std::unexpected(invalid("Alpha data"));
+
+    const int width = pixels.width();
+    const int height = pixels.height();
+    const qsizetype stride = pixels.bytesPerLine();
+    int minX = width, minY = height, maxX = -1, maxY = -1;
+    for (int row = 0; row < height; ++row) {
+        const uchar* line = data + row * stride;
+        for (int column = 0; column < width; ++column) {
+            if (line[column * 4 + 3] > opaqueAlpha) {
+                minX = std::min(minX, column);
+                maxX = std::max(maxX, column);
+                minY = std::min(minY, row);
+                maxY = row;
+            }
+        }
+    }
+    if (maxX < 0)
+        return std::optional<QRect>{};
+    return std::optional<QRect>{QRect(minX, minY, maxX - minX + 1, maxY - minY + 1)};
+}
+
+std::expected<QImage, Failure> SpriteAtlas::normalize(const QImage& sheet, const FrameRect& frame, double scale)
+{
+    if (!frame.fits(sheet.width(), sheet.height()))
+        return std::unexpected(invalid("Invalid sprite frame bounds"));
+
+    const QImage cut = cropImage(sheet, QRect(int(frame.x), int(frame.y), int(frame.width), int(frame.height)));
+    auto surface = context(canvasSide, canvasSide);
+    if (cut.isNull() || !surface)
+        return std::unexpected(invalid("Cannot normalize sprite"));
+
+    const auto bounds = opaqueBounds(cut);
+    if (!bounds)
+        return std::unexpected(bounds.error());
+    if (!*bounds || (*bounds)->width() >= cut.width() || (*bounds)->height() >= cut.height())
+        return std::unexpected(invalid("Empty or clipped sprite frame"));
+
+    // The whole cut goes on the canvas, transparent rows included: the sheet's rectangles set the
+    // baseline the cat stands on.
+    const double width = double(frame.width) * scale;
+    const double height = double(frame.height) * scale;
+    surface->setInterpolation(DrawingSurface::Interpolation::none);
+    surface->drawImage(cut, QRectF((canvas - width) / 2, baseline, width, height));
+    QImage result = surface->takeImage();
+    if (result.isNull())
+        return std::unexpected(invalid("Cannot cache frame"));
+    return result;
+}
+
+std::expected<SpriteAtlas, Failure> SpriteAtlas::create(Companion companion, const QString& resources)
+{
+    const QString folder = QDir(resources).filePath(QStringLiteral("CatSprites"));
+    SpriteAtlas atlas;
+
+    const auto sheet = decodeImage(fileIn(folder, companion.spriteStem(), ".png"));
+    if (!sheet)
+        return std::unexpected(invalid("Missing or invalid cat sprite sheet"));
+    const auto table = readFrameTable(fileIn(folder, companion.spriteStem(), ".json"));
+    if (!table)
+        return std::unexpected(table.error());
+
+    double maxWidth = 1;
+    double maxHeight = 1;
+    for (const char* name : mainSequences) {
+        const auto entry = table->find(std::string_view(name));
+        if (entry == table->end() || entry->second.size() != 4)
+            return std::unexpected(invalid(std::string("Expected four frames for ") + name));
+        for (const FrameRect& rect : entry->second) {
+            if (!rect.fits(sheet->width(), sheet->height()))
+                return std::unexpected(invalid(std::string("Invalid ") + name + " frame bounds"));
+            maxWidth = std::max(maxWidth, double(rect.width));
+            maxHeight = std::max(maxHeight, double(rect.height));
+        }
+    }
+
+    const double scale = std::min(fitSide / maxWidth, fitSide / maxHeight);
+    for (const char* name : mainSequences) {
+        SpriteSequence sequence;
+        for (const FrameRect& rect : table->find(std::string_view(name))->second) {
+            auto frame = normalize(*sheet, rect, scale);
+            if (!frame)
+                return std::unexpected(frame.error());
+            sequence.frames.push_back(std::move(*frame));
+        }
+        sequence.durations.assign(4, mainFrameDuration(name));
+        atlas.sequences[name] = std::move(sequence);
+    }
+
+    auto groom = GroomingArtwork::loadGroom(companion, folder);
+    if (!groom)
+        return std::unexpected(groom.error());
+    atlas.sequences["groom"] = std::move(*groom);
+
+    const auto hugSheet = decodeImage(fileIn(folder, companion.hugStem(), ".png"));
+    if (!hugSheet)
+        return std::unexpected(invalid("Missing hug sprite sheet"));
+    const auto hugTable = readFrameTable(fileIn(folder, companion.hugStem(), ".json"));
+    if (!hugTable)
+        return std::unexpected(hugTable.error());
+    const auto hugEntry = hugTable->find(companion.rawValue());
+    if (hugEntry == hugTable->end() || hugEntry->second.size() != 4)
+        return std::unexpected(invalid("Expected four hug frames for " + std::string(companion.rawValue())));
+    double largestSide = 1;
+    for (const FrameRect& rect : hugEntry->second)
+        largestSide = std::max(largestSide, double(std::max(rect.width, rect.height)));
+    SpriteSequence carry;
+    for (const FrameRect& rect : hugEntry->second) {
+        auto frame = normalize(*hugSheet, rect, fitSide / largestSide);
+        if (!frame)
+            return std::unexpected(frame.error());
+        carry.frames.push_back(std::move(*frame));
+    }
+    carry.durations = {0.28, 0.2, 0.28, 0.2};
+    atlas.sequences["carry"] = std::move(carry);
+
+    atlas.originalSide = atlas.sequences["idleRight"];
+    const auto rig = CatRig::create(atlas.originalSide.frames.front(), companion);
+    if (!rig)
+        return std::unexpected(rig.error());
+    auto walk = rig->frames(CatGait::Kind::walk);
+    if (!walk)
+        return std::unexpected(walk.error());
+    auto run = rig->frames(CatGait::Kind::run);
+    if (!run)
+        return std::unexpected(run.error());
+    auto play = rig->playFrames();
+    if (!play)
+        return std::unexpected(play.error());
+    atlas.sequences["walkRight"] = std::move(*walk);
+    atlas.sequences["runRight"] = std::move(*run);
+    atlas.sequences["playRight"] = std::move(*play);
+
+    constexpr std::array<std::pair<const char*, const char*>, 4> mirrors = {{
+        {"walkLeft", "walkRight"},
+        {"runLeft", "runRight"},
+        {"playLeft", "playRight"},
+        {"idleLeft", "idleRight"},
+    }};
+    for (const auto& [left, right] : mirrors) {
+        const SpriteSequence* source = atlas.sequence(right);
+        if (!source)
+            return std::unexpected(invalid(std::string("Missing ") + right));
+        auto flipped = mirrored(*source);
+        if (!flipped)
+            return std::unexpected(flipped.error());
+        atlas.sequences[left] = std::move(*flipped);
+    }
+
+    return atlas;
+}
