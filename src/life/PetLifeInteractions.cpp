@@ -1,0 +1,189 @@
+#include "PetLife.h"
+
+#include "PetLifeTexts.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr double minAutoNapAfter = 5;    // s
+constexpr double carriedMessageTime = 3600; // s: the bubble stays while the pet is held
+constexpr double pettedDuration = 2.5;   // s
+constexpr double toyThrowDistance = 0.1; // width fraction
+constexpr double toyStopShort = 0.018;   // width fraction: the pet stops just short of the toy
+constexpr double toyFarRight = 0.65;     // from here on the toy lands to the left
+constexpr double chaseTimeLimit = 10;    // s at movement scale 1
+
+} // namespace
+
+void PetLife::pickUp()
+{
+    if (m_mood == Mood::arriving || m_mood == Mood::attacking)
+        return;
+    resetAutoNap();
+    clearPlay();
+    setMood(Mood::carried);
+    message = PetLifeTexts::pickedUp;
+    messageUntil = time + carriedMessageTime;
+}
+
+void PetLife::carry(double x)
+{
+    if (m_mood == Mood::carried)
+        position = clampPosition(x);
+}
+
+void PetLife::settleNear(double x, double radius, double autoNapAfter)
+{
+    position = clampPosition(x);
+    m_target = position;
+    m_travelSpeed = 0;
+    m_homePosition = position;
+    m_homeRadius = radius >= 0 ? radius : 0.0;                            // NaN gives 0
+    m_autoNapAfter = autoNapAfter >= minAutoNapAfter ? autoNapAfter : minAutoNapAfter; // NaN gives 5
+    m_nextAutoNap = time + *m_autoNapAfter;
+}
+
+void PetLife::putDown()
+{
+    if (m_mood != Mood::carried)
+        return;
+    setMood(Mood::petted);
+    m_deadline = time + pettedDuration;
+    message = PetLifeTexts::putDown;
+    messageUntil = time + pettedDuration;
+}
+
+void PetLife::emerge()
+{
+    resetAutoNap();
+    m_stationaryPlay = false;
+    clearPlay();
+    setMood(Mood::arriving);
+    poseTime = 0; // also when it was already arriving
+    m_deadline = time + BoxReveal::duration;
+    m_frontUntil = m_deadline + 2.5;
+    messageUntil = time; // hides the bubble
+}
+
+void PetLife::play(bool inPlace, bool directPounce)
+{
+    m_recentTaps.clear();
+    wake();
+    treat.reset();
+    m_stationaryPlay = inPlace;
+    m_directPouncePlay = directPounce;
+    if (!inPlace) {
+        const double dir = position < toyFarRight ? 1.0 : -1.0;
+        toy = clampPosition(position + toyThrowDistance * dir);
+        m_target = *toy - toyStopShort * dir;
+        facingLeft = dir < 0; // no turning pause: the pet watches first
+    } else {
+        toy = clampPosition(position);
+        m_target = *toy;
+    }
+    setMood(Mood::stalking);
+    poseTime = 0;
+    m_deadline = time + playWatchDuration;
+    message = PetLifeTexts::toyThrown;
+    messageUntil = time + 1.2;
+}
+
+void PetLife::wake()
+{
+    resetAutoNap();
+    if (m_mood != Mood::sleeping)
+        return;
+    setMood(Mood::idle);
+    m_deadline = time + 2.0;
+    m_nextReminder = m_visibleAwakeTime + reminderInterval;
+    message = PetLifeTexts::goodMorning;
+    messageUntil = time + 3.0;
+}
+
+void PetLife::pet()
+{
+    m_recentTaps.clear();
+    wake();
+    treat.reset();
+    toy.reset();
+    setMood(Mood::petted);
+    m_deadline = time + pettedDuration;
+    message = PetLifeTexts::petted;
+    messageUntil = time + pettedDuration;
+}
+
+void PetLife::tap(double t)
+{
+    if (m_mood == Mood::arriving || m_mood == Mood::attacking)
+        return;
+    m_recentTaps.dropOutside(t);
+    m_recentTaps.append(t);
+    wake();
+    treat.reset();
+    toy.reset();
+    poseTime = 0; // a repeated reaction restarts its animation
+
+    const std::size_t n = m_recentTaps.size();
+    if (n >= static_cast<std::size_t>(attackTapCount)) {
+        m_recentTaps.clear();
+        setMood(Mood::attacking);
+        m_deadline = time + PetAttack::duration;
+        message = PetLifeTexts::puff;
+        messageUntil = m_deadline;
+    } else if (n >= 3) {
+        setMood(Mood::annoyed);
+        m_deadline = time + 1.4;
+        message = PetLifeTexts::beGentle;
+        messageUntil = time + 1.4;
+    } else {
+        setMood(Mood::startled);
+        m_deadline = time + 0.65;
+        message = PetLifeTexts::tickles;
+        messageUntil = time + 1.4;
+    }
+}
+
+void PetLife::feed(std::optional<double> x)
+{
+    m_recentTaps.clear();
+    wake();
+    toy.reset();
+    m_travelSpeed = 0;
+    const double drop = x ? *x : (position < 0.5 ? 0.8 : 0.2); // the far side
+    treat = clampPosition(drop);
+    m_target = *treat;
+    const bool left = position > *treat;
+    if (left != facingLeft)
+        m_turningUntil = time + turnPause;
+    facingLeft = left;
+    setMood(Mood::chasing);
+    m_deadline = time + chaseTimeLimit / std::max(movementScale, 0.1);
+    message = PetLifeTexts::treatDropped;
+    messageUntil = time + 3.0;
+}
+
+void PetLife::calm()
+{
+    m_recentTaps.clear();
+    wake();
+    treat.reset();
+    toy.reset();
+    setMood(Mood::calming);
+    poseTime = 0;
+    m_calmStartedAt = time;
+    m_deadline = time + calmDuration;
+    m_calmClosingMessage = PetLifeTexts::reminders[static_cast<std::size_t>(m_reminderIndex % 6)];
+    m_reminderIndex += 1;
+    m_nextReminder = m_visibleAwakeTime + reminderInterval; // the pause counts as a reminder
+    message = m_calmClosingMessage;
+    messageUntil = time + calmDuration;
+}
+
+void PetLife::nap()
+{
+    clearPlay();
+    setMood(Mood::sleeping);
+    message = PetLifeTexts::resting;
+    messageUntil = time + 5.0;
+}

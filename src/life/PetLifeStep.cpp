@@ -1,0 +1,227 @@
+#include "PetLife.h"
+
+#include "PetLifeTexts.h"
+#include "PetMotion.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The order of the phases and of the random draws below is part of the behaviour: two lives fed the same
+// dt sequence must stay identical, number for number.
+
+namespace {
+
+constexpr double maxFrame = 0.5;          // s; a longer pause counts as this much
+constexpr double autoNapMessageTime = 5;  // s
+constexpr double arrivalReach = 0.0005;   // width fraction; wandering and toy chasing
+constexpr double groomingDuration = 3.2;  // s
+constexpr double groomChance = 0.32;      // per idle timer
+constexpr double wanderTimeLimit = 25;    // s at movement scale 1
+constexpr double playChaseTimeLimit = 12; // s at movement scale 1
+constexpr double gaitPerWidth = 12;       // gaitPhase units per travelled width
+
+struct Gait {
+    double topSpeed;      // widths per second at movement scale 1
+    double slowDown;      // width fraction
+    double timeConstant;  // s
+    double reach;         // width fraction
+};
+
+constexpr Gait walk{0.055, 0.035, 0.18, arrivalReach};
+constexpr Gait chase{0.11, 0.07, 0.13, PetLife::treatReachDistance};
+constexpr Gait toyChase{0.22, 0.07, 0.13, arrivalReach};
+
+} // namespace
+
+void PetLife::step(double dt, bool canAutoRemind)
+{
+    double d = 0;
+    if (dt >= 0 && dt <= maxFrame)
+        d = dt;
+    else if (dt > maxFrame)
+        d = maxFrame;
+    time += d;
+    poseTime += d;
+
+    if (m_mood == Mood::sleeping || m_mood == Mood::carried)
+        return;
+
+    if (time >= m_nextAutoNap
+        && (m_mood == Mood::idle || m_mood == Mood::wandering || m_mood == Mood::grooming)) {
+        m_recentTaps.clear();
+        treat.reset();
+        toy.reset();
+        setMood(Mood::sleeping);
+        message = PetLifeTexts::resting;
+        messageUntil = time + autoNapMessageTime;
+        return;
+    }
+
+    if (canAutoRemind && gentleReminders) {
+        m_visibleAwakeTime += d;
+        const bool busy = m_mood == Mood::calming || m_mood == Mood::arriving || m_mood == Mood::attacking
+                          || m_mood == Mood::startled || m_mood == Mood::annoyed;
+        if (!busy && m_visibleAwakeTime >= m_nextReminder)
+            remind();
+    }
+
+    if (m_mood == Mood::pouncing)
+        position = m_pounceStart + PetMotion::smooth(poseTime / pounceDuration) * (m_target - m_pounceStart);
+
+    if (moving())
+        travel(d);
+
+    if (time >= m_deadline)
+        expireTimer();
+
+    position = clampPosition(position);
+}
+
+void PetLife::travel(double d)
+{
+    const Gait& gait = m_mood == Mood::wandering ? walk : m_mood == Mood::chasing ? chase : toyChase;
+
+    const double diff = m_target - position;
+    const double dist = std::abs(diff);
+    const bool leftward = diff < 0;
+    if (dist > 0.00001 && leftward != facingLeft) {
+        facingLeft = leftward;
+        m_turningUntil = time + turnPause;
+        m_travelSpeed = 0;
+    }
+
+    const double topSpeed = gait.topSpeed * movementScale;
+    const double desired = m_turningUntil > time ? 0.0 : topSpeed * std::min(dist / gait.slowDown, 1.0);
+    const double old = m_travelSpeed;
+    const double eased = old + (desired - old) * (1.0 - std::exp(-d / gait.timeConstant));
+    m_travelSpeed = eased;
+    const double len = d * (old + eased) / 2.0;
+
+    if (dist <= std::max(len, gait.reach)) {
+        position = m_target;
+        switch (m_mood) {
+        case Mood::chasing:
+            treat.reset();
+            setMood(Mood::eating);
+            m_deadline = time + eatDuration;
+            message = PetLifeTexts::treatReached;
+            messageUntil = time + 1.8;
+            break;
+        case Mood::playChasing:
+            m_pounceStart = m_target;
+            setMood(Mood::pouncing);
+            m_deadline = time + pounceDuration;
+            break;
+        default: // wandering
+            setMood(Mood::idle);
+            m_deadline = time + 2.0 + 4.0 * nextRandom();
+            break;
+        }
+        gaitPhase += gaitPerWidth * dist;
+        return;
+    }
+
+    position += leftward ? -len : len;
+    gaitPhase += gaitPerWidth * len;
+}
+
+void PetLife::expireTimer()
+{
+    const double ms = std::max(movementScale, 0.1);
+    switch (m_mood) {
+    case Mood::idle: {
+        if (nextRandom() < groomChance) {
+            setMood(Mood::grooming);
+            m_deadline = time + groomingDuration;
+        } else if (m_wanderingEnabled) {
+            const double r = nextRandom();
+            if (m_homePosition) {
+                const double lo = std::max(*m_homePosition - m_homeRadius, minPosition);
+                const double hi = std::min(*m_homePosition + m_homeRadius, maxPosition);
+                m_target = lo + (hi - lo) * r;
+            } else {
+                m_target = 0.08 + 0.84 * r;
+            }
+            const bool left = position > m_target;
+            if (left != facingLeft)
+                m_turningUntil = time + turnPause;
+            facingLeft = left;
+            setMood(Mood::wandering);
+            m_deadline = time + wanderTimeLimit / ms;
+        } else {
+            m_deadline = time + 2.0;
+        }
+        break;
+    }
+    case Mood::eating:
+        setMood(Mood::happy);
+        m_deadline = time + 2.0;
+        break;
+    case Mood::arriving:
+        setMood(Mood::idle);
+        m_deadline = time + 2.5;
+        message = PetLifeTexts::outOfTheBox;
+        messageUntil = time + 4.0;
+        break;
+    case Mood::attacking:
+        setMood(Mood::idle);
+        m_deadline = time + 2.5;
+        m_frontUntil = time + 2.5;
+        message = PetLifeTexts::afterPuff;
+        messageUntil = time + 3.0;
+        break;
+    case Mood::stalking:
+        if (m_stationaryPlay || m_directPouncePlay) {
+            m_pounceStart = position;
+            setMood(Mood::pouncing);
+            m_deadline = time + pounceDuration;
+        } else {
+            setMood(Mood::playChasing);
+            m_deadline = time + playChaseTimeLimit / ms;
+        }
+        break;
+    case Mood::playChasing: // the chase ran out of time: pounce from here
+        m_pounceStart = position;
+        setMood(Mood::pouncing);
+        m_deadline = time + pounceDuration;
+        break;
+    case Mood::pouncing:
+        position = m_target;
+        setMood(Mood::batting);
+        m_deadline = time + batDuration;
+        message = PetLifeTexts::toyCaught;
+        messageUntil = time + 1.0;
+        break;
+    case Mood::batting:
+        toy.reset();
+        setMood(Mood::grooming);
+        m_deadline = time + groomingDuration;
+        break;
+    case Mood::grooming:
+        setMood(Mood::idle);
+        m_deadline = time + 3.0 + 4.0 * nextRandom();
+        break;
+    case Mood::sleeping:
+    case Mood::carried:
+        break;
+    case Mood::wandering:
+    case Mood::happy:
+    case Mood::chasing:
+    case Mood::calming:
+    case Mood::petted:
+    case Mood::startled:
+    case Mood::annoyed:
+        treat.reset();
+        setMood(Mood::idle);
+        m_deadline = time + 2.0 + 3.0 * nextRandom();
+        break;
+    }
+}
+
+void PetLife::remind()
+{
+    message = PetLifeTexts::reminders[static_cast<std::size_t>(m_reminderIndex % 6)];
+    messageUntil = time + 10.0;
+    m_reminderIndex += 1;
+    m_nextReminder = m_visibleAwakeTime + reminderInterval;
+}
