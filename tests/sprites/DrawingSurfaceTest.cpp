@@ -1,0 +1,117 @@
+#include "DrawingSurface.h"
+#include "SpriteSequence.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+QImage checker(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGBA8888_Premultiplied);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixelColor(x, y, QColor(x * 60, y * 60, 100));
+    return image;
+}
+
+TEST(DrawingSurface, OriginIsBottomLeftAndRowsAreFourBytesPerPixel)
+{
+    auto surface = DrawingSurface::create(7, 5);
+    ASSERT_TRUE(surface);
+    surface->setFillColor(Qt::red);
+    surface->fillRect(QRectF(0, 0, 1, 1));
+    const QImage image = surface->takeImage();
+    EXPECT_EQ(image.bytesPerLine(), 7 * 4);
+    EXPECT_EQ(image.format(), QImage::Format_RGBA8888_Premultiplied);
+    // Drawing point (0, 0) is memory row height - 1.
+    EXPECT_EQ(image.pixelColor(0, 4), QColor(Qt::red));
+    EXPECT_EQ(image.pixel(0, 0), 0u);
+    EXPECT_EQ(image.constBits()[4 * 7 * 4 + 0], 255); // R first
+    EXPECT_EQ(image.constBits()[4 * 7 * 4 + 3], 255); // A last
+}
+
+TEST(DrawingSurface, RejectsImpossibleSizes)
+{
+    EXPECT_FALSE(DrawingSurface::create(0, 10));
+    EXPECT_FALSE(DrawingSurface::create(10, -1));
+}
+
+TEST(DrawingSurface, ImagesStayUprightAndScaleToSolidSquares)
+{
+    const QImage source = checker(3, 2);
+    auto surface = DrawingSurface::create(12, 8);
+    surface->setInterpolation(DrawingSurface::Interpolation::none);
+    surface->drawImage(source, QRectF(0, 0, 12, 8));
+    const QImage image = surface->takeImage();
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 12; ++x)
+            ASSERT_EQ(image.pixel(x, y), source.pixel(x / 4, y / 4)) << x << "," << y;
+}
+
+TEST(DrawingSurface, PlusLighterAddsAndClamps)
+{
+    auto surface = DrawingSurface::create(2, 1);
+    surface->setFillColor(QColor(200, 50, 0, 255));
+    surface->fillRect(QRectF(0, 0, 2, 1));
+    surface->setBlendMode(DrawingSurface::BlendMode::plusLighter);
+    surface->setFillColor(QColor(100, 20, 0, 255));
+    surface->fillRect(QRectF(0, 0, 1, 1));
+    const QImage image = surface->takeImage();
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(255, 70, 0, 255));
+    EXPECT_EQ(image.pixelColor(1, 0), QColor(200, 50, 0, 255));
+}
+
+TEST(DrawingSurface, ClipAndSavedStateRestore)
+{
+    auto surface = DrawingSurface::create(10, 10);
+    surface->save();
+    surface->clip(std::vector<QRectF>{QRectF(0, 0, 2, 10), QRectF(8, 0, 2, 10)});
+    surface->setFillColor(Qt::blue);
+    surface->fillRect(QRectF(0, 0, 10, 10));
+    surface->restore();
+    surface->translate(5, 5);
+    surface->fillRect(QRectF(0, 0, 1, 1)); // colour restored to the default black
+    const QImage image = surface->takeImage();
+    EXPECT_EQ(image.pixelColor(1, 3), QColor(Qt::blue));
+    EXPECT_EQ(image.pixelColor(9, 3), QColor(Qt::blue));
+    EXPECT_EQ(image.pixel(5, 3), 0u);
+    EXPECT_EQ(image.pixelColor(5, 4), QColor(Qt::black));
+}
+
+TEST(SpriteSequence, FrameIndexLoopsAndClampsOddTimes)
+{
+    SpriteSequence four;
+    four.frames.resize(4);
+    four.durations.assign(4, 0.18);
+    SpriteSequence gait;
+    gait.frames.resize(64);
+    gait.durations.assign(64, 1.0 / 64);
+    SpriteSequence empty;
+    empty.frames.resize(2);
+
+    struct Case {
+        const SpriteSequence* sequence;
+        double t;
+        int index;
+    };
+    const Case cases[] = {
+        {&four, 1.0, 1}, // r = 0.28
+        {&four, 0.0, 0},
+        {&four, -3.0, 0},
+        {&four, std::numeric_limits<double>::quiet_NaN(), 0},
+        {&four, 0.72, 0}, // a whole loop
+        {&four, 0.7199999, 3},
+        {&gait, 0.5, 32},
+        {&gait, 0.999, 63},
+        {&empty, 5, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.sequence->frameIndex(c.t), c.index) << "t = " << c.t;
+    EXPECT_DOUBLE_EQ(four.duration(), 0.72);
+    EXPECT_EQ(empty.duration(), 0);
+}
+
+} // namespace
