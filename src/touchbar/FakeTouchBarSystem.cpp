@@ -87,8 +87,8 @@ void FakeTouchBarSystem::send(Class receiver, const QString& selector, const std
     calls << line.join(QLatin1Char(' '));
 
     if (!respondsToSelector(receiver, selector)) {
-        throw TouchBarException(
-            QStringLiteral("+[%1 %2]: unrecognized selector sent to class").arg(className(receiver), selector));
+        throw TouchBarException(QStringLiteral("+[%1 %2]: unrecognized selector sent to class")
+                                    .arg(className(receiver), selector));
     }
     if (auto raised = raising.constFind(selector); raised != raising.constEnd())
         throw TouchBarException(*raised);

@@ -11,8 +11,9 @@
 // A Touch Bar system for tests, configured field by field: the framework may be missing, either function
 // may be missing, each class answers only the method names listed, and a method may raise (with or
 // without a reason). Every call is written to `calls` as one line, arguments in order, for example
-//   "NSTouchBar presentSystemModalTouchBar:placement:systemTrayItemIdentifier: bar 0 local.tumblefur.controlstrip"
-//   "DFRElementSetControlStripPresenceForIdentifier local.tumblefur.controlstrip true"
+//   "NSTouchBar presentSystemModalTouchBar:placement:systemTrayItemIdentifier: bar 0
+//   local.tumblefur.controlstrip" "DFRElementSetControlStripPresenceForIdentifier
+//   local.tumblefur.controlstrip true"
 // A Touch Bar argument is written as its objectName (or "bar"), an absent one as "none", an item as
 // "item(<identifier>)".
 class FakeTouchBarSystem : public TouchBarSystem {
