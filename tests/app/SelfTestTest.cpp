@@ -1,0 +1,80 @@
+#include "SpriteFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// Runs a copy of the real program from `bundle`, so its resource root is that folder.
+ProgramRun runCopy(const QString& bundle, const QStringList& arguments)
+{
+    const QString program = bundle + "/tumblefur";
+    QFile::remove(program);
+    EXPECT_TRUE(QFile::copy(QStringLiteral(TUMBLEFUR_EXECUTABLE), program));
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return ProgramRun{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+               QString::fromUtf8(process.readAllStandardOutput()),
+               QString::fromUtf8(process.readAllStandardError())};
+}
+
+const QString passLines[] = {
+    "PASS Biscuit (Rust): directional walk/idle + pet/eat/sleep/hug; fixed 96\u00d796 canvas\n",
+    "PASS Sunny (Golden): directional walk/idle + pet/eat/sleep/hug; fixed 96\u00d796 canvas\n",
+    "PASS Snow (White): directional walk/idle + pet/eat/sleep/hug; fixed 96\u00d796 canvas\n",
+    "PASS Midnight (Black): directional walk/idle + pet/eat/sleep/hug; fixed 96\u00d796 canvas\n",
+    "PASS Mist (Lavender): directional walk/idle + pet/eat/sleep/hug; fixed 96\u00d796 canvas\n",
+    "PASS Oreo (Panda): directional walk/idle + pet/eat/sleep/hug; fixed 96\u00d796 canvas\n",
+    "PASS Dumpling (Chubby): directional walk/idle + pet/eat/sleep/hug; fixed 96\u00d796 canvas\n",
+};
+
+QString firstPassLines(int n)
+{
+    QString text;
+    for (int i = 0; i < n; ++i)
+        text += passLines[i];
+    return text;
+}
+
+TEST(SelfTest, PassesEveryCatOfACompleteFolder)
+{
+    SpriteFixture fixture;
+    // The flag counts wherever it stands; other arguments are ignored.
+    const ProgramRun run = runCopy(fixture.root(), {"--verbose", "--self-test"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, firstPassLines(7));
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(SelfTest, StopsAtTheFirstBrokenCat)
+{
+    SpriteFixture fixture;
+    fixture.remove("midnight-v2.png");
+    const ProgramRun run = runCopy(fixture.root(), {"--self-test"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, firstPassLines(3));
+    EXPECT_EQ(run.err,
+              "Sprite validation failed: Tumblefur.Sprites error 1: Missing or invalid cat sprite sheet\n");
+}
+
+TEST(SelfTest, OnlyTheExactFlagSelectsIt)
+{
+    SpriteFixture fixture;
+    for (const QString& near : {QString("--Self-Test"), QString("--self-test=1"), QString("x--self-test")}) {
+        const ProgramRun run = runCopy(fixture.root(), {near});
+        EXPECT_EQ(run.out, "") << near.toStdString();
+        EXPECT_FALSE(run.err.startsWith("Sprite validation")) << near.toStdString();
+    }
+}
+
+} // namespace
