@@ -23,6 +23,37 @@ double sineSquared(double x)
     return s * s;
 }
 
+// Counts of non-transparent source pixels, summed over rectangles in O(1). Picture coordinates:
+// x right, y up from the bottom row.
+class SourceCoverage {
+public:
+    explicit SourceCoverage(const std::vector<unsigned char>& pixels)
+    {
+        for (int y = 0; y < side; ++y) {
+            const unsigned char* line = pixels.data() + (side - 1 - y) * bytesPerRow;
+            for (int x = 0; x < side; ++x) {
+                const bool filled = line[x * 4] | line[x * 4 + 1] | line[x * 4 + 2] | line[x * 4 + 3];
+                m_sums[y + 1][x + 1] = int(filled) + m_sums[y][x + 1] + m_sums[y + 1][x] - m_sums[y][x];
+            }
+        }
+    }
+
+    // Whether any pixel in columns x0..x1 and rows y0..y1 (inclusive, clamped) is not transparent.
+    bool any(int x0, int x1, int y0, int y1) const
+    {
+        x0 = std::max(x0, 0);
+        y0 = std::max(y0, 0);
+        x1 = std::min(x1, side - 1);
+        y1 = std::min(y1, side - 1);
+        if (x0 > x1 || y0 > y1)
+            return false;
+        return m_sums[y1 + 1][x1 + 1] - m_sums[y0][x1 + 1] - m_sums[y1 + 1][x0] + m_sums[y0][x0] > 0;
+    }
+
+private:
+    std::array<std::array<int, side + 1>, side + 1> m_sums{};
+};
+
 // Renders the frames for `count` parameters in parallel; each frame is independent, so the result is
 // the same whatever the number of workers.
 template <typename Render>
@@ -144,12 +175,29 @@ std::expected<QImage, Failure> CatRig::frame(double phase, CatGait::Kind kind, s
     for (int row = 0; row < firstBentRow; ++row)
         std::memcpy(image.scanLine(row), pixels.data() + row * bytesPerRow, bytesPerRow);
 
+    // A pixel can only sample the source within the largest displacement of its position. Where that
+    // whole window is empty the result is transparent whatever the solve gives, so skip the solve.
+    double reachX = 0;
+    double reachY = std::abs(deformation.compression);
+    double largestDy = 0;
+    for (const auto& [dx, dy] : deformation.offsets) {
+        reachX = std::max(reachX, std::abs(dx));
+        largestDy = std::max(largestDy, std::abs(dy));
+    }
+    reachY += largestDy;
+    const SourceCoverage coverage(pixels);
+
     const auto source = [&](int x, int y) { return pixels.data() + (side - 1 - y) * bytesPerRow + x * 4; };
     for (int row = firstBentRow; row < side; ++row) {
         uchar* line = image.scanLine(row);
         const double y = maxIndex - row;
         for (int x = 0; x < side; ++x) {
             uchar* pixel = line + x * 4;
+            if (!coverage.any(int(std::floor(x - reachX)) - 1, int(std::floor(x + reachX)) + 2,
+                              int(std::floor(y - reachY)) - 1, int(std::floor(y + reachY)) + 2)) {
+                std::memset(pixel, 0, 4);
+                continue;
+            }
             const CatSkin::Point s = deformation.inverse({double(x), y});
             if (!(s.x >= 0 && s.x <= maxIndex && s.y >= 0 && s.y <= maxIndex)) {
                 std::memset(pixel, 0, 4);

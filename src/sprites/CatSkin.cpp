@@ -79,7 +79,9 @@ CatSkin::Point CatSkin::inverse(Point p) const
     double next = y;
     for (int evaluation = 1; evaluation <= maxEvaluations; ++evaluation) {
         const double sx = inverseX(p.x, y);
-        next = p.y - weight(y) * interpolated(sx, 1) - compression * bump(y);
+        // Most frames have no squash; skipping bump() then changes no bit of the result.
+        const double squash = compression == 0 ? 0.0 : compression * bump(y);
+        next = p.y - weight(y) * interpolated(sx, 1) - squash;
         if (std::abs(next - y) < tolerance)
             break;
         y = next;
