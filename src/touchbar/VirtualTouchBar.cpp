@@ -1,0 +1,332 @@
+#include "VirtualTouchBar.h"
+
+#include "CustomTouchBarItem.h"
+#include "TouchBar.h"
+#include "TouchBarException.h"
+#include "TouchBarPresenter.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+
+const QString VirtualTouchBar::frameworkPath =
+    QStringLiteral("/System/Library/PrivateFrameworks/DFRFoundation.framework/DFRFoundation");
+
+namespace {
+
+const QString presenceFunctionName = QStringLiteral("DFRElementSetControlStripPresenceForIdentifier");
+const QString closeBoxFunctionName = QStringLiteral("DFRSystemModalShowsCloseBoxWhenFrontMost");
+
+const QStringList presentWithPlacement = {
+    QStringLiteral("presentSystemModalFunctionBar:placement:systemTrayItemIdentifier:"),
+    QStringLiteral("presentSystemModalTouchBar:placement:systemTrayItemIdentifier:"),
+};
+const QStringList presentWithoutPlacement = {
+    QStringLiteral("presentSystemModalFunctionBar:systemTrayItemIdentifier:"),
+    QStringLiteral("presentSystemModalTouchBar:systemTrayItemIdentifier:"),
+};
+const QStringList dismissSelectors = {
+    QStringLiteral("dismissSystemModalFunctionBar:"),
+    QStringLiteral("dismissSystemModalTouchBar:"),
+};
+const QString addTraySelector = QStringLiteral("addSystemTrayItem:");
+const QString removeTraySelector = QStringLiteral("removeSystemTrayItem:");
+
+template <typename T>
+const T* argumentAt(const std::vector<TouchBarSystem::Argument>& arguments, std::size_t index)
+{
+    return index < arguments.size() ? std::get_if<T>(&arguments[index]) : nullptr;
+}
+
+[[noreturn]] void raiseInvalidArguments(TouchBarSystem::Class receiver, const QString& selector)
+{
+    throw TouchBarException(
+        QStringLiteral("+[%1 %2]: invalid arguments").arg(TouchBarSystem::className(receiver), selector));
+}
+
+} // namespace
+
+VirtualTouchBar::VirtualTouchBar(QObject* parent)
+    : QObject(parent), m_window(std::make_unique<TouchBarStripWindow>())
+{
+    connect(m_window.get(), &TouchBarStripWindow::closeBoxClicked, this,
+            &VirtualTouchBar::dismissPresentedTouchBar);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &VirtualTouchBar::focusWindowChanged);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, &VirtualTouchBar::requestRefresh);
+    auto watchScreen = [this](QScreen* screen) {
+        connect(screen, &QScreen::availableGeometryChanged, this, &VirtualTouchBar::requestRefresh);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watchScreen(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, watchScreen);
+    focusWindowChanged(QGuiApplication::focusWindow());
+}
+
+VirtualTouchBar::~VirtualTouchBar()
+{
+    for (const QPointer<CustomTouchBarItem>& item : m_shownItems) {
+        if (item)
+            item->setVisible(false);
+    }
+    if (&TouchBarSystem::current() == this) {
+        TouchBarSystem::setCurrent(nullptr);
+        // The presenter's framework handle and Control Strip item belong to this system.
+        TFResetTouchBarPresenter();
+    }
+}
+
+TouchBarSystem::FrameworkHandle VirtualTouchBar::loadFramework(const QString& path, int)
+{
+    return path == frameworkPath ? this : nullptr;
+}
+
+std::any VirtualTouchBar::lookUpFunction(FrameworkHandle framework, const QString& name)
+{
+    if (framework != this)
+        return {};
+    QPointer<VirtualTouchBar> self(this);
+    if (name == presenceFunctionName) {
+        return ControlStripPresenceFunction([self](const QString& identifier, bool present) {
+            if (!self)
+                return;
+            self->m_controlStripPresence.insert(identifier, present);
+            self->refresh();
+        });
+    }
+    if (name == closeBoxFunctionName) {
+        return CloseBoxFunction([self](bool showsCloseBox) {
+            if (!self)
+                return;
+            self->m_showsCloseBox = showsCloseBox;
+            self->refresh();
+        });
+    }
+    return {};
+}
+
+bool VirtualTouchBar::respondsToSelector(Class receiver, const QString& selector)
+{
+    if (receiver == Class::touchBarItem)
+        return selector == addTraySelector || selector == removeTraySelector;
+    return presentWithPlacement.contains(selector) || presentWithoutPlacement.contains(selector) ||
+           dismissSelectors.contains(selector);
+}
+
+void VirtualTouchBar::send(Class receiver, const QString& selector, const std::vector<Argument>& arguments)
+{
+    if (!respondsToSelector(receiver, selector)) {
+        throw TouchBarException(QStringLiteral("+[%1 %2]: unrecognized selector sent to class")
+                                    .arg(className(receiver), selector));
+    }
+
+    if (receiver == Class::touchBarItem) {
+        auto* const* item = argumentAt<CustomTouchBarItem*>(arguments, 0);
+        if (arguments.size() != 1 || !item || !*item)
+            raiseInvalidArguments(receiver, selector);
+        QPointer<CustomTouchBarItem> tracked(*item);
+        auto registered = std::find(m_trayItems.begin(), m_trayItems.end(), tracked);
+        if (selector == addTraySelector && registered == m_trayItems.end()) {
+            m_trayItems.push_back(tracked);
+            watch(*item);
+        } else if (selector == removeTraySelector && registered != m_trayItems.end()) {
+            m_trayItems.erase(registered);
+        }
+        refresh();
+        return;
+    }
+
+    auto* const* bar = argumentAt<TouchBar*>(arguments, 0);
+    if (dismissSelectors.contains(selector)) {
+        if (arguments.size() != 1 || !bar)
+            raiseInvalidArguments(receiver, selector);
+        // Only the bar that is presented can be dismissed; asking for another (or none) changes nothing.
+        if (*bar && *bar == m_presented) {
+            m_presented = nullptr;
+            refresh();
+        }
+        return;
+    }
+
+    const bool withPlacement = presentWithPlacement.contains(selector);
+    const std::size_t identifierIndex = withPlacement ? 2 : 1;
+    if (arguments.size() != identifierIndex + 1 || !bar || !*bar ||
+        (withPlacement && !argumentAt<long>(arguments, 1)) ||
+        !argumentAt<QString>(arguments, identifierIndex))
+        raiseInvalidArguments(receiver, selector);
+    m_presented = *bar;
+    watch(*bar);
+    refresh();
+}
+
+void VirtualTouchBar::dismissPresentedTouchBar()
+{
+    if (!m_presented)
+        return;
+    m_presented = nullptr;
+    refresh();
+}
+
+void VirtualTouchBar::setApplicationTouchBar(TouchBar* touchBar)
+{
+    m_applicationTouchBar = touchBar;
+    if (touchBar)
+        watch(touchBar);
+    refresh();
+}
+
+void VirtualTouchBar::setWindowTouchBar(QWidget* window, TouchBar* touchBar)
+{
+    std::erase_if(m_windowTouchBars,
+                  [window](const auto& entry) { return !entry.first || entry.first == window; });
+    if (window && touchBar) {
+        m_windowTouchBars.emplace_back(window, touchBar);
+        watch(touchBar);
+    }
+    refresh();
+}
+
+bool VirtualTouchBar::isControlStripItemPresent(const QString& identifier) const
+{
+    return m_controlStripPresence.value(identifier, false);
+}
+
+void VirtualTouchBar::focusWindowChanged(QWindow* window)
+{
+    // The strip never takes focus on a real display; where a platform activates it anyway, that says
+    // nothing about our other windows.
+    if (window && window == m_window->windowHandle())
+        return;
+    if (m_activeWindow)
+        disconnect(m_activeWindow, nullptr, this, nullptr);
+    m_activeWindow = window;
+    if (window) {
+        // A hidden or destroyed window is no longer active, whether or not the platform says so.
+        connect(window, &QWindow::visibleChanged, this, &VirtualTouchBar::refresh);
+        connect(window, &QObject::destroyed, this, &VirtualTouchBar::requestRefresh);
+    }
+    refresh();
+}
+
+bool VirtualTouchBar::isOurWindowActive() const
+{
+    return m_activeWindow && m_activeWindow->isVisible();
+}
+
+TouchBar* VirtualTouchBar::shownTouchBar() const
+{
+    if (m_presented)
+        return m_presented;
+    if (!isOurWindowActive())
+        return nullptr;
+    for (const auto& [window, bar] : m_windowTouchBars) {
+        if (window && bar && window->windowHandle() == m_activeWindow)
+            return bar;
+    }
+    return m_applicationTouchBar;
+}
+
+void VirtualTouchBar::watch(QObject* object)
+{
+    if (auto* bar = qobject_cast<TouchBar*>(object))
+        connect(bar, &TouchBar::itemsChanged, this, &VirtualTouchBar::refresh, Qt::UniqueConnection);
+    // Queued: the object is half destroyed when this fires.
+    connect(object, &QObject::destroyed, this, &VirtualTouchBar::requestRefresh, Qt::UniqueConnection);
+}
+
+void VirtualTouchBar::requestRefresh()
+{
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshQueued = false;
+        refresh();
+    });
+}
+
+void VirtualTouchBar::refresh()
+{
+    // Visibility observers may call back into us; finish this pass first, then run another.
+    if (m_refreshing) {
+        m_refreshAgain = true;
+        return;
+    }
+    m_refreshing = true;
+    do {
+        m_refreshAgain = false;
+
+        struct Shown {
+            CustomTouchBarItem* item;
+            QWidget* view;
+        };
+        std::vector<Shown> barItems;
+        TouchBar* bar = shownTouchBar();
+        QWidget* principal = nullptr;
+        if (bar) {
+            for (const QString& identifier : bar->defaultItemIdentifiers()) {
+                CustomTouchBarItem* item = bar->itemForIdentifier(identifier);
+                if (!item || !item->view())
+                    continue;
+                watch(item->view());
+                barItems.push_back({item, item->view()});
+                if (identifier == bar->principalItemIdentifier())
+                    principal = item->view();
+            }
+        }
+        std::vector<Shown> trayItems;
+        std::erase_if(m_trayItems, [](const QPointer<CustomTouchBarItem>& item) { return !item; });
+        for (const QPointer<CustomTouchBarItem>& item : m_trayItems) {
+            if (item->view() && isControlStripItemPresent(item->identifier())) {
+                watch(item->view());
+                trayItems.push_back({item, item->view()});
+            }
+        }
+
+        TouchBarStripWindow::Content content;
+        content.closeBox = m_presented && m_showsCloseBox && isOurWindowActive();
+        content.principal = principal;
+        for (const Shown& shown : barItems)
+            content.items << shown.view;
+        for (const Shown& shown : trayItems)
+            content.controlStrip << shown.view;
+
+        // Too wide for the screen: drop the items the bar cares least about, rightmost first among equals.
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const int room =
+            screen ? screen->availableGeometry().width() - 2 * TouchBarStripWindow::bottomGap : 0;
+        while (screen && !content.items.isEmpty() && TouchBarStripWindow::preferredWidth(content) > room) {
+            auto lowest =
+                std::min_element(barItems.rbegin(), barItems.rend(), [](const Shown& a, const Shown& b) {
+                    return a.item->visibilityPriority() < b.item->visibilityPriority();
+                });
+            content.items.removeOne(lowest->view);
+            if (content.principal == lowest->view)
+                content.principal = nullptr;
+            barItems.erase(std::next(lowest).base());
+        }
+
+        m_window->setContent(content);
+
+        std::vector<QPointer<CustomTouchBarItem>> nowShown;
+        for (const Shown& shown : barItems)
+            nowShown.emplace_back(shown.item);
+        for (const Shown& shown : trayItems)
+            nowShown.emplace_back(shown.item);
+        const std::vector<QPointer<CustomTouchBarItem>> previouslyShown =
+            std::exchange(m_shownItems, nowShown);
+        // Items that left first, so an observer never sees two bars' items visible at once.
+        for (const QPointer<CustomTouchBarItem>& item : previouslyShown) {
+            if (item && std::find(nowShown.begin(), nowShown.end(), item) == nowShown.end())
+                item->setVisible(false);
+        }
+        for (const QPointer<CustomTouchBarItem>& item : nowShown) {
+            if (item)
+                item->setVisible(true);
+        }
+    } while (m_refreshAgain);
+    m_refreshing = false;
+    emit changed();
+}

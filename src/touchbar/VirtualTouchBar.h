@@ -1,0 +1,84 @@
+#pragma once
+
+#include "TouchBarStripWindow.h"
+#include "TouchBarSystem.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QWindow>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class CustomTouchBarItem;
+class TouchBar;
+
+// Linux has no Touch Bar, so Tumblefur brings its own: a strip window along the bottom of the primary
+// screen (TouchBarStripWindow) that shows the bar presented system-modally, or else the application's own
+// bar while one of our windows is active, with the Control Strip's launchers at its right end.
+//
+// It is the Touch Bar system the presenter talks to: it answers the framework path, the two framework
+// functions and the NSTouchBar / NSTouchBarItem method names under the names the presenter uses, with the
+// same arguments and exceptions. A program with a display registers it with TouchBarSystem::setCurrent.
+//
+// Every item it shows has isVisible true; every item it stops showing (dismissed, dropped for space,
+// bar hidden) goes back to false.
+class VirtualTouchBar : public QObject, public TouchBarSystem {
+    Q_OBJECT
+
+public:
+    static const QString frameworkPath;
+
+    explicit VirtualTouchBar(QObject* parent = nullptr);
+    ~VirtualTouchBar() override;
+
+    FrameworkHandle loadFramework(const QString& path, int mode) override;
+    std::any lookUpFunction(FrameworkHandle framework, const QString& name) override;
+    bool respondsToSelector(Class receiver, const QString& selector) override;
+    void send(Class receiver, const QString& selector, const std::vector<Argument>& arguments) override;
+
+    // The bar presented system-modally, if any.
+    TouchBar* presentedTouchBar() const { return m_presented; }
+    // What the close box does: the presented bar goes away, the Control Strip stays.
+    void dismissPresentedTouchBar();
+
+    // The application's own bar, and bars of single windows: shown only while one of our windows is
+    // active (the window's own bar wins over the application's) and no bar is presented system-modally.
+    TouchBar* applicationTouchBar() const { return m_applicationTouchBar; }
+    void setApplicationTouchBar(TouchBar* touchBar);
+    void setWindowTouchBar(QWidget* window, TouchBar* touchBar);
+
+    bool showsCloseBoxWhenFrontmost() const { return m_showsCloseBox; }
+    bool isControlStripItemPresent(const QString& identifier) const;
+    // Whether one of our windows (other than the strip) is active.
+    bool isOurWindowActive() const;
+
+    TouchBarStripWindow* window() const { return m_window.get(); }
+
+signals:
+    // Anything the strip shows changed.
+    void changed();
+
+private:
+    void refresh();
+    void requestRefresh();
+    void watch(QObject* object);
+    void focusWindowChanged(QWindow* window);
+    TouchBar* shownTouchBar() const;
+
+    std::unique_ptr<TouchBarStripWindow> m_window;
+    QPointer<TouchBar> m_presented;
+    QPointer<TouchBar> m_applicationTouchBar;
+    std::vector<std::pair<QPointer<QWidget>, QPointer<TouchBar>>> m_windowTouchBars;
+    std::vector<QPointer<CustomTouchBarItem>> m_trayItems;
+    QHash<QString, bool> m_controlStripPresence;
+    bool m_showsCloseBox = false;
+    QPointer<QWindow> m_activeWindow; // the last of our windows to become active
+
+    std::vector<QPointer<CustomTouchBarItem>> m_shownItems;
+    bool m_refreshing = false;
+    bool m_refreshAgain = false;
+    bool m_refreshQueued = false;
+};
