@@ -114,7 +114,7 @@ PixelCanvas CatArtist::side(int frame, const std::array<LegPose, 4>& legs, bool 
 
     Mask body = art.blank();
     if (chubby)
-        body.ellipse(20, 14, 16.2, 9.2, 2.2);
+        body.ellipse(20, 15, 16.5, 10, 2.1);
     else
         body.ellipse(20, 15.5, 15.4, 8.4, 2.3);
     art.paint(body, fur, furGroup);
@@ -122,7 +122,8 @@ PixelCanvas CatArtist::side(int frame, const std::array<LegPose, 4>& legs, bool 
     Mask haunch = art.blank();
     haunch.ellipse(chubby ? 11 : 11.5, chubby ? 12 : 14, chubby ? 7 : 6, chubby ? 7.5 : 6.5);
     haunch.intersect(body);
-    art.paint(haunch, Shading{Ink::base, Ink::light, Ink::none, 0}, contourGroup);
+    haunch.subtract(art.blank().rect(0, 0, 45, chubby ? 9 : 11));
+    art.paint(haunch, Shading{Ink::base, Ink::light, Ink::none, 0}, contourGroup, true, Ink::shade);
 
     for (int i : {1, 3}) {
         art.paint(legMask(i), plain, furGroup);
@@ -130,10 +131,10 @@ PixelCanvas CatArtist::side(int frame, const std::array<LegPose, 4>& legs, bool 
     }
 
     // Head: upright, or lowered to the bowl.
-    const int hx = eating ? 36 : 35;
+    const int hx = 35;
     const int hy = eating ? (frame % 2 == 0 ? 10 : 11) : (chubby ? 25 : 26);
-    const double hrx = chubby ? 8.8 : 8.6;
-    const double hry = chubby ? 7.6 : 7.4;
+    const double hrx = chubby ? 9.2 : 8.9;
+    const double hry = chubby ? 7.9 : 7.7;
     if (eating) {
         Mask neck = art.blank();
         neck.stroke({pt(29, 17), pt(33, 14), pt(hx - 2, hy + 1)}, 4.0, 3.5);
@@ -141,22 +142,22 @@ PixelCanvas CatArtist::side(int frame, const std::array<LegPose, 4>& legs, bool 
     }
     const int twitch = (!eating && frame == 2) ? 1 : 0;
     Mask farEar = art.blank();
-    farEar.triangle(pt(hx - 7, hy + 3), pt(hx - 2.5, hy + 6), pt(hx - 5.5 - twitch, hy + 11.5));
+    farEar.triangle(pt(hx - 8, hy + 4.5), pt(hx - 3, hy + 7), pt(hx - 5.5 - twitch, hy + 14.5));
     art.paint(farEar, dark, behindGroup);
     Mask head = art.blank();
     head.ellipse(hx, hy + 0.5, hrx, hry);
     head.ellipse(hx + 4.5, hy - 2.5, 3.6, 2.8); // muzzle
     art.paint(head, fur, furGroup);
     Mask ear = art.blank();
-    ear.triangle(pt(hx - 3, hy + 5.5), pt(hx + 3.5, hy + 5), pt(hx - 0.5 + twitch, hy + 12.5 - twitch));
+    ear.triangle(pt(hx - 4.5, hy + 6.5), pt(hx + 3.5, hy + 6.5), pt(hx - 1.5 + twitch, hy + 15.5 - twitch));
     art.paint(ear, fur, furGroup);
     Mask inner = art.blank();
-    inner.triangle(pt(hx - 1.4, hy + 6.5), pt(hx + 2, hy + 6.3), pt(hx - 0.3 + twitch, hy + 10.6 - twitch));
+    inner.triangle(pt(hx - 2.6, hy + 8), pt(hx + 1.6, hy + 8), pt(hx - 1.4 + twitch, hy + 13 - twitch));
     art.overlay(inner, Ink::earInner);
 
     // Chest and muzzle.
     Mask chest = art.blank();
-    chest.ellipse(33, 14, m_coat.tuxedo ? 4.5 : 3.2, m_coat.tuxedo ? 7 : 5.5);
+    chest.ellipse(33, 15.5, m_coat.tuxedo ? 4.5 : 3.2, m_coat.tuxedo ? 7 : 4.5);
     if (m_coat.tuxedo)
         chest.ellipse(22, 6, 12, 3.5);
     chest.intersect(body);
@@ -187,7 +188,7 @@ PixelCanvas CatArtist::side(int frame, const std::array<LegPose, 4>& legs, bool 
 
     // Eye: two by two with a glint; nose and mouth at the front of the muzzle.
     const int eu = hx + 3;
-    const int ev = hy;
+    const int ev = hy + 1;
     if (!eating || frame % 2 == 0) {
         art.set(eu, ev + 1, Ink::glint);
         art.set(eu + 1, ev + 1, Ink::pupil);
@@ -233,7 +234,7 @@ PixelCanvas CatArtist::sleeping(int frame) const
     Mask thigh = art.blank();
     thigh.ellipse(11, 5.5 + breath / 2, 6.5, 5.5 + breath / 2);
     thigh.intersect(body);
-    art.paint(thigh, Shading{Ink::base, Ink::light, Ink::none, 0}, contourGroup);
+    art.paint(thigh, Shading{Ink::base, Ink::light, Ink::none, 0}, contourGroup, true, Ink::shade);
 
     // The tail wraps along the front of the curl.
     Mask tail = art.blank();

@@ -26,8 +26,8 @@ void drawFace(PixelCanvas& art, const Coat& coat, double hx, int hy, int droop, 
               bool blush)
 {
     const bool chubby = coat.chubby;
-    const double rx = chubby ? 11 : 10;
-    const double ry = chubby ? 8.4 : 7.8;
+    const double rx = chubby ? 11.5 : 10;
+    const double ry = chubby ? 8.6 : 7.8;
     Mask ears = art.blank();
     ears.triangle(pt(hx - rx + 1, hy + 3), pt(hx - 2.5, hy + 6.5),
                   pt(hx - rx + 1 - droop, hy + 13.5 - droop));
@@ -139,9 +139,9 @@ PixelCanvas CatArtist::front(const FrontPose& pose, int height) const
         art.paint(tail, fur, behindGroup);
 
         Mask haunches = art.blank();
-        haunches.ellipse(cx, chubby ? 8.5 : 8, chubby ? 13.5 : 11, chubby ? 8.5 : 8);
+        haunches.ellipse(cx, chubby ? 9.5 : 8, chubby ? 14.5 : 11, chubby ? 9.5 : 8);
         Mask feet = art.blank();
-        const double footOff = chubby ? 10.5 : 8.5;
+        const double footOff = chubby ? 11 : 8.5;
         feet.ellipse(cx - footOff, 1, 3.2, 1.4).ellipse(cx + footOff, 1, 3.2, 1.4);
         art.paint(Mask(haunches).unite(feet), fur, furGroup);
         art.overlay(Mask(feet).intersect(art.blank().rect(0, 1, 45, 1)), Ink::paw);
@@ -149,13 +149,13 @@ PixelCanvas CatArtist::front(const FrontPose& pose, int height) const
         const int legTop = 9 + lift;
         const int pawTop = m_coat.tuxedo ? 3 : 1;
         Mask chest = art.blank();
-        chest.ellipse(cx, 12.5 + lift * 0.5, chubby ? 9 : 7.5, 8.5 + lift * 0.5);
+        chest.ellipse(cx, 12.5 + lift * 0.5, chubby ? 10 : 7.5, 8.5 + lift * 0.5);
         chest.rect(18, 0, 21, legTop);
         if (pose.raisePaw == 0)
             chest.rect(24, 0, 27, legTop);
         art.paint(chest, fur, chestGroup);
         Mask belly = art.blank();
-        belly.ellipse(cx, 13 + lift * 0.5, chubby ? 5.5 : 4, 7.5 + lift * 0.5);
+        belly.ellipse(cx, 13 + lift * 0.5, chubby ? 6 : 4, 7.5 + lift * 0.5);
         belly.rect(22, 1, 23, 8);
         belly.rect(18, 1, 27, pawTop);
         art.overlay(belly, Ink::belly);
@@ -216,20 +216,20 @@ PixelCanvas CatArtist::carried(int frame) const
     const double cx = 22.5;
 
     Mask tail = art.blank();
-    tail.stroke({pt(23, 10), pt(24 + s, 5), pt(25 + 2 * s, 1.5)}, 1.9, 1.6);
+    tail.stroke({pt(23, 11), pt(24 + s, 7), pt(25 + 2 * s, 3.5)}, 1.9, 1.6);
     art.paint(tail, fur, behindGroup);
 
     Mask hind = art.blank();
-    hind.stroke({pt(cx - 4.5, 12), pt(cx - 5 + s, 3)}, 2.1, 2.1);
-    hind.stroke({pt(cx + 4.5, 12), pt(cx + 5 + s, 3)}, 2.1, 2.1);
+    hind.stroke({pt(cx - 4.5, 12), pt(cx - 5 + s, 5)}, 2.2, 2.2);
+    hind.stroke({pt(cx + 4.5, 12), pt(cx + 5 + s, 5)}, 2.2, 2.2);
     art.paint(hind, plain, furGroup);
-    art.overlay(Mask(hind).intersect(art.blank().rect(0, 0, 45, m_coat.tuxedo ? 4 : 2)), Ink::paw);
+    art.overlay(Mask(hind).intersect(art.blank().rect(0, 0, 45, m_coat.tuxedo ? 6 : 4)), Ink::paw);
 
     Mask body = art.blank();
-    body.ellipse(cx, 16.5, chubby ? 11 : 9, 9.5);
+    body.ellipse(cx, 17, chubby ? 12 : 9.8, 8.8);
     art.paint(body, fur, furGroup);
     Mask belly = art.blank();
-    belly.ellipse(cx, 16, chubby ? 6.5 : 5, 7.5);
+    belly.ellipse(cx, 16.5, chubby ? 7 : 5.5, 7);
     art.overlay(belly, Ink::belly);
     if (m_coat.stripes) {
         Mask stripes = art.blank();
@@ -247,10 +247,10 @@ PixelCanvas CatArtist::carried(int frame) const
 
     // Front paws hang relaxed in front of the chest.
     Mask arms = art.blank();
-    arms.stroke({pt(cx - 6, 22), pt(cx - 7 - s * 0.5, 15)}, 2.0, 2.0);
-    arms.stroke({pt(cx + 6, 22), pt(cx + 7 - s * 0.5, 15)}, 2.0, 2.0);
+    arms.stroke({pt(cx - 6.5, 22), pt(cx - 7.5 - s * 0.5, 16)}, 2.0, 2.0);
+    arms.stroke({pt(cx + 6.5, 22), pt(cx + 7.5 - s * 0.5, 16)}, 2.0, 2.0);
     art.paint(arms, plain, armGroup);
-    art.overlay(Mask(arms).intersect(art.blank().rect(0, 14, 45, 15)), Ink::paw);
+    art.overlay(Mask(arms).intersect(art.blank().rect(0, 14, 45, 16)), Ink::paw);
     finish(art);
     return art;
 }

@@ -150,8 +150,17 @@ void PixelCanvas::set(int u, int v, Ink ink)
         m_ink[static_cast<std::size_t>(index(u, v))] = ink;
 }
 
-void PixelCanvas::paint(const Mask& mask, const Shading& shading, int group, bool outlined)
+void PixelCanvas::paint(const Mask& shape, const Shading& shading, int group, bool outlined, Ink innerEdge)
 {
+    Mask mask = shape;
+    for (int v = 0; v < m_height; ++v) {
+        for (int u = 0; u < m_width; ++u) {
+            const int neighbours = int(shape.has(u + 1, v)) + int(shape.has(u - 1, v)) +
+                                   int(shape.has(u, v + 1)) + int(shape.has(u, v - 1));
+            if (shape.has(u, v) && neighbours <= 1)
+                mask.remove(u, v);
+        }
+    }
     const auto joins = [&](int u, int v) {
         if (mask.has(u, v))
             return true;
@@ -169,7 +178,9 @@ void PixelCanvas::paint(const Mask& mask, const Shading& shading, int group, boo
             Ink ink = shading.base;
             const bool edge = !joins(u + 1, v) || !joins(u - 1, v) || !joins(u, v + 1) || !joins(u, v - 1);
             if (outlined && edge) {
-                ink = Ink::outline;
+                const auto open = [&](int x, int y) { return !joins(x, y) && at(x, y) == Ink::none; };
+                const bool exposed = open(u + 1, v) || open(u - 1, v) || open(u, v + 1) || open(u, v - 1);
+                ink = exposed ? Ink::outline : innerEdge;
             } else {
                 int below = 0;
                 while (below <= shading.shadeRows && mask.has(u, v - below - 1))

@@ -91,7 +91,10 @@ public:
     Ink at(int u, int v) const;
     void set(int u, int v, Ink ink);
 
-    void paint(const Mask& mask, const Shading& shading, int group, bool outlined = true);
+    // `innerEdge` colours the part's outline where it lies over other parts rather than against the
+    // background: a softer contour for haunches and shoulders. Lone spurs of the mask are dropped.
+    void paint(const Mask& mask, const Shading& shading, int group, bool outlined = true,
+               Ink innerEdge = Ink::outline);
     // Recolours the painted, non-outline pixels of `mask` (markings, patches, muzzles).
     void overlay(const Mask& mask, Ink ink);
     // Recolours the pixels of `mask` that currently show one of `from`.
