@@ -190,8 +190,8 @@ void TouchBarStripWindow::setContent(const Content& content)
     }
     m_controlStripStart = -1;
     if (!content.controlStrip.isEmpty() && !first) {
+        m_controlStripStart = x + controlStripGap / 2;
         x += controlStripGap - itemSpacing;
-        m_controlStripStart = x - controlStripGap / 2;
     }
     for (QWidget* view : content.controlStrip) {
         const int width = slotWidth(view, false);
@@ -203,6 +203,10 @@ void TouchBarStripWindow::setContent(const Content& content)
     }
 
     setFixedWidth(x + endPadding);
+    // Without a compositor the transparent corners would show black: cut them off.
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    setMask(QRegion(outline.toFillPolygon().toPolygon()));
     place();
     show();
     update();

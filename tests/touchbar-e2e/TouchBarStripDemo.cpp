@@ -1,0 +1,178 @@
+// Shows the virtual Touch Bar on a real display with the pet's bar presented (a placeholder scene) and the
+// launcher in the Control Strip, for the strip's X11 test and for looking at it.
+//
+//   touchbar_strip_demo [--screenshot FILE]
+//
+// Prints one line per event on standard output:
+//   "scene visible true|false"           whenever the scene item's visibility changes
+//   "ready closebox X Y"                 once the strip is on screen, with the close box centre (global)
+//   "screenshot FILE"                    after saving the screen (and FILE with "-strip" before ".png",
+//                                        the strip alone at twice its size)
+#include "CustomTouchBarItem.h"
+#include "TouchBar.h"
+#include "TouchBarDelegate.h"
+#include "TouchBarPresenter.h"
+#include "VirtualTouchBar.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+void say(const QString& line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+// Where the pet will be: 200 to 260 points wide, 30 high.
+class PlaceholderScene : public QWidget {
+public:
+    PlaceholderScene()
+    {
+        setMinimumWidth(200);
+        setMaximumWidth(260);
+        setFixedHeight(30);
+    }
+
+    QSize sizeHint() const override { return {260, 30}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(0x1c, 0x1c, 0x1e));
+        painter.setPen(QColor(0x8e, 0x8e, 0x93));
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("scene"));
+    }
+};
+
+class PetBarDelegate : public TouchBarDelegate {
+public:
+    PlaceholderScene scene;
+
+    std::unique_ptr<CustomTouchBarItem> makeItemForIdentifier(TouchBar&, const QString& identifier) override
+    {
+        static const std::map<QString, QString> titles = {
+            {QStringLiteral("local.tumblefur.next"), QStringLiteral("📦")},
+            {QStringLiteral("local.tumblefur.play"), QStringLiteral("Play")},
+            {QStringLiteral("local.tumblefur.feed"), QStringLiteral("Treat")},
+            {QStringLiteral("local.tumblefur.sleep"), QStringLiteral("Sleep")}};
+        auto item = std::make_unique<CustomTouchBarItem>(identifier);
+        if (identifier == QLatin1String("local.tumblefur.scene")) {
+            item->setView(&scene);
+            item->setVisibilityPriority(CustomTouchBarItem::priorityHigh);
+        } else if (auto title = titles.find(identifier); title != titles.end()) {
+            item->setView(std::make_unique<QPushButton>(title->second));
+        } else {
+            return nullptr;
+        }
+        return item;
+    }
+};
+
+QString stripVariant(const QString& path)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? path + QStringLiteral("-strip")
+                   : path.left(dot) + QStringLiteral("-strip") + path.mid(dot);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    QCommandLineOption screenshotOption(QStringLiteral("screenshot"),
+                                        QStringLiteral("Save the screen to <file>."), QStringLiteral("file"));
+    parser.addOption(screenshotOption);
+    parser.process(application);
+
+    VirtualTouchBar virtualTouchBar;
+    TouchBarSystem::setCurrent(&virtualTouchBar);
+
+    PetBarDelegate delegate;
+    TouchBar bar;
+    bar.setDelegate(&delegate);
+    bar.setDefaultItemIdentifiers(
+        {QStringLiteral("local.tumblefur.next"), QStringLiteral("local.tumblefur.scene"),
+         QStringLiteral("local.tumblefur.play"), QStringLiteral("local.tumblefur.feed"),
+         QStringLiteral("local.tumblefur.sleep")});
+    bar.setPrincipalItemIdentifier(QStringLiteral("local.tumblefur.scene"));
+    CustomTouchBarItem* sceneItem = bar.itemForIdentifier(QStringLiteral("local.tumblefur.scene"));
+    QObject::connect(sceneItem, &CustomTouchBarItem::visibilityChanged, [](bool visible) {
+        say(QStringLiteral("scene visible %1").arg(visible ? "true" : "false"));
+    });
+
+    QPushButton launcher(QStringLiteral("🐾 Biscuit"));
+    launcher.setToolTip(QStringLiteral("Choose another cat"));
+
+    // A plain desktop behind everything, so the strip's outline shows in the screenshot.
+    QWidget desktop(nullptr,
+                    Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint | Qt::WindowDoesNotAcceptFocus);
+    desktop.setAttribute(Qt::WA_ShowWithoutActivating);
+    desktop.setStyleSheet(
+        QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #5b7a99, "
+                       "stop:1 #9fb4c7);"));
+    desktop.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    desktop.show();
+
+    // One of our windows must be active for the close box to show.
+    QWidget settings;
+    settings.setWindowTitle(QStringLiteral("Tumblefur"));
+    auto* layout = new QVBoxLayout(&settings);
+    layout->addWidget(new QLabel(QStringLiteral("Tumblefur settings stand-in")));
+    settings.resize(320, 120);
+    settings.move(40, 40);
+    settings.show();
+    settings.activateWindow();
+
+    bool presented = false;
+    bool reported = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!presented && virtualTouchBar.isOurWindowActive()) {
+            presented = true;
+            if (!TFInstallTouchBar(TFViewHandle(&launcher)) || !TFShowTouchBar(TFTouchBarHandle(&bar)))
+                say(QStringLiteral("failed %1").arg(QString::fromUtf8(TFTouchBarDiagnostics())));
+        }
+        TouchBarStripWindow* strip = virtualTouchBar.window();
+        QAbstractButton* closeBox = strip->closeBox();
+        if (reported || !presented || !closeBox->isVisible() || !strip->windowHandle() ||
+            !strip->windowHandle()->isExposed())
+            return;
+        reported = true;
+        const QString path = parser.value(screenshotOption);
+        // One more round so the strip has painted before the screen is read.
+        QTimer::singleShot(200, [&, path, strip, closeBox] {
+            if (!path.isEmpty()) {
+                QScreen* screen = QGuiApplication::primaryScreen();
+                const QPixmap whole = screen->grabWindow(0);
+                whole.save(path);
+                const QRect around = strip->frameGeometry().adjusted(-12, -12, 12, 12);
+                whole.copy(around)
+                    .scaled(around.size() * 2, Qt::KeepAspectRatio, Qt::FastTransformation)
+                    .save(stripVariant(path));
+                say(QStringLiteral("screenshot %1").arg(path));
+            }
+            const QPoint centre = closeBox->mapToGlobal(closeBox->rect().center());
+            say(QStringLiteral("ready closebox %1 %2").arg(centre.x()).arg(centre.y()));
+        });
+    });
+    poll.start(50);
+
+    return application.exec();
+}

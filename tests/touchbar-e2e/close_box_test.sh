@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The virtual Touch Bar on a real X server: a mouse click on the close box dismisses the presented bar,
+# and the scene item becomes invisible. Starts its own Xvfb and ends everything it started, by PID.
+# Usage: close_box_test.sh DEMO_PROGRAM SCREENSHOT_FILE
+set -euo pipefail
+demo=$1
+screenshot=$2
+work=$(mktemp -d)
+xvfb_pid=""
+demo_pid=""
+
+cleanup() {
+    local pid
+    for pid in $demo_pid $xvfb_pid; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Waits until the command succeeds, checking every 0.1 s for at most $1 seconds.
+wait_for() {
+    local limit=$1; shift
+    local tries=$((limit * 10))
+    until "$@" >/dev/null 2>&1; do
+        tries=$((tries - 1))
+        if [ "$tries" -le 0 ]; then return 1; fi
+        sleep 0.1
+    done
+}
+
+display=""
+for n in $(seq 91 160); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+        display=":$n"
+        break
+    fi
+done
+[ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
+
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+wait_for 20 xdpyinfo -display "$display" || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+
+DISPLAY=$display QT_QPA_PLATFORM=xcb "$demo" --screenshot "$screenshot" >"$work/demo.out" 2>"$work/demo.err" &
+demo_pid=$!
+if ! wait_for 30 grep -q '^ready closebox' "$work/demo.out"; then
+    echo "the strip never showed its close box" >&2
+    cat "$work/demo.out" "$work/demo.err" >&2
+    exit 1
+fi
+grep -q '^scene visible true$' "$work/demo.out" || { echo "scene was never visible" >&2; exit 1; }
+read -r _ _ x y < <(grep '^ready closebox' "$work/demo.out")
+
+DISPLAY=$display xdotool mousemove "$x" "$y" click 1
+if ! wait_for 10 grep -q '^scene visible false$' "$work/demo.out"; then
+    echo "clicking the close box at $x,$y did not hide the scene" >&2
+    cat "$work/demo.out" "$work/demo.err" >&2
+    exit 1
+fi
+echo "close box at $x,$y dismissed the bar; screenshot: $screenshot"
