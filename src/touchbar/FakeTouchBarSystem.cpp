@@ -85,6 +85,8 @@ void FakeTouchBarSystem::send(Class receiver, const QString& selector, const std
     for (const Argument& argument : arguments)
         line << describe(argument);
     calls << line.join(QLatin1Char(' '));
+    if (onSend)
+        onSend(selector);
 
     if (!respondsToSelector(receiver, selector)) {
         throw TouchBarException(QStringLiteral("+[%1 %2]: unrecognized selector sent to class")

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // A Touch Bar system for tests, configured field by field: the framework may be missing, either function
@@ -28,6 +29,9 @@ public:
     QSet<QString> touchBarItemSelectors{allTouchBarItemSelectors.begin(), allTouchBarItemSelectors.end()};
     // Selector -> the reason it raises with (absent: an exception without a reason).
     QHash<QString, std::optional<QString>> raising;
+
+    // Runs at the start of every method call, before it answers or raises (to look at the caller's state).
+    std::function<void(const QString& selector)> onSend;
 
     QStringList calls;
     int frameworkLoadCount = 0;

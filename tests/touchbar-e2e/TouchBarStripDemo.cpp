@@ -5,6 +5,7 @@
 //
 // Prints one line per event on standard output:
 //   "scene visible true|false"           whenever the scene item's visibility changes
+//   "strip items N controlstrip M"       whenever the strip changes, with what it shows
 //   "ready closebox X Y"                 once the strip is on screen, with the close box centre (global)
 //   "screenshot FILE"                    after saving the screen (and FILE with "-strip" before ".png",
 //                                        the strip alone at twice its size)
@@ -115,6 +116,13 @@ int main(int argc, char** argv)
     CustomTouchBarItem* sceneItem = bar.itemForIdentifier(QStringLiteral("local.tumblefur.scene"));
     QObject::connect(sceneItem, &CustomTouchBarItem::visibilityChanged, [](bool visible) {
         say(QStringLiteral("scene visible %1").arg(visible ? "true" : "false"));
+    });
+
+    QObject::connect(&virtualTouchBar, &VirtualTouchBar::changed, [&virtualTouchBar] {
+        const TouchBarStripWindow::Content& content = virtualTouchBar.window()->content();
+        say(QStringLiteral("strip items %1 controlstrip %2")
+                .arg(content.items.size())
+                .arg(content.controlStrip.size()));
     });
 
     QPushButton launcher(QStringLiteral("🐾 Biscuit"));

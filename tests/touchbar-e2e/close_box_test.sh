@@ -30,18 +30,16 @@ wait_for() {
     done
 }
 
-display=""
-for n in $(seq 91 160); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-        display=":$n"
-        break
-    fi
-done
-[ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
-
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display number itself and reports it once it accepts clients, so parallel tests
+# never race for the same number.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-wait_for 20 xdpyinfo -display "$display" || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+if ! wait_for 20 grep -q '^[0-9][0-9]*$' "$work/display"; then
+    echo "Xvfb did not start" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+fi
+display=":$(head -n 1 "$work/display")"
 
 DISPLAY=$display QT_QPA_PLATFORM=xcb "$demo" --screenshot "$screenshot" >"$work/demo.out" 2>"$work/demo.err" &
 demo_pid=$!
@@ -57,6 +55,12 @@ DISPLAY=$display xdotool mousemove "$x" "$y" click 1
 if ! wait_for 10 grep -q '^scene visible false$' "$work/demo.out"; then
     echo "clicking the close box at $x,$y did not hide the scene" >&2
     cat "$work/demo.out" "$work/demo.err" >&2
+    exit 1
+fi
+# The launcher stays in the Control Strip.
+last=$(grep '^strip items' "$work/demo.out" | tail -n 1)
+if [ "$last" != "strip items 0 controlstrip 1" ]; then
+    echo "after the close box the strip shows '$last', expected only the launcher" >&2
     exit 1
 fi
 echo "close box at $x,$y dismissed the bar; screenshot: $screenshot"

@@ -220,6 +220,20 @@ TEST_F(Presenter, showTriesThePresentationMethodsInOrder)
     }
 }
 
+TEST_F(Presenter, showLeavesEachExceptionsReasonAsTheStatusUntilTheNextMethod)
+{
+    system.touchBarSelectors = {fbPlacement, tbPlacement, fbPlain};
+    system.raising = {{fbPlacement, QString("Touch Bar busy")}, {tbPlacement, std::nullopt}};
+    QList<std::optional<QString>> statusAtEachCall;
+    system.onSend = [&](const QString&) { statusAtEachCall << diagnostics(); };
+
+    EXPECT_TRUE(show());
+    // Before the second method: the first one's reason; before the third: none, as the second had none.
+    EXPECT_EQ(statusAtEachCall, QList<std::optional<QString>>(
+                                    {QString("Not yet requested"), QString("Touch Bar busy"), std::nullopt}));
+    EXPECT_EQ(diagnostics(), "Presentation requested: " + fbPlain);
+}
+
 TEST_F(Presenter, failedShowKeepsTheFlavourOfTheLastSuccess)
 {
     system.touchBarSelectors = {fbPlain, dismissFb, dismissTb};
