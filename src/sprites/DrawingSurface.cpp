@@ -120,6 +120,13 @@ void DrawingSurface::clip(const std::vector<QRectF>& rects)
     m_painter->setClipPath(path, Qt::IntersectClip);
 }
 
+void DrawingSurface::clipRoundedRect(const QRectF& rect, double radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    m_painter->setClipPath(path, Qt::IntersectClip);
+}
+
 void DrawingSurface::setFillColor(const QColor& color)
 {
     m_painter->setBrush(color);
@@ -154,6 +161,14 @@ void DrawingSurface::fillEllipse(const QRectF& rect)
     const QPen pen = m_painter->pen();
     m_painter->setPen(Qt::NoPen);
     m_painter->drawEllipse(rect);
+    m_painter->setPen(pen);
+}
+
+void DrawingSurface::fillRoundedRect(const QRectF& rect, double radius)
+{
+    const QPen pen = m_painter->pen();
+    m_painter->setPen(Qt::NoPen);
+    m_painter->drawRoundedRect(rect, radius, radius);
     m_painter->setPen(pen);
 }
 

@@ -55,6 +55,7 @@ public:
     void rotate(double radians);
     void clip(const QRectF& rect);
     void clip(const std::vector<QRectF>& rects);
+    void clipRoundedRect(const QRectF& rect, double radius);
 
     // Fill and stroke colours are part of the saved state, like the transform and the clip.
     void setFillColor(const QColor& color);
@@ -65,6 +66,7 @@ public:
 
     void fillRect(const QRectF& rect);
     void fillEllipse(const QRectF& rect);
+    void fillRoundedRect(const QRectF& rect, double radius);
     void strokeEllipse(const QRectF& rect, double lineWidth);
     void strokeLines(const std::vector<QPointF>& points, double lineWidth);
     void clearRect(const QRectF& rect);
