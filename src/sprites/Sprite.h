@@ -2,6 +2,7 @@
 
 #include "Companion.h"
 #include "Failure.h"
+#include "PetLife.h"
 #include "SpriteAtlas.h"
 
 #include <QImage>
@@ -28,4 +29,9 @@ struct Sprite {
                                                                const std::optional<QString>& resources);
 
     static QImage makeIcon(const SpriteAtlas& atlas);
+
+    // The frame to draw for `life` now: the sequence of its animation key, at the life's sprite clock, or
+    // at `phase` (a fraction of one gait cycle, from the view's gait clock) while it walks or runs without
+    // turning. The image is shared with the atlas. Null only if the atlas lacks the sequence.
+    QImage image(const PetLife& life, double gaitCyclesPerUnit, std::optional<double> phase) const;
 };

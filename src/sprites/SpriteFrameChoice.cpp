@@ -1,0 +1,16 @@
+#include "Sprite.h"
+
+QImage Sprite::image(const PetLife& life, double gaitCyclesPerUnit, std::optional<double> phase) const
+{
+    const SpriteSequence* sequence = atlas.sequence(life.animationKey());
+    if (!sequence)
+        return {};
+    const double duration = sequence->duration();
+    // While the gait rig walks the pet, the frames follow the distance travelled, not the clock.
+    const bool followsGait = life.moving() && !life.turning() && phase;
+    const double t = followsGait ? duration * *phase : life.spriteClock(duration, personality, gaitCyclesPerUnit);
+    const int index = sequence->frameIndex(t);
+    if (index < 0 || index >= static_cast<int>(sequence->frames.size()))
+        return {};
+    return sequence->frames[static_cast<std::size_t>(index)];
+}

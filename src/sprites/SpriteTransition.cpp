@@ -1,0 +1,70 @@
+#include "SpriteTransition.h"
+
+#include "DrawingSurface.h"
+#include "PetMotion.h"
+
+#include <QRectF>
+
+namespace {
+
+bool cutsAlways(const QString& key)
+{
+    // The gait rig and the carry pose move the cat bodily: a fade would show two cats.
+    for (const char* word : {"walk", "run", "play", "carry"}) {
+        if (key.contains(QLatin1String(word), Qt::CaseSensitive))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool SpriteTransition::mayFade(const QString& from, const QString& to)
+{
+    return !cutsAlways(from) && !cutsAlways(to);
+}
+
+void SpriteTransition::update(const QImage& image, const QString& newKey, double time, bool animate)
+{
+    if (newKey != key) {
+        // A fade interrupted half-way continues from its half-way picture.
+        std::optional<QImage> onScreen = rendered(time);
+        if (mayFade(key, newKey) && animate)
+            source = std::move(onScreen);
+        else
+            source.reset();
+        started = time;
+        key = newKey;
+    }
+    if (!animate)
+        source.reset();
+    target = image;
+}
+
+std::optional<QImage> SpriteTransition::rendered(double time) const
+{
+    if (!target)
+        return std::nullopt;
+    const double q = PetMotion::smooth((time - started) / fadeDuration);
+    if (!source || q >= 1)
+        return target;
+    if (q == 0)
+        return source;
+
+    // Premultiplied colours add up: (1 - q)·source + q·target, so opaque over opaque stays opaque.
+    const int width = target->width();
+    const int height = target->height();
+    auto surface = DrawingSurface::create(width, height);
+    if (!surface)
+        return target;
+    const QRectF rect(0, 0, width, height);
+    surface->setAlpha(1 - q);
+    surface->drawImage(*source, rect);
+    surface->setBlendMode(DrawingSurface::BlendMode::plusLighter);
+    surface->setAlpha(q);
+    surface->drawImage(*target, rect);
+    QImage mixed = surface->takeImage();
+    if (mixed.isNull())
+        return target;
+    return mixed;
+}
