@@ -102,7 +102,7 @@ bool writeContactSheet(const std::vector<LoadedCat>& cats, const QString& path, 
                 QStringList indices;
                 for (int i : shownFrames(*sequence))
                     indices << QString::number(i);
-                header += QStringLiteral("  [%1 of %2]")
+                header += QStringLiteral("\n%1 / %2")
                               .arg(indices.join(QLatin1Char(' ')))
                               .arg(sequence->frames.size());
             }

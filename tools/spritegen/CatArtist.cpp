@@ -143,7 +143,8 @@ PixelCanvas CatArtist::side(int frame, const std::array<LegPose, 4>& legs, bool 
     const int twitch = (!eating && frame == 2) ? 1 : 0;
     Mask farEar = art.blank();
     farEar.triangle(pt(hx - 8, hy + 4.5), pt(hx - 3, hy + 7), pt(hx - 5.5 - twitch, hy + 14.5));
-    art.paint(farEar, dark, behindGroup);
+    if (!eating)
+        art.paint(farEar, dark, behindGroup);
     Mask head = art.blank();
     head.ellipse(hx, hy + 0.5, hrx, hry);
     head.ellipse(hx + 4.5, hy - 2.5, 3.6, 2.8); // muzzle
@@ -238,7 +239,7 @@ PixelCanvas CatArtist::sleeping(int frame) const
 
     // The tail wraps along the front of the curl.
     Mask tail = art.blank();
-    tail.stroke({pt(5, 4), pt(10, 1.5), pt(22, 1.2), pt(29, 2.5)}, 1.6, 1.6);
+    tail.stroke({pt(5, 5), pt(9, 1.9), pt(18, 1.6), pt(25, 2.2)}, 2.0, 1.7);
     art.paint(tail, fur, frontGroup);
 
     // The head rests on the front paws, facing the viewer.

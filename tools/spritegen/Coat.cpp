@@ -62,7 +62,7 @@ std::array<Coat, 7> build()
         {20, 36, 54, 66});
 
     Coat snow = make(
-        "snow", {0xF4F4F2, 0xD6D8DE, 0xFFFFFF, 0x7C808C, 0xFFFFFF, 0xE4E6EC, 0xF4A7B5, 0xF08FA2, 0x6FA8DC},
+        "snow", {0xF4F4F2, 0xCDD0D9, 0xFFFFFF, 0x646976, 0xFFFFFF, 0xE2E4EA, 0xF4A7B5, 0xF08FA2, 0x6FA8DC},
         {19.5, 35, 53, 65});
 
     Coat midnight =
@@ -70,7 +70,7 @@ std::array<Coat, 7> build()
              {0x2A2A33, 0x1B1B22, 0x4A4E63, 0x15161E, 0x353645, 0x262633, 0x8A5A70, 0xB86A84, 0xD8E65A},
              {20, 35.5, 54, 65});
     midnight.rim = true;
-    midnight.palette[static_cast<std::size_t>(Ink::rim)] = 0xFF5E6686;
+    midnight.palette[static_cast<std::size_t>(Ink::rim)] = 0xFF6A74A0;
 
     Coat mist = make(
         "mist", {0xB7A6CF, 0x9683B3, 0xD6CBE6, 0x4E4266, 0xE6DEF0, 0xCFC3E0, 0xF4A7C4, 0xE68AAE, 0x7CC6A8},
@@ -81,7 +81,7 @@ std::array<Coat, 7> build()
         {20, 34.5, 53, 65});
     tuxedo.tuxedo = true;
     tuxedo.rim = true;
-    tuxedo.palette[static_cast<std::size_t>(Ink::rim)] = 0xFF5A5C6E;
+    tuxedo.palette[static_cast<std::size_t>(Ink::rim)] = 0xFF666A80;
 
     Coat dumpling =
         make("dumpling",
