@@ -88,7 +88,7 @@ TEST(SpriteTransition, ANewPoseFadesInOverTheFadeDuration)
         expectColour(transition.rendered(c.time), c.colour);
     }
     for (double t = 20; t <= 20.17; t += 0.005) // opaque over opaque stays opaque all the way
-        EXPECT_GE(centre(*transition.rendered(t)).a, 254) << t;
+        EXPECT_GE(centre(*transition.rendered(t)).a, 253) << t; // 8-bit rounding of both halves
     EXPECT_EQ(transition.rendered(20)->cacheKey(), red.cacheKey()); // shared, not redrawn
     EXPECT_EQ(transition.rendered(20.2)->cacheKey(), blue.cacheKey());
 }
