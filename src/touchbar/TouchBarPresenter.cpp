@@ -214,6 +214,12 @@ void TFResetTouchBarPresenter()
     state() = PresenterState{};
 }
 
+void TFForgetTouchBarSystem()
+{
+    state().TFTrayItem.reset();
+    state().framework = nullptr;
+}
+
 bool TFUsesFunctionBar()
 {
     return state().TFUsesFunctionBar;

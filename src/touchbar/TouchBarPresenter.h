@@ -45,6 +45,10 @@ inline TFTouchBar* TFTouchBarHandle(TouchBar* touchBar)
 // as at process start: for tests, and for a program that registers another Touch Bar system.
 void TFResetTouchBarPresenter();
 
+// Drops what belongs to the current system (the loaded framework and the Control Strip item) but keeps
+// the status text: for a Touch Bar system that goes away.
+void TFForgetTouchBarSystem();
+
 // Whether the last successful presentation used a "FunctionBar" method (it steers the next dismissal).
 bool TFUsesFunctionBar();
 #endif

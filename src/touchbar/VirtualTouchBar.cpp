@@ -5,7 +5,7 @@
 #include "TouchBarException.h"
 #include "TouchBarPresenter.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -67,14 +67,16 @@ VirtualTouchBar::VirtualTouchBar(QObject* parent)
 
 VirtualTouchBar::~VirtualTouchBar()
 {
+    disconnect(qApp, nullptr, this, nullptr);
+    // Hand the hosted views back before anyone hears that their items went away.
+    m_window.reset();
     for (const QPointer<CustomTouchBarItem>& item : m_shownItems) {
         if (item)
             item->setVisible(false);
     }
     if (&TouchBarSystem::current() == this) {
         TouchBarSystem::setCurrent(nullptr);
-        // The presenter's framework handle and Control Strip item belong to this system.
-        TFResetTouchBarPresenter();
+        TFForgetTouchBarSystem();
     }
 }
 

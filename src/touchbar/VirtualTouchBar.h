@@ -21,7 +21,9 @@ class TouchBar;
 //
 // It is the Touch Bar system the presenter talks to: it answers the framework path, the two framework
 // functions and the NSTouchBar / NSTouchBarItem method names under the names the presenter uses, with the
-// same arguments and exceptions. A program with a display registers it with TouchBarSystem::setCurrent.
+// same arguments and exceptions. A program with a display registers it with TouchBarSystem::setCurrent;
+// when it is destroyed it unregisters itself and the presenter forgets its Control Strip item.
+// Needs the application object; main thread only.
 //
 // Every item it shows has isVisible true; every item it stops showing (dismissed, dropped for space,
 // bar hidden) goes back to false.

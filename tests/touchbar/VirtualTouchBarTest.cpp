@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -356,12 +357,21 @@ TEST_F(VirtualTouchBarTest, destroyingTheStripHandsTheViewsBack)
 {
     presentPet();
     QPointer<QWidget> play = view("local.tumblefur.play");
+    std::optional<bool> sceneDetachedWhenToldInvisible;
+    QObject::connect(sceneItem, &CustomTouchBarItem::visibilityChanged, [&](bool visible) {
+        sceneDetachedWhenToldInvisible = !visible && !delegate.scene.parentWidget();
+    });
     touchBar.reset();
+    EXPECT_EQ(sceneDetachedWhenToldInvisible, true);
     EXPECT_FALSE(play.isNull());
     EXPECT_EQ(delegate.scene.parentWidget(), nullptr);
     EXPECT_EQ(launcher.parentWidget(), nullptr);
     EXPECT_FALSE(sceneItem->isVisible());
-    EXPECT_EQ(QString(TFTouchBarDiagnostics()), "Not yet requested");
+    // The presenter keeps its last status but no longer talks to the strip that went away.
+    EXPECT_EQ(QString(TFTouchBarDiagnostics()),
+              "Presentation requested: presentSystemModalFunctionBar:placement:systemTrayItemIdentifier:");
+    EXPECT_FALSE(TFInstallTouchBar(TFViewHandle(&launcher)));
+    EXPECT_EQ(QString(TFTouchBarDiagnostics()), "Control Strip registration API unavailable");
 }
 
 TEST_F(VirtualTouchBarTest, answersOnlyTheKnownNamesAndRejectsBadArguments)
