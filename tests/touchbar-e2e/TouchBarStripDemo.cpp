@@ -6,9 +6,11 @@
 // Prints one line per event on standard output:
 //   "scene visible true|false"           whenever the scene item's visibility changes
 //   "strip items N controlstrip M"       whenever the strip changes, with what it shows
+//   "compact screenshot saved"           after the "-compact" picture below
 //   "ready closebox X Y"                 once the strip is on screen, with the close box centre (global)
 //   "screenshot FILE"                    after saving the screen (and FILE with "-strip" before ".png",
-//                                        the strip alone at twice its size)
+//                                        the strip alone at twice its size; "-compact": the same
+//                                        once the bar is dismissed and only the Control Strip is left)
 #include "CustomTouchBarItem.h"
 #include "TouchBar.h"
 #include "TouchBarDelegate.h"
@@ -82,11 +84,11 @@ public:
     }
 };
 
-QString stripVariant(const QString& path)
+// "shot.png" with suffix "-strip" is "shot-strip.png".
+QString variant(const QString& path, const QString& suffix)
 {
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? path + QStringLiteral("-strip")
-                   : path.left(dot) + QStringLiteral("-strip") + path.mid(dot);
+    return dot < 0 ? path + suffix : path.left(dot) + suffix + path.mid(dot);
 }
 
 } // namespace
@@ -118,11 +120,32 @@ int main(int argc, char** argv)
         say(QStringLiteral("scene visible %1").arg(visible ? "true" : "false"));
     });
 
-    QObject::connect(&virtualTouchBar, &VirtualTouchBar::changed, [&virtualTouchBar] {
+    bool presented = false;
+    bool reported = false;
+    const QString screenshotPath = parser.value(screenshotOption);
+    // Saves the whole screen (when asked) and the strip alone at twice its size beside it.
+    auto saveScreenshot = [&virtualTouchBar, screenshotPath](const QString& stripSuffix, bool whole) {
+        if (screenshotPath.isEmpty())
+            return;
+        const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+        if (whole)
+            screen.save(screenshotPath);
+        const QRect around = virtualTouchBar.window()->frameGeometry().adjusted(-12, -12, 12, 12);
+        screen.copy(around)
+            .scaled(around.size() * 2, Qt::KeepAspectRatio, Qt::FastTransformation)
+            .save(variant(screenshotPath, stripSuffix));
+    };
+
+    QObject::connect(&virtualTouchBar, &VirtualTouchBar::changed, [&] {
         const TouchBarStripWindow::Content& content = virtualTouchBar.window()->content();
         say(QStringLiteral("strip items %1 controlstrip %2")
                 .arg(content.items.size())
                 .arg(content.controlStrip.size()));
+        if (reported && content.items.isEmpty() && !content.controlStrip.isEmpty())
+            QTimer::singleShot(200, [&] {
+                saveScreenshot(QStringLiteral("-compact"), false);
+                say(QStringLiteral("compact screenshot saved"));
+            });
     });
 
     QPushButton launcher(QStringLiteral("🐾 Biscuit"));
@@ -148,8 +171,6 @@ int main(int argc, char** argv)
     settings.show();
     settings.activateWindow();
 
-    bool presented = false;
-    bool reported = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!presented && virtualTouchBar.isOurWindowActive()) {
@@ -163,18 +184,11 @@ int main(int argc, char** argv)
             !strip->windowHandle()->isExposed())
             return;
         reported = true;
-        const QString path = parser.value(screenshotOption);
-        // One more round so the strip has painted before the screen is read.
-        QTimer::singleShot(200, [&, path, strip, closeBox] {
-            if (!path.isEmpty()) {
-                QScreen* screen = QGuiApplication::primaryScreen();
-                const QPixmap whole = screen->grabWindow(0);
-                whole.save(path);
-                const QRect around = strip->frameGeometry().adjusted(-12, -12, 12, 12);
-                whole.copy(around)
-                    .scaled(around.size() * 2, Qt::KeepAspectRatio, Qt::FastTransformation)
-                    .save(stripVariant(path));
-                say(QStringLiteral("screenshot %1").arg(path));
+        // A moment more so the strip has painted before the screen is read.
+        QTimer::singleShot(200, [&, closeBox] {
+            if (!screenshotPath.isEmpty()) {
+                saveScreenshot(QStringLiteral("-strip"), true);
+                say(QStringLiteral("screenshot %1").arg(screenshotPath));
             }
             const QPoint centre = closeBox->mapToGlobal(closeBox->rect().center());
             say(QStringLiteral("ready closebox %1 %2").arg(centre.x()).arg(centre.y()));

@@ -63,4 +63,6 @@ if [ "$last" != "strip items 0 controlstrip 1" ]; then
     echo "after the close box the strip shows '$last', expected only the launcher" >&2
     exit 1
 fi
+# Only for looking at: the compact strip's picture is taken a moment later.
+wait_for 10 grep -q '^compact screenshot saved$' "$work/demo.out" || echo "no picture of the compact strip" >&2
 echo "close box at $x,$y dismissed the bar; screenshot: $screenshot"
