@@ -1,0 +1,324 @@
+#include "DrawingSurface.h"
+#include "LivingPetView.h"
+#include "MotionPreference.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+using Mood = PetLife::Mood;
+
+// Gesture time moved by hand; the pending wake-up fires when time passes it.
+class ManualClock final : public GestureClock {
+public:
+    double time = 100;
+    std::optional<double> due;
+    std::function<void()> pending;
+
+    double now() const override { return time; }
+    void schedule(double seconds, std::function<void()> fire) override
+    {
+        due = time + seconds;
+        pending = std::move(fire);
+    }
+    void cancel() override
+    {
+        due.reset();
+        pending = nullptr;
+    }
+    void advance(double seconds)
+    {
+        time += seconds;
+        if (due && time >= *due) {
+            due.reset();
+            auto fire = std::move(pending);
+            fire();
+        }
+    }
+};
+
+QImage solid(QColor color)
+{
+    QImage image(96, 96, QImage::Format_RGBA8888_Premultiplied);
+    image.fill(color);
+    return image;
+}
+
+PetLife lifeIn(Mood mood, double position = 0.5)
+{
+    PetLife life;
+    life.setMood(mood);
+    life.position = position;
+    life.messageUntil = 0;
+    return life;
+}
+
+// A compact strip view, shown offscreen, with every callback recorded.
+struct StripFixture {
+    ManualClock* clock = nullptr;
+    std::unique_ptr<LivingPetView> view;
+    int taps = 0, strokes = 0, pickUps = 0, putDowns = 0;
+    std::vector<double> treats, carries;
+    bool acceptPickUp = true;
+
+    explicit StripFixture(PetLife life = lifeIn(Mood::idle))
+    {
+        auto owned = std::make_unique<ManualClock>();
+        clock = owned.get();
+        view = std::make_unique<LivingPetView>(nullptr, std::move(owned));
+        view->setCompact(true);
+        view->resize(260, 30);
+        view->onTapPet = [this] { ++taps; };
+        view->onStrokePet = [this] { ++strokes; };
+        view->onDropTreat = [this](double p) { treats.push_back(p); };
+        view->onCarry = [this](double p) { carries.push_back(p); };
+        view->onPutDown = [this] {
+            ++putDowns;
+            setLife(lifeIn(Mood::idle, view->life().position));
+        };
+        view->onPickUp = [this] {
+            ++pickUps;
+            if (acceptPickUp)
+                setLife(lifeIn(Mood::carried, view->life().position));
+        };
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        setLife(life);
+    }
+
+    // Hands the view a life and lays it out, as a tick would.
+    void setLife(const PetLife& life, Companion companion = Companion::biscuit, QColor color = Qt::red)
+    {
+        view->update(solid(color), life, companion);
+        layOut();
+    }
+
+    QImage layOut()
+    {
+        auto surface = DrawingSurface::create(view->width(), view->height());
+        view->draw(*surface);
+        return surface->takeImage();
+    }
+
+    // View coordinates are top-left; the pet rect is bottom-left.
+    QPoint widgetPoint(QPointF scene) const { return QPoint(int(scene.x()), int(view->height() - scene.y())); }
+    QPoint petCentre() const { return widgetPoint(view->petRect().center()); }
+
+    void press(QPoint p) { QTest::mousePress(view.get(), Qt::LeftButton, {}, p); }
+    void move(QPoint p) { QTest::mouseMove(view.get(), p); }
+    void release(QPoint p) { QTest::mouseRelease(view.get(), Qt::LeftButton, {}, p); }
+    void click(QPoint p)
+    {
+        press(p);
+        release(p);
+    }
+    // Press, drag in small steps to `to`, release.
+    void drag(QPoint from, QPoint to, double secondsPerStep = 0.02, int steps = 10)
+    {
+        press(from);
+        for (int i = 1; i <= steps; ++i) {
+            clock->advance(secondsPerStep);
+            move(from + (to - from) * i / steps);
+        }
+        release(to);
+    }
+};
+
+TEST(LivingPetView, CompactGeometry)
+{
+    StripFixture strip(lifeIn(Mood::idle, 1.0));
+    EXPECT_EQ(strip.view->sizeHint(), QSize(260, 30));
+    EXPECT_DOUBLE_EQ(strip.view->travelWidth(), 225);
+    EXPECT_DOUBLE_EQ(strip.view->travelOrigin(), 4);
+    const QRectF pet = strip.view->petRect();
+    EXPECT_DOUBLE_EQ(pet.x(), 229);
+    EXPECT_DOUBLE_EQ(pet.width(), 27);
+    EXPECT_DOUBLE_EQ(pet.height(), 27);
+    EXPECT_DOUBLE_EQ(pet.y(), 1);
+
+    // The frame fills exactly that square; black strip around it.
+    const QImage image = strip.layOut();
+    EXPECT_EQ(image.pixelColor(229, 30 - 1 - 1), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(255, 30 - 1 - 27), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(228, 15), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(256, 15), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(240, 29), QColor(Qt::black));
+}
+
+TEST(LivingPetView, WithoutAFrameOnlyTheBackgroundShows)
+{
+    LivingPetView view;
+    view.setCompact(true);
+    view.resize(260, 30);
+    auto surface = DrawingSurface::create(260, 30);
+    view.draw(*surface);
+    const QImage image = surface->takeImage();
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 260; ++x)
+            ASSERT_EQ(image.pixelColor(x, y), QColor(Qt::black)) << x << "," << y;
+}
+
+TEST(LivingPetView, TapOnThePetPetsItAndBesideItDropsATreat)
+{
+    StripFixture strip(lifeIn(Mood::idle, 0.2));
+    strip.click(strip.petCentre());
+    EXPECT_EQ(strip.taps, 1);
+    strip.click(QPoint(258, 15)); // far right of a pet on the left
+    ASSERT_EQ(strip.treats.size(), 1u);
+    EXPECT_DOUBLE_EQ(strip.treats[0], 0.94);
+    strip.click(QPoint(5, 15));
+    EXPECT_DOUBLE_EQ(strip.treats.back(), 0.06);
+    EXPECT_EQ(strip.strokes, 0);
+}
+
+TEST(LivingPetView, TapsAreIgnoredWhileBusy)
+{
+    for (Mood mood : {Mood::carried, Mood::attacking, Mood::arriving}) {
+        StripFixture strip(lifeIn(mood));
+        strip.click(strip.petCentre());
+        strip.click(QPoint(250, 15));
+        EXPECT_EQ(strip.taps, 0) << int(mood);
+        EXPECT_TRUE(strip.treats.empty()) << int(mood);
+    }
+    // A drag that strokes the pet is no tap.
+    StripFixture strip;
+    strip.drag(strip.petCentre() - QPoint(10, 0), strip.petCentre() + QPoint(10, 0));
+    EXPECT_GT(strip.strokes, 0);
+    EXPECT_EQ(strip.taps, 0);
+}
+
+TEST(LivingPetView, StrokesReportAtOnceThenAtMostEveryFifteenHundredths)
+{
+    StripFixture strip;
+    const QPoint start = strip.petCentre() - QPoint(6, 0);
+    strip.press(start);
+    strip.move(start + QPoint(5, 0)); // the drag begins: reported at once
+    EXPECT_EQ(strip.strokes, 1);
+    strip.clock->advance(0.1);
+    strip.move(start + QPoint(7, 0));
+    EXPECT_EQ(strip.strokes, 1);
+    strip.clock->advance(0.06);
+    strip.move(start + QPoint(9, 0));
+    EXPECT_EQ(strip.strokes, 2);
+    strip.release(start + QPoint(9, 0));
+    EXPECT_FALSE(strip.view->stroking());
+}
+
+TEST(LivingPetView, AStrokeStartingBesideThePetNeverCounts)
+{
+    StripFixture strip(lifeIn(Mood::idle, 0.5));
+    const QRectF pet = strip.view->petRect();
+    // The drag is recognised 4 points after the press, still well outside the stroke area (the pet grown
+    // by 20); then it sweeps across the pet.
+    const QPoint outside = strip.widgetPoint(QPointF(pet.left() - 30, pet.center().y()));
+    strip.drag(outside, strip.widgetPoint(QPointF(pet.right() + 5, pet.center().y())), 0.2, 30);
+    EXPECT_EQ(strip.strokes, 0);
+    EXPECT_EQ(strip.taps, 0);
+}
+
+TEST(LivingPetView, HoldPicksUpCarriesAndPutsDown)
+{
+    StripFixture strip(lifeIn(Mood::idle, 0.5));
+    const QPoint at = strip.petCentre();
+    strip.press(at);
+    strip.clock->advance(0.34);
+    EXPECT_EQ(strip.pickUps, 0);
+    strip.clock->advance(0.02);
+    EXPECT_EQ(strip.pickUps, 1);
+    ASSERT_TRUE(strip.view->carryPoint().has_value());
+    strip.move(at + QPoint(40, 0));
+    ASSERT_FALSE(strip.carries.empty());
+    EXPECT_NEAR(strip.carries.back(), strip.view->stripPosition(at.x() + 40), 1e-12);
+    strip.release(at + QPoint(40, 0));
+    EXPECT_EQ(strip.putDowns, 1);
+    EXPECT_FALSE(strip.view->carryPoint().has_value());
+    EXPECT_EQ(strip.taps, 0);
+}
+
+TEST(LivingPetView, HoldsThatCannotPickUp)
+{
+    // Arriving: nothing happens.
+    StripFixture arriving(lifeIn(Mood::arriving));
+    arriving.press(arriving.petCentre());
+    arriving.clock->advance(0.4);
+    arriving.release(arriving.petCentre());
+    EXPECT_EQ(arriving.pickUps, 0);
+
+    // Refused by the application: no carry point is left behind.
+    StripFixture refused;
+    refused.acceptPickUp = false;
+    refused.press(refused.petCentre());
+    refused.clock->advance(0.4);
+    EXPECT_EQ(refused.pickUps, 1);
+    EXPECT_FALSE(refused.view->carryPoint().has_value());
+    refused.release(refused.petCentre());
+    EXPECT_EQ(refused.putDowns, 0);
+
+    // Moving more than 12 points before 0.35 s is a drag, not a hold.
+    StripFixture moved;
+    moved.press(moved.petCentre());
+    moved.move(moved.petCentre() + QPoint(13, 0));
+    moved.clock->advance(0.4);
+    EXPECT_EQ(moved.pickUps, 0);
+    moved.release(moved.petCentre() + QPoint(13, 0));
+}
+
+TEST(LivingPetView, LosingTheWindowWhileCarryingPutsThePetDown)
+{
+    StripFixture strip;
+    strip.press(strip.petCentre());
+    strip.clock->advance(0.4);
+    ASSERT_TRUE(strip.view->life().carrying());
+    strip.view->hide();
+    EXPECT_EQ(strip.putDowns, 1);
+    EXPECT_FALSE(strip.view->carryPoint().has_value());
+}
+
+TEST(LivingPetView, DirectTouchTapsToo)
+{
+    StripFixture strip;
+    QPointingDevice* screen = QTest::createTouchDevice(QInputDevice::DeviceType::TouchScreen);
+    QTest::touchEvent(strip.view.get(), screen).press(0, strip.petCentre());
+    QTest::touchEvent(strip.view.get(), screen).release(0, strip.petCentre());
+    EXPECT_EQ(strip.taps, 1);
+}
+
+TEST(LivingPetView, ChangingTheCatCutsButAnAnimationChangeFades)
+{
+    MotionPreference::shared().setReduceMotion(false);
+    const auto petColour = [](StripFixture& strip) {
+        const QImage image = strip.layOut();
+        const QPointF c = strip.view->petRect().center();
+        return image.pixelColor(int(c.x()), int(30 - c.y()));
+    };
+
+    StripFixture strip;
+    PetLife eating = lifeIn(Mood::eating);
+    eating.time = strip.view->life().time;
+    strip.setLife(eating, Companion::dumpling, Qt::blue);
+    EXPECT_EQ(petColour(strip), QColor(Qt::blue)); // new cat: shown at once
+
+    PetLife idle = lifeIn(Mood::idle);
+    idle.time = eating.time;
+    strip.setLife(idle, Companion::dumpling, Qt::red);
+    EXPECT_EQ(petColour(strip), QColor(Qt::blue)); // same cat, new animation: the fade starts here
+    idle.time += 0.08;
+    strip.setLife(idle, Companion::dumpling, Qt::red);
+    const QColor mid = petColour(strip);
+    EXPECT_NEAR(mid.red(), 128, 2);
+    EXPECT_NEAR(mid.blue(), 128, 2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
