@@ -229,32 +229,33 @@ PixelCanvas CatArtist::sleeping(int frame) const
     const double breath = (frame == 1 || frame == 2) ? 1.0 : 0.0;
 
     Mask body = art.blank();
-    const double ry = (chubby ? 9.4 : 8.4) + breath / 2;
-    body.ellipse(19, ry - 0.4, chubby ? 15.5 : 14, ry, 2.1);
+    // A round bun; it rises one art pixel on each breath.
+    const double ry = (chubby ? 9.5 : 8.5) + breath / 2;
+    body.ellipse(18, ry - 0.5, chubby ? 15 : 13.5, ry, 2.0);
     art.paint(body, fur, furGroup);
     Mask thigh = art.blank();
-    thigh.ellipse(11, 5.5 + breath / 2, 6.5, 5.5 + breath / 2);
+    thigh.ellipse(10, 4.5, 6.5, 5.5 + breath / 2);
     thigh.intersect(body);
     art.paint(thigh, Shading{Ink::base, Ink::light, Ink::none, 0}, contourGroup, true, Ink::shade);
 
     // The tail wraps along the front of the curl.
     Mask tail = art.blank();
-    tail.stroke({pt(5, 5), pt(9, 1.9), pt(18, 1.6), pt(25, 2.2)}, 2.0, 1.7);
+    tail.stroke({pt(5, 4.5), pt(9, 1.6), pt(17, 1.4), pt(23, 2.2)}, 1.8, 1.5);
     art.paint(tail, fur, frontGroup);
 
     // The head rests on the front paws, facing the viewer.
     const int hx = chubby ? 33 : 32;
     const int hy = 7;
     Mask ears = art.blank();
-    ears.triangle(pt(hx - 6.5, hy + 2), pt(hx - 2, hy + 5.5), pt(hx - 7, hy + 10));
-    ears.triangle(pt(hx + 6.5, hy + 2), pt(hx + 2, hy + 5.5), pt(hx + 7, hy + 10));
+    ears.triangle(pt(hx - 8, hy + 2), pt(hx - 2, hy + 5.5), pt(hx - 8, hy + 12));
+    ears.triangle(pt(hx + 8, hy + 2), pt(hx + 2, hy + 5.5), pt(hx + 8, hy + 12));
     art.paint(ears, fur, frontGroup);
     Mask head = art.blank();
-    head.ellipse(hx, hy, 7.6, 5.8);
+    head.ellipse(hx, hy, 8.4, 6.3);
     art.paint(head, fur, frontGroup);
     Mask inner = art.blank();
-    inner.triangle(pt(hx - 5.5, hy + 4), pt(hx - 3.5, hy + 5.5), pt(hx - 6, hy + 8));
-    inner.triangle(pt(hx + 5.5, hy + 4), pt(hx + 3.5, hy + 5.5), pt(hx + 6, hy + 8));
+    inner.triangle(pt(hx - 6.8, hy + 5), pt(hx - 4, hy + 6), pt(hx - 7, hy + 9.8));
+    inner.triangle(pt(hx + 6.8, hy + 5), pt(hx + 4, hy + 6), pt(hx + 7, hy + 9.8));
     art.overlay(inner, Ink::earInner);
     Mask paws = art.blank();
     paws.ellipse(hx - 3.5, 1.2, 2.6, 1.6).ellipse(hx + 3.5, 1.2, 2.6, 1.6);
@@ -275,10 +276,11 @@ PixelCanvas CatArtist::sleeping(int frame) const
     art.set(hx, hy - 2, Ink::nose);
     if (m_coat.stripes) {
         Mask stripes = art.blank();
-        for (int u : {15, 19, 23})
-            stripes.stroke({pt(u - 2, 18), pt(u, 14), pt(u + 1, 11)}, 0.5, 0.5);
-        for (int u : {7, 10})
-            stripes.stroke({pt(u, 9), pt(u + 2, 12)}, 0.5, 0.5);
+        for (int u : {13, 17, 21})
+            stripes.stroke({pt(u - 1, 14), pt(u, 10), pt(u + 1, 8)}, 0.5, 0.5);
+        for (int u : {5, 8})
+            stripes.stroke({pt(u, 7), pt(u + 2, 10)}, 0.5, 0.5);
+        stripes.subtract(Mask(head).unite(tail).unite(paws));
         stripes.rect(hx - 1, hy + 3, hx - 1, hy + 5).rect(hx + 1, hy + 3, hx + 1, hy + 5);
         art.recolour(stripes, {Ink::base, Ink::light, Ink::shade}, Ink::stripe);
     }

@@ -247,8 +247,8 @@ PixelCanvas CatArtist::carried(int frame) const
 
     // Front paws hang relaxed in front of the chest.
     Mask arms = art.blank();
-    arms.stroke({pt(cx - 6.5, 22), pt(cx - 7.5 - s * 0.5, 16)}, 2.0, 2.0);
-    arms.stroke({pt(cx + 6.5, 22), pt(cx + 7.5 - s * 0.5, 16)}, 2.0, 2.0);
+    arms.stroke({pt(cx - 6.5, 22), pt(cx - 4.5 - s * 0.5, 16)}, 2.0, 2.0);
+    arms.stroke({pt(cx + 6.5, 22), pt(cx + 4.5 - s * 0.5, 16)}, 2.0, 2.0);
     art.paint(arms, plain, armGroup);
     art.overlay(Mask(arms).intersect(art.blank().rect(0, 14, 45, 16)), Ink::paw);
     finish(art);

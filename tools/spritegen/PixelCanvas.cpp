@@ -223,13 +223,16 @@ void PixelCanvas::addRim()
         return at(u + 1, v) == Ink::none || at(u - 1, v) == Ink::none || at(u, v + 1) == Ink::none ||
                at(u, v - 1) == Ink::none;
     };
+    const auto fur = [&](int u, int v) { return at(u, v) != Ink::none && at(u, v) != Ink::outline; };
     std::vector<std::pair<int, int>> rim;
     for (int v = 0; v < m_height; ++v) {
         for (int u = 0; u < m_width; ++u) {
             const Ink ink = at(u, v);
             if (ink != Ink::base && ink != Ink::light && ink != Ink::shade && ink != Ink::stripe)
                 continue;
-            if (outerOutline(u, v + 1) || outerOutline(u - 1, v) || outerOutline(u + 1, v))
+            // Light comes from the upper left: thin legs and tails keep their dark right side.
+            const bool wide = fur(u - 1, v) && fur(u - 2, v);
+            if (outerOutline(u, v + 1) || outerOutline(u - 1, v) || (outerOutline(u + 1, v) && wide))
                 rim.emplace_back(u, v);
         }
     }

@@ -99,7 +99,7 @@ public:
     void overlay(const Mask& mask, Ink ink);
     // Recolours the pixels of `mask` that currently show one of `from`.
     void recolour(const Mask& mask, std::initializer_list<Ink> from, Ink to);
-    // Fur pixels just inside an outer outline (above, left or right of them) become the rim ink.
+    // Fur pixels just inside an outer outline above or beside them become the rim ink.
     void addRim();
 
     // Bounds of everything painted, in art pixels: left, bottom, right, top (inclusive).
