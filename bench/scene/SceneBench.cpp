@@ -1,0 +1,54 @@
+#include "DrawingSurface.h"
+#include "LivingPetView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+namespace {
+
+QImage frame()
+{
+    QImage image(96, 96, QImage::Format_RGBA8888_Premultiplied);
+    image.fill(QColor(200, 120, 60));
+    return image;
+}
+
+// An attacking pet just after the release: glow, burst, paw print, text and the fading frame.
+PetLife busyLife()
+{
+    PetLife life;
+    life.setMood(PetLife::Mood::attacking);
+    life.poseTime = 1.2;
+    life.treat = 0.7;
+    return life;
+}
+
+void paintFrames(benchmark::State& state, bool compact)
+{
+    LivingPetView view;
+    view.setCompact(compact);
+    view.resize(view.sizeHint());
+    view.update(frame(), busyLife(), Companion::biscuit);
+    auto surface = DrawingSurface::create(view.width(), view.height());
+    for (auto _ : state) {
+        surface->save();
+        view.draw(*surface);
+        surface->restore();
+    }
+}
+
+void BM_PaintCompact(benchmark::State& state) { paintFrames(state, true); }
+void BM_PaintRegular(benchmark::State& state) { paintFrames(state, false); }
+BENCHMARK(BM_PaintCompact)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintRegular)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
