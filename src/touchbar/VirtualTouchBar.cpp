@@ -1,11 +1,12 @@
 #include "VirtualTouchBar.h"
 
+#include "AttachedTouchBars.h"
 #include "CustomTouchBarItem.h"
 #include "TouchBar.h"
 #include "TouchBarException.h"
 #include "TouchBarPresenter.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -54,6 +55,7 @@ VirtualTouchBar::VirtualTouchBar(QObject* parent)
 {
     connect(m_window.get(), &TouchBarStripWindow::closeBoxClicked, this,
             &VirtualTouchBar::dismissPresentedTouchBar);
+    connect(&AttachedTouchBars::instance(), &AttachedTouchBars::changed, this, &VirtualTouchBar::refresh);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &VirtualTouchBar::focusWindowChanged);
     connect(qApp, &QGuiApplication::primaryScreenChanged, this, &VirtualTouchBar::requestRefresh);
     auto watchScreen = [this](QScreen* screen) {
@@ -171,25 +173,6 @@ void VirtualTouchBar::dismissPresentedTouchBar()
     refresh();
 }
 
-void VirtualTouchBar::setApplicationTouchBar(TouchBar* touchBar)
-{
-    m_applicationTouchBar = touchBar;
-    if (touchBar)
-        watch(touchBar);
-    refresh();
-}
-
-void VirtualTouchBar::setWindowTouchBar(QWidget* window, TouchBar* touchBar)
-{
-    std::erase_if(m_windowTouchBars,
-                  [window](const auto& entry) { return !entry.first || entry.first == window; });
-    if (window && touchBar) {
-        m_windowTouchBars.emplace_back(window, touchBar);
-        watch(touchBar);
-    }
-    refresh();
-}
-
 bool VirtualTouchBar::isControlStripItemPresent(const QString& identifier) const
 {
     return m_controlStripPresence.value(identifier, false);
@@ -223,11 +206,15 @@ TouchBar* VirtualTouchBar::shownTouchBar() const
         return m_presented;
     if (!isOurWindowActive())
         return nullptr;
-    for (const auto& [window, bar] : m_windowTouchBars) {
-        if (window && bar && window->windowHandle() == m_activeWindow)
-            return bar;
+    const AttachedTouchBars& attached = AttachedTouchBars::instance();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->windowHandle() == m_activeWindow) {
+            if (TouchBar* own = attached.windowTouchBar(window))
+                return own;
+            break;
+        }
     }
-    return m_applicationTouchBar;
+    return attached.applicationTouchBar();
 }
 
 void VirtualTouchBar::watch(QObject* object)
@@ -268,6 +255,7 @@ void VirtualTouchBar::refresh()
         TouchBar* bar = shownTouchBar();
         QWidget* principal = nullptr;
         if (bar) {
+            watch(bar);
             for (const QString& identifier : bar->defaultItemIdentifiers()) {
                 CustomTouchBarItem* item = bar->itemForIdentifier(identifier);
                 if (!item || !item->view())

@@ -9,15 +9,15 @@
 #include <QWindow>
 
 #include <memory>
-#include <utility>
 #include <vector>
 
 class CustomTouchBarItem;
 class TouchBar;
 
 // Linux has no Touch Bar, so Tumblefur brings its own: a strip window along the bottom of the primary
-// screen (TouchBarStripWindow) that shows the bar presented system-modally, or else the application's own
-// bar while one of our windows is active, with the Control Strip's launchers at its right end.
+// screen (TouchBarStripWindow) that shows the bar presented system-modally, or else the bar attached to
+// the active window or the application (AttachedTouchBars) while one of our windows is active, with the
+// Control Strip's launchers at its right end.
 //
 // It is the Touch Bar system the presenter talks to: it answers the framework path, the two framework
 // functions and the NSTouchBar / NSTouchBarItem method names under the names the presenter uses, with the
@@ -46,12 +46,6 @@ public:
     // What the close box does: the presented bar goes away, the Control Strip stays.
     void dismissPresentedTouchBar();
 
-    // The application's own bar, and bars of single windows: shown only while one of our windows is
-    // active (the window's own bar wins over the application's) and no bar is presented system-modally.
-    TouchBar* applicationTouchBar() const { return m_applicationTouchBar; }
-    void setApplicationTouchBar(TouchBar* touchBar);
-    void setWindowTouchBar(QWidget* window, TouchBar* touchBar);
-
     bool showsCloseBoxWhenFrontmost() const { return m_showsCloseBox; }
     bool isControlStripItemPresent(const QString& identifier) const;
     // Whether one of our windows (other than the strip) is active.
@@ -72,8 +66,6 @@ private:
 
     std::unique_ptr<TouchBarStripWindow> m_window;
     QPointer<TouchBar> m_presented;
-    QPointer<TouchBar> m_applicationTouchBar;
-    std::vector<std::pair<QPointer<QWidget>, QPointer<TouchBar>>> m_windowTouchBars;
     std::vector<QPointer<CustomTouchBarItem>> m_trayItems;
     QHash<QString, bool> m_controlStripPresence;
     bool m_showsCloseBox = false;

@@ -1,9 +1,11 @@
+#include "AttachedTouchBars.h"
 #include "CustomTouchBarItem.h"
 #include "TouchBar.h"
 #include "TouchBarDelegate.h"
 
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -95,6 +97,31 @@ TEST(CustomTouchBarItem, toldObserversOfEveryVisibilityChangeOnlyOnce)
     EXPECT_EQ(spy.at(2).at(0).toBool(), true);
     // Observable through the property system too, as key-value observers expect.
     EXPECT_TRUE(item.property("isVisible").toBool());
+}
+
+TEST(AttachedTouchBars, forgetsWindowsAndBarsThatAreDestroyed)
+{
+    AttachedTouchBars& attached = AttachedTouchBars::instance();
+    QSignalSpy changed(&attached, &AttachedTouchBars::changed);
+    auto window = std::make_unique<QWidget>();
+    QWidget otherWindow;
+    TouchBar windowBar;
+    auto applicationBar = std::make_unique<TouchBar>();
+
+    attached.setApplicationTouchBar(applicationBar.get());
+    attached.setWindowTouchBar(window.get(), &windowBar);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(attached.windowTouchBar(window.get()), &windowBar);
+    EXPECT_EQ(attached.windowTouchBar(&otherWindow), nullptr);
+    EXPECT_EQ(attached.applicationTouchBar(), applicationBar.get());
+
+    applicationBar.reset();
+    EXPECT_EQ(attached.applicationTouchBar(), nullptr);
+    ASSERT_TRUE(changed.wait()); // told, once the bar is gone
+    window.reset();
+    ASSERT_TRUE(changed.wait());
+    attached.setWindowTouchBar(&otherWindow, nullptr);
+    EXPECT_EQ(attached.windowTouchBar(&otherWindow), nullptr);
 }
 
 } // namespace

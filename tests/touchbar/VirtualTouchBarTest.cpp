@@ -1,4 +1,5 @@
 #include "VirtualTouchBar.h"
+#include "AttachedTouchBars.h"
 #include "CustomTouchBarItem.h"
 #include "TouchBar.h"
 #include "TouchBarDelegate.h"
@@ -94,6 +95,7 @@ protected:
 
     void TearDown() override
     {
+        AttachedTouchBars::instance().setApplicationTouchBar(nullptr);
         settingsWindow.reset();
         touchBar.reset(); // unregisters itself and resets the presenter
         ASSERT_EQ(&TouchBarSystem::current() == touchBar.get(), false);
@@ -250,7 +252,7 @@ TEST_F(VirtualTouchBarTest, applicationBarShowsOnlyWhileOneOfOurWindowsIsActive)
 {
     ASSERT_TRUE(TFInstallTouchBar(TFViewHandle(&launcher)));
     QSignalSpy sceneVisibility(sceneItem, &CustomTouchBarItem::visibilityChanged);
-    touchBar->setApplicationTouchBar(&bar);
+    AttachedTouchBars::instance().setApplicationTouchBar(&bar);
     EXPECT_FALSE(sceneItem->isVisible());
     EXPECT_TRUE(shownItems().isEmpty());
 
@@ -265,7 +267,7 @@ TEST_F(VirtualTouchBarTest, applicationBarShowsOnlyWhileOneOfOurWindowsIsActive)
     EXPECT_TRUE(shownItems().isEmpty());
     EXPECT_TRUE(strip()->isVisible()) << "the launcher stays";
 
-    touchBar->setApplicationTouchBar(nullptr);
+    AttachedTouchBars::instance().setApplicationTouchBar(nullptr);
     activateSettingsWindow();
     EXPECT_FALSE(sceneItem->isVisible());
     EXPECT_EQ(sceneVisibility.count(), 2);
@@ -277,14 +279,30 @@ TEST_F(VirtualTouchBarTest, windowBarWinsOverTheApplicationBarWhileItsWindowIsAc
     TouchBar windowBar;
     windowBar.setDelegate(&otherDelegate);
     windowBar.setDefaultItemIdentifiers({"local.tumblefur.scene"});
-    touchBar->setApplicationTouchBar(&bar);
+    AttachedTouchBars::instance().setApplicationTouchBar(&bar);
     activateSettingsWindow();
-    touchBar->setWindowTouchBar(settingsWindow.get(), &windowBar);
+    AttachedTouchBars::instance().setWindowTouchBar(settingsWindow.get(), &windowBar);
     EXPECT_EQ(shownItems(), QList<QWidget*>({&otherDelegate.scene}));
     EXPECT_FALSE(sceneItem->isVisible());
 
-    touchBar->setWindowTouchBar(settingsWindow.get(), nullptr);
+    AttachedTouchBars::instance().setWindowTouchBar(settingsWindow.get(), nullptr);
     EXPECT_TRUE(sceneItem->isVisible());
+}
+
+TEST_F(VirtualTouchBarTest, attachedBarDestroyedWhileShownLeavesTheStrip)
+{
+    auto appBar = std::make_unique<TouchBar>();
+    PetDelegate appDelegate;
+    appBar->setDelegate(&appDelegate);
+    appBar->setDefaultItemIdentifiers({"local.tumblefur.scene", "local.tumblefur.play"});
+    AttachedTouchBars::instance().setApplicationTouchBar(appBar.get());
+    activateSettingsWindow();
+    ASSERT_EQ(shownItems().size(), 2);
+
+    appBar.reset();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !strip()->isVisible(); }));
+    EXPECT_EQ(AttachedTouchBars::instance().applicationTouchBar(), nullptr);
+    EXPECT_EQ(appDelegate.scene.parentWidget(), nullptr);
 }
 
 TEST_F(VirtualTouchBarTest, presentedBarWinsOverTheApplicationBar)
@@ -293,7 +311,7 @@ TEST_F(VirtualTouchBarTest, presentedBarWinsOverTheApplicationBar)
     PetDelegate appDelegate;
     appBar.setDelegate(&appDelegate);
     appBar.setDefaultItemIdentifiers({"local.tumblefur.play"});
-    touchBar->setApplicationTouchBar(&appBar);
+    AttachedTouchBars::instance().setApplicationTouchBar(&appBar);
     activateSettingsWindow();
     presentPet();
     EXPECT_EQ(shownItems().size(), defaultIdentifiers.size());
