@@ -147,11 +147,12 @@ PixelCanvas CatArtist::side(int frame, const std::array<LegPose, 4>& legs, bool 
         art.paint(farEar, dark, behindGroup);
     Mask head = art.blank();
     head.ellipse(hx, hy + 0.5, hrx, hry);
-    head.ellipse(hx + 4.5, hy - 2.5, 3.6, 2.8); // muzzle
-    art.paint(head, fur, furGroup);
+    head.ellipse(hx + 4.5, hy - 2.5, 3.6, 2.8);           // muzzle
+    const int headGroup = eating ? frontGroup : furGroup; // a lowered head keeps its outline over the chest
+    art.paint(head, fur, headGroup);
     Mask ear = art.blank();
     ear.triangle(pt(hx - 4.5, hy + 6.5), pt(hx + 3.5, hy + 6.5), pt(hx - 1.5 + twitch, hy + 15.5 - twitch));
-    art.paint(ear, fur, furGroup);
+    art.paint(ear, fur, headGroup);
     Mask inner = art.blank();
     inner.triangle(pt(hx - 2.6, hy + 8), pt(hx + 1.6, hy + 8), pt(hx - 1.4 + twitch, hy + 13 - twitch));
     art.overlay(inner, Ink::earInner);
@@ -162,6 +163,8 @@ PixelCanvas CatArtist::side(int frame, const std::array<LegPose, 4>& legs, bool 
     if (m_coat.tuxedo)
         chest.ellipse(22, 6, 12, 3.5);
     chest.intersect(body);
+    if (eating)
+        chest.subtract(head); // the lowered head hides the chest
     art.overlay(chest, Ink::belly);
     Mask muzzle = art.blank();
     muzzle.ellipse(hx + 5, hy - 3, 3.2, 2.4);

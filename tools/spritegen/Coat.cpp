@@ -85,7 +85,7 @@ std::array<Coat, 7> build()
 
     Coat dumpling =
         make("dumpling",
-             {0xE3CDA9, 0xC2A57C, 0xF3E4C8, 0x5A4636, 0xFBF3E4, 0xE6D6BC, 0xF4A7B5, 0xE48A94, 0x8A6A3A},
+             {0xE3CDA9, 0xC2A57C, 0xF3E4C8, 0x5A4636, 0xFBF3E4, 0xE6D6BC, 0xF4A7B5, 0xE48A94, 0x4FA394},
              {19, 32, 50, 63});
     dumpling.patches = true;
     dumpling.chubby = true;
