@@ -22,13 +22,14 @@ constexpr double gaitCycles = 12;    // cycles per unit of travel
 
 Sprite syntheticSprite()
 {
-    const char* keys[] = {"idleFront", "idleLeft", "idleRight", "walkLeft", "walkRight", "runLeft", "runRight",
-                          "playLeft",  "playRight", "eat",      "sleep",     "pet",      "carry",   "groom"};
+    const char* keys[] = {"idleFront", "idleLeft", "idleRight", "walkLeft",  "walkRight",
+                          "runLeft",   "runRight", "playLeft",  "playRight", "eat",
+                          "sleep",     "pet",      "carry",     "groom"};
     Sprite sprite;
     sprite.personality = 0.23;
     for (const char* key : keys) {
-        const bool gait = QByteArray(key).startsWith("walk") || QByteArray(key).startsWith("run")
-                          || QByteArray(key).startsWith("play");
+        const bool gait = QByteArray(key).startsWith("walk") || QByteArray(key).startsWith("run") ||
+                          QByteArray(key).startsWith("play");
         const int count = gait ? 64 : 6;
         SpriteSequence sequence;
         for (int i = 0; i < count; ++i) {
@@ -123,8 +124,8 @@ void BM_FrameChoiceAndTransition(benchmark::State& state)
         const PetLife& life = lives[i];
         const QImage image = sprite.image(life, gaitCycles, gaitPhase(life));
         const std::string_view animation = life.animationKey();
-        const QString key = QLatin1String("biscuit:")
-                            + QLatin1String(animation.data(), static_cast<qsizetype>(animation.size()));
+        const QString key = QLatin1String("biscuit:") +
+                            QLatin1String(animation.data(), static_cast<qsizetype>(animation.size()));
         transition.update(image, key, time, true);
         benchmark::DoNotOptimize(transition);
         time += frame;

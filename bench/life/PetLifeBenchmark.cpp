@@ -13,8 +13,7 @@ namespace {
 constexpr double frame = 1.0 / 60.0; // s
 
 // A life `warmUp` seconds after `start` was applied to it.
-template <typename F>
-PetLife prepared(F start, double warmUp, double position = 0.45)
+template <typename F> PetLife prepared(F start, double warmUp, double position = 0.45)
 {
     PetLife life;
     life.position = position;

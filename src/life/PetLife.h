@@ -97,8 +97,8 @@ public:
 
     double position = 0.45; // centre of the pet
     bool facingLeft = false;
-    double time = 0;     // s since the life began
-    double poseTime = 0; // s since the current pose began; drives every animation curve
+    double time = 0;      // s since the life began
+    double poseTime = 0;  // s since the current pose began; drives every animation curve
     double gaitPhase = 0; // 12 × the travelled width fraction
     std::optional<double> treat;
     std::optional<double> toy;

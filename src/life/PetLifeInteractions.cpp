@@ -6,13 +6,13 @@
 
 namespace {
 
-constexpr double minAutoNapAfter = 5;    // s
+constexpr double minAutoNapAfter = 5;       // s
 constexpr double carriedMessageTime = 3600; // s: the bubble stays while the pet is held
-constexpr double pettedDuration = 2.5;   // s
-constexpr double toyThrowDistance = 0.1; // width fraction
-constexpr double toyStopShort = 0.018;   // width fraction: the pet stops just short of the toy
-constexpr double toyFarRight = 0.65;     // from here on the toy lands to the left
-constexpr double chaseTimeLimit = 10;    // s at movement scale 1
+constexpr double pettedDuration = 2.5;      // s
+constexpr double toyThrowDistance = 0.1;    // width fraction
+constexpr double toyStopShort = 0.018;      // width fraction: the pet stops just short of the toy
+constexpr double toyFarRight = 0.65;        // from here on the toy lands to the left
+constexpr double chaseTimeLimit = 10;       // s at movement scale 1
 
 } // namespace
 
@@ -39,7 +39,7 @@ void PetLife::settleNear(double x, double radius, double autoNapAfter)
     m_target = position;
     m_travelSpeed = 0;
     m_homePosition = position;
-    m_homeRadius = radius >= 0 ? radius : 0.0;                            // NaN gives 0
+    m_homeRadius = radius >= 0 ? radius : 0.0;                                         // NaN gives 0
     m_autoNapAfter = autoNapAfter >= minAutoNapAfter ? autoNapAfter : minAutoNapAfter; // NaN gives 5
     m_nextAutoNap = time + *m_autoNapAfter;
 }

@@ -11,7 +11,7 @@ namespace {
 constexpr double pi = std::numbers::pi;
 
 // Pauses before the idle animations play again, and before a stroke's.
-constexpr double idleRest = 2.5;  // s, plus the cat's personality
+constexpr double idleRest = 2.5;    // s, plus the cat's personality
 constexpr double pettedRest = 0.25; // s
 
 } // namespace
@@ -23,8 +23,8 @@ bool PetLife::turning() const
 
 bool PetLife::playing() const
 {
-    return m_mood == Mood::stalking || m_mood == Mood::playChasing || m_mood == Mood::pouncing
-           || m_mood == Mood::batting;
+    return m_mood == Mood::stalking || m_mood == Mood::playChasing || m_mood == Mood::pouncing ||
+           m_mood == Mood::batting;
 }
 
 double PetLife::calmElapsed() const

@@ -21,10 +21,10 @@ constexpr double playChaseTimeLimit = 12; // s at movement scale 1
 constexpr double gaitPerWidth = 12;       // gaitPhase units per travelled width
 
 struct Gait {
-    double topSpeed;      // widths per second at movement scale 1
-    double slowDown;      // width fraction
-    double timeConstant;  // s
-    double reach;         // width fraction
+    double topSpeed;     // widths per second at movement scale 1
+    double slowDown;     // width fraction
+    double timeConstant; // s
+    double reach;        // width fraction
 };
 
 constexpr Gait walk{0.055, 0.035, 0.18, arrivalReach};
@@ -46,8 +46,8 @@ void PetLife::step(double dt, bool canAutoRemind)
     if (m_mood == Mood::sleeping || m_mood == Mood::carried)
         return;
 
-    if (time >= m_nextAutoNap
-        && (m_mood == Mood::idle || m_mood == Mood::wandering || m_mood == Mood::grooming)) {
+    if (time >= m_nextAutoNap &&
+        (m_mood == Mood::idle || m_mood == Mood::wandering || m_mood == Mood::grooming)) {
         m_recentTaps.clear();
         treat.reset();
         toy.reset();
@@ -59,8 +59,8 @@ void PetLife::step(double dt, bool canAutoRemind)
 
     if (canAutoRemind && gentleReminders) {
         m_visibleAwakeTime += d;
-        const bool busy = m_mood == Mood::calming || m_mood == Mood::arriving || m_mood == Mood::attacking
-                          || m_mood == Mood::startled || m_mood == Mood::annoyed;
+        const bool busy = m_mood == Mood::calming || m_mood == Mood::arriving || m_mood == Mood::attacking ||
+                          m_mood == Mood::startled || m_mood == Mood::annoyed;
         if (!busy && m_visibleAwakeTime >= m_nextReminder)
             remind();
     }

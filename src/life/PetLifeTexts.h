@@ -24,12 +24,8 @@ inline constexpr std::string_view resting = "Resting. I’m still here.";
 
 // Gentle reminders and calm-pause closing texts, handed out in turn.
 inline constexpr std::array<std::string_view, 6> reminders = {
-    "A bug isn’t your worth.",
-    "One small step is enough.",
-    "It’s okay to take a break.",
-    "Pause before the next reply.",
-    "Get some water. I’ll wait.",
-    "We can try again, slowly.",
+    "A bug isn’t your worth.",      "One small step is enough.",  "It’s okay to take a break.",
+    "Pause before the next reply.", "Get some water. I’ll wait.", "We can try again, slowly.",
 };
 
 } // namespace PetLifeTexts

@@ -8,7 +8,8 @@ QImage Sprite::image(const PetLife& life, double gaitCyclesPerUnit, std::optiona
     const double duration = sequence->duration();
     // While the gait rig walks the pet, the frames follow the distance travelled, not the clock.
     const bool followsGait = life.moving() && !life.turning() && phase;
-    const double t = followsGait ? duration * *phase : life.spriteClock(duration, personality, gaitCyclesPerUnit);
+    const double t =
+        followsGait ? duration * *phase : life.spriteClock(duration, personality, gaitCyclesPerUnit);
     const int index = sequence->frameIndex(t);
     if (index < 0 || index >= static_cast<int>(sequence->frames.size()))
         return {};

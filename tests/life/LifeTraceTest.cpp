@@ -33,13 +33,13 @@ std::vector<std::string> readLines(const std::filesystem::path& path)
 // Runs tumblefur-lifetrace on `script` (written to a temporary file).
 TraceRun lifetrace(const std::string& script)
 {
-    const auto dir = std::filesystem::temp_directory_path()
-                     / ("lifetrace-test-" + std::to_string(::getpid()) + "-"
-                        + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("lifetrace-test-" + std::to_string(::getpid()) + "-" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "in") << script;
-    const std::string command = std::string("'") + TUMBLEFUR_LIFETRACE + "' < '" + (dir / "in").string() + "' > '"
-                                + (dir / "out").string() + "' 2> '" + (dir / "err").string() + "'";
+    const std::string command = std::string("'") + TUMBLEFUR_LIFETRACE + "' < '" + (dir / "in").string() +
+                                "' > '" + (dir / "out").string() + "' 2> '" + (dir / "err").string() + "'";
     TraceRun run;
     const int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -95,15 +95,51 @@ TEST(LifeTrace, PrintsEveryFieldAndQueryInOrder)
     ASSERT_EQ(run.status, 0);
     ASSERT_EQ(run.out.size(), 1u);
     const std::vector<std::string> expected = {
-        "mood",          "position",         "facingLeft",      "time",          "poseTime",
-        "gaitPhase",     "treat",            "toy",             "pounceStart",   "message",
-        "messageUntil",  "deadline",         "target",          "travelSpeed",   "frontUntil",
-        "nextReminder",  "visibleAwakeTime", "reminderIndex",   "calmStartedAt", "calmClosingMessage",
-        "recentTaps",    "seed",             "homePosition",    "homeRadius",    "autoNapAfter",
-        "nextAutoNap",   "stationaryPlay",   "directPouncePlay", "gentleReminders", "wanderingEnabled",
-        "movementScale", "turningUntil",     "description",     "moving",        "turning",
-        "animationKey",  "bubble",           "hop",             "stretch",       "playVisualScale",
-        "toyLift",       "breathExpansion",  "calmElapsed",     "calmPrompt",    "compactCalmPrompt",
+        "mood",
+        "position",
+        "facingLeft",
+        "time",
+        "poseTime",
+        "gaitPhase",
+        "treat",
+        "toy",
+        "pounceStart",
+        "message",
+        "messageUntil",
+        "deadline",
+        "target",
+        "travelSpeed",
+        "frontUntil",
+        "nextReminder",
+        "visibleAwakeTime",
+        "reminderIndex",
+        "calmStartedAt",
+        "calmClosingMessage",
+        "recentTaps",
+        "seed",
+        "homePosition",
+        "homeRadius",
+        "autoNapAfter",
+        "nextAutoNap",
+        "stationaryPlay",
+        "directPouncePlay",
+        "gentleReminders",
+        "wanderingEnabled",
+        "movementScale",
+        "turningUntil",
+        "description",
+        "moving",
+        "turning",
+        "animationKey",
+        "bubble",
+        "hop",
+        "stretch",
+        "playVisualScale",
+        "toyLift",
+        "breathExpansion",
+        "calmElapsed",
+        "calmPrompt",
+        "compactCalmPrompt",
         "spriteClock",
     };
     EXPECT_EQ(memberNames(run.out[0]), expected);
@@ -141,10 +177,11 @@ TEST(LifeTrace, NumbersReadBackExactly)
 
 TEST(LifeTrace, CommandsReachTheLife)
 {
-    const TraceRun run = lifetrace("# comment\n\n   \nstep 1e-1 1\ntap 5\nfeed\nfeed 0.3\nplay 1 0\ncarry 0.5\n"
-                              "settle 0.5 0.1 20\npet\ncalm\nnap\nwake\npickUp\nputDown\nemerge\n"
-                              "set mood grooming\nset wanderingEnabled 0\nset gentleReminders 0\n"
-                              "set movementScale nan\nstep -1 0\r\n");
+    const TraceRun run =
+        lifetrace("# comment\n\n   \nstep 1e-1 1\ntap 5\nfeed\nfeed 0.3\nplay 1 0\ncarry 0.5\n"
+                  "settle 0.5 0.1 20\npet\ncalm\nnap\nwake\npickUp\nputDown\nemerge\n"
+                  "set mood grooming\nset wanderingEnabled 0\nset gentleReminders 0\n"
+                  "set movementScale nan\nstep -1 0\r\n");
     ASSERT_EQ(run.status, 0) << run.err;
     ASSERT_EQ(run.out.size(), 19u);
     const std::pair<std::string, std::string> expectations[][2] = {
@@ -177,10 +214,25 @@ TEST(LifeTrace, CommandsReachTheLife)
 TEST(LifeTrace, RejectsWhatItDoesNotKnow)
 {
     const char* bad[] = {
-        "jump",          "step 0.5",         "step 0.5 2",      "step fast 1",      "step 0.5 1 extra",
-        "tap",           "tap 1x",           "feed 0.5 0.6",    "play 1",           "play yes no",
-        "settle 0.5 1",  "pet now",          "set mood Idle",   "set mood",         "set colour red",
-        "set wanderingEnabled true",         "set movementScale", "Step 0.5 1",     "carry",
+        "jump",
+        "step 0.5",
+        "step 0.5 2",
+        "step fast 1",
+        "step 0.5 1 extra",
+        "tap",
+        "tap 1x",
+        "feed 0.5 0.6",
+        "play 1",
+        "play yes no",
+        "settle 0.5 1",
+        "pet now",
+        "set mood Idle",
+        "set mood",
+        "set colour red",
+        "set wanderingEnabled true",
+        "set movementScale",
+        "Step 0.5 1",
+        "carry",
     };
     for (const char* line : bad) {
         SCOPED_TRACE(line);

@@ -13,7 +13,8 @@ constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 TEST(PetCurves, Smoothstep)
 {
-    const std::pair<double, double> cases[] = {{-1, 0}, {0, 0}, {0.25, 0.15625}, {0.5, 0.5}, {1, 1}, {2, 1}, {notANumber, 0}};
+    const std::pair<double, double> cases[] = {{-1, 0}, {0, 0}, {0.25, 0.15625}, {0.5, 0.5},
+                                               {1, 1},  {2, 1}, {notANumber, 0}};
     for (const auto& [x, y] : cases)
         EXPECT_EQ(PetMotion::smooth(x), y) << x;
     EXPECT_DOUBLE_EQ(PetMotion::walkStride / PetMotion::runStride, 0.6);

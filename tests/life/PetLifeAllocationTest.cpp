@@ -24,8 +24,7 @@ void* allocate(std::size_t size)
 }
 
 // Allocations made by `f`.
-template <typename F>
-long allocationsIn(F&& f)
+template <typename F> long allocationsIn(F&& f)
 {
     allocations = 0;
     counting = true;

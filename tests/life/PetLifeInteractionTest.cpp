@@ -169,12 +169,10 @@ TEST(PetLifeInteraction, FeedDropsTheTreatWithinTheRange)
     };
     const Case cases[] = {
         {0.3, std::nullopt, 0.8, false, false}, // the far side
-        {0.5, std::nullopt, 0.2, true, true},
-        {0.7, std::nullopt, 0.2, true, true},
-        {0.5, 0.01, 0.06, true, true},
-        {0.5, 2.0, 0.94, false, false},
-        {0.5, 0.5, 0.5, false, false}, // on the spot: no turn
-        {0.5, notANumber, 0.06, true, true},  // a broken drop position still lands on the track
+        {0.5, std::nullopt, 0.2, true, true},   {0.7, std::nullopt, 0.2, true, true},
+        {0.5, 0.01, 0.06, true, true},          {0.5, 2.0, 0.94, false, false},
+        {0.5, 0.5, 0.5, false, false},       // on the spot: no turn
+        {0.5, notANumber, 0.06, true, true}, // a broken drop position still lands on the track
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
@@ -199,7 +197,8 @@ TEST(PetLifeInteraction, FeedDropsTheTreatWithinTheRange)
 
 TEST(PetLifeInteraction, FeedTimeLimitFollowsTheMovementScale)
 {
-    for (const auto& [scale, limit] : {std::pair{1.0, 10.0}, {2.0, 5.0}, {0.5, 20.0}, {0.05, 100.0}, {-3.0, 100.0}}) {
+    for (const auto& [scale, limit] :
+         {std::pair{1.0, 10.0}, {2.0, 5.0}, {0.5, 20.0}, {0.05, 100.0}, {-3.0, 100.0}}) {
         PetLife life;
         life.movementScale = scale;
         life.feed(0.9);
@@ -217,8 +216,9 @@ TEST(PetLifeInteraction, PlayThrowsTheToyAheadOfThePet)
         bool facingLeft;
     };
     const Case cases[] = {
-        {0.9, false, 0.8, 0.818, true},  {0.64, false, 0.74, 0.722, false}, {0.65, false, 0.55, 0.568, true},
-        {0.06, false, 0.16, 0.142, false}, {0.3, true, 0.3, 0.3, true},   // in place: facing unchanged
+        {0.9, false, 0.8, 0.818, true},   {0.64, false, 0.74, 0.722, false},
+        {0.65, false, 0.55, 0.568, true}, {0.06, false, 0.16, 0.142, false},
+        {0.3, true, 0.3, 0.3, true}, // in place: facing unchanged
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
@@ -250,8 +250,11 @@ TEST(PetLifeInteraction, SettleNearKeepsItsArgumentsSane)
         double position, homeRadius, autoNapAfter;
     };
     const Case cases[] = {
-        {0.5, -1, 2, 0.5, 0, 5},         {0.3, 0.045, 90, 0.3, 0.045, 90}, {2, 0.1, 5, 0.94, 0.1, 5},
-        {-1, 0, 4.9, 0.06, 0, 5},        {notANumber, notANumber, notANumber, 0.06, 0, 5},
+        {0.5, -1, 2, 0.5, 0, 5},
+        {0.3, 0.045, 90, 0.3, 0.045, 90},
+        {2, 0.1, 5, 0.94, 0.1, 5},
+        {-1, 0, 4.9, 0.06, 0, 5},
+        {notANumber, notANumber, notANumber, 0.06, 0, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);

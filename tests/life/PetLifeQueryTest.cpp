@@ -147,15 +147,24 @@ TEST(PetLifeQuery, AnimationKeys)
         std::string_view right, left;
     };
     const Case cases[] = {
-        {Mood::idle, "idleRight", "idleLeft"},        {Mood::wandering, "walkRight", "walkLeft"},
-        {Mood::chasing, "runRight", "runLeft"},       {Mood::playChasing, "runRight", "runLeft"},
-        {Mood::eating, "eat", "eat"},                 {Mood::sleeping, "sleep", "sleep"},
-        {Mood::petted, "pet", "pet"},                 {Mood::carried, "carry", "carry"},
-        {Mood::stalking, "playRight", "playLeft"},    {Mood::pouncing, "playRight", "playLeft"},
-        {Mood::batting, "playRight", "playLeft"},     {Mood::grooming, "groom", "groom"},
-        {Mood::happy, "idleFront", "idleFront"},      {Mood::calming, "idleFront", "idleFront"},
-        {Mood::arriving, "idleFront", "idleFront"},   {Mood::startled, "idleFront", "idleFront"},
-        {Mood::annoyed, "idleFront", "idleFront"},    {Mood::attacking, "idleFront", "idleFront"},
+        {Mood::idle, "idleRight", "idleLeft"},
+        {Mood::wandering, "walkRight", "walkLeft"},
+        {Mood::chasing, "runRight", "runLeft"},
+        {Mood::playChasing, "runRight", "runLeft"},
+        {Mood::eating, "eat", "eat"},
+        {Mood::sleeping, "sleep", "sleep"},
+        {Mood::petted, "pet", "pet"},
+        {Mood::carried, "carry", "carry"},
+        {Mood::stalking, "playRight", "playLeft"},
+        {Mood::pouncing, "playRight", "playLeft"},
+        {Mood::batting, "playRight", "playLeft"},
+        {Mood::grooming, "groom", "groom"},
+        {Mood::happy, "idleFront", "idleFront"},
+        {Mood::calming, "idleFront", "idleFront"},
+        {Mood::arriving, "idleFront", "idleFront"},
+        {Mood::startled, "idleFront", "idleFront"},
+        {Mood::annoyed, "idleFront", "idleFront"},
+        {Mood::attacking, "idleFront", "idleFront"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(PetLife::rawValue(c.mood)));
@@ -205,7 +214,7 @@ TEST(PetLifeQuery, HopAndStretchCurves)
         {Mood::idle, 1.8, 0, 1.012},
         {Mood::stalking, 0.7, 0, 0.965},
         {Mood::stalking, 5, 0, 0.965},
-        {Mood::attacking, 1, 0, 0.92},  // charged, no impact yet
+        {Mood::attacking, 1, 0, 0.92},   // charged, no impact yet
         {Mood::attacking, 1.3, 0, 1.06}, // impact peak, charge spent
         {Mood::grooming, 1, 0, 1},
         {Mood::wandering, 1, 0, 1},
@@ -239,7 +248,8 @@ TEST(PetLifeQuery, PlayScaleAndToyLift)
     const double a = 0.21 / 0.42;
     const Case cases[] = {
         {Mood::stalking, 0, true, 1, 0},
-        {Mood::stalking, 0.175, true, 0.96, (1 - 0.175 / 0.42) * std::abs(std::sin(pi * (0.175 / 0.42) * 2.2)) * 5},
+        {Mood::stalking, 0.175, true, 0.96,
+         (1 - 0.175 / 0.42) * std::abs(std::sin(pi * (0.175 / 0.42) * 2.2)) * 5},
         {Mood::stalking, 0.21, true, 1 - 0.08 * 0.648, (1 - a) * std::abs(std::sin(pi * a * 2.2)) * 5},
         {Mood::stalking, 1, true, 0.92, 0},
         {Mood::pouncing, 0.275, true, 0.98, 0},
@@ -268,7 +278,7 @@ TEST(PetLifeQuery, SpriteClockFollowsDistanceWhileMoving)
         double clock;
     };
     const Case cases[] = {
-        {Mood::wandering, 1, 12, 0.8, 0},       {Mood::chasing, 1, 12, 0.8, 0.48},
+        {Mood::wandering, 1, 12, 0.8, 0},      {Mood::chasing, 1, 12, 0.8, 0.48},
         {Mood::playChasing, 1, 12, 0.8, 0.48}, {Mood::wandering, 0.25, 12, 0.8, 0.2},
         {Mood::wandering, 0.25, 24, 0.8, 0.4}, {Mood::wandering, 2.75, 12, 1, 0.75},
     };

@@ -16,12 +16,27 @@ namespace {
 // Every number the life holds, for the NaN check.
 bool anyNaN(const PetLife& l)
 {
-    const double values[] = {l.position,      l.time,          l.poseTime,         l.gaitPhase,
-                             l.pounceStart(), l.messageUntil,  l.deadline(),       l.target(),
-                             l.travelSpeed(), l.frontUntil(),  l.nextReminder(),   l.visibleAwakeTime(),
-                             l.calmStartedAt(), l.homeRadius(), l.nextAutoNap(),   l.movementScale,
-                             l.turningUntil(), l.treat.value_or(0.5), l.toy.value_or(0.5),
-                             l.homePosition().value_or(0.5), l.autoNapAfter().value_or(5)};
+    const double values[] = {l.position,
+                             l.time,
+                             l.poseTime,
+                             l.gaitPhase,
+                             l.pounceStart(),
+                             l.messageUntil,
+                             l.deadline(),
+                             l.target(),
+                             l.travelSpeed(),
+                             l.frontUntil(),
+                             l.nextReminder(),
+                             l.visibleAwakeTime(),
+                             l.calmStartedAt(),
+                             l.homeRadius(),
+                             l.nextAutoNap(),
+                             l.movementScale,
+                             l.turningUntil(),
+                             l.treat.value_or(0.5),
+                             l.toy.value_or(0.5),
+                             l.homePosition().value_or(0.5),
+                             l.autoNapAfter().value_or(5)};
     for (const double v : values) {
         if (std::isnan(v))
             return true;

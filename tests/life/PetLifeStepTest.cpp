@@ -17,8 +17,8 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 
 bool busyForReminders(Mood mood)
 {
-    return mood == Mood::calming || mood == Mood::arriving || mood == Mood::attacking
-           || mood == Mood::startled || mood == Mood::annoyed;
+    return mood == Mood::calming || mood == Mood::arriving || mood == Mood::attacking ||
+           mood == Mood::startled || mood == Mood::annoyed;
 }
 
 bool isReminder(std::string_view text)
@@ -34,7 +34,7 @@ TEST(PetLifeStep, ElapsedTimeIsLimited)
         double dt;
         double advance;
     };
-    const Case cases[] = {{0.25, 0.25}, {0.5, 0.5}, {0.5000001, 0.5}, {10, 0.5}, {inf, 0.5},
+    const Case cases[] = {{0.25, 0.25}, {0.5, 0.5}, {0.5000001, 0.5}, {10, 0.5},      {inf, 0.5},
                           {0, 0},       {-1, 0},    {-inf, 0},        {notANumber, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dt);
@@ -443,7 +443,8 @@ TEST(PetLifeStep, TimedMoodsEndAsTheirTimersSay)
         std::optional<std::string_view> message;
     };
     const Case cases[] = {
-        {"arriving", [](PetLife& l) { l.emerge(); }, 1.45, Mood::idle, 2.5, 2.5, "Hi! I\u2019m here with you."},
+        {"arriving", [](PetLife& l) { l.emerge(); }, 1.45, Mood::idle, 2.5, 2.5,
+         "Hi! I\u2019m here with you."},
         {"attacking",
          [](PetLife& l) {
              for (int i = 0; i < 5; ++i)

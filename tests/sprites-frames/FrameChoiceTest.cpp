@@ -15,7 +15,7 @@ using Mood = PetLife::Mood;
 
 namespace {
 
-constexpr const char* animationKeys[] = {"idleFront", "idleLeft", "idleRight", "walkLeft", "walkRight",
+constexpr const char* animationKeys[] = {"idleFront", "idleLeft", "idleRight", "walkLeft",  "walkRight",
                                          "runLeft",   "runRight", "playLeft",  "playRight", "eat",
                                          "sleep",     "pet",      "carry",     "groom"};
 
@@ -86,8 +86,15 @@ TEST(FrameIndex, LoopsOverTheDurations)
         int index;
     };
     const Case cases[] = {
-        {0, 0},    {0.17, 0},  {0.18, 1}, {1.0, 1}, // r = 0.28
-        {0.7, 3},  {0.72, 0},  {1.45, 0}, {-1, 0},  {std::numeric_limits<double>::quiet_NaN(), 0},
+        {0, 0},
+        {0.17, 0},
+        {0.18, 1},
+        {1.0, 1}, // r = 0.28
+        {0.7, 3},
+        {0.72, 0},
+        {1.45, 0},
+        {-1, 0},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
         {1e9, static_cast<int>(std::fmod(1e9, 0.72) / 0.18)},
     };
     EXPECT_DOUBLE_EQ(four.duration(), 0.72);

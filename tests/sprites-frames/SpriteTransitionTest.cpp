@@ -77,17 +77,17 @@ TEST(SpriteTransition, ANewPoseFadesInOverTheFadeDuration)
         Rgba colour;
     };
     const Case cases[] = {
-        {20, {255, 0, 0, 255}},         // the source unchanged
-        {20.08, {128, 0, 128, 255}},    // half and half, still opaque
-        {20.04, {216, 0, 40, 255}},     // smooth(0.25) = 0.15625
-        {20.16, {0, 0, 255, 255}},      // the target alone
+        {20, {255, 0, 0, 255}},      // the source unchanged
+        {20.08, {128, 0, 128, 255}}, // half and half, still opaque
+        {20.04, {216, 0, 40, 255}},  // smooth(0.25) = 0.15625
+        {20.16, {0, 0, 255, 255}},   // the target alone
         {25, {0, 0, 255, 255}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time);
         expectColour(transition.rendered(c.time), c.colour);
     }
-    for (double t = 20; t <= 20.17; t += 0.005) // opaque over opaque stays opaque all the way
+    for (double t = 20; t <= 20.17; t += 0.005)                 // opaque over opaque stays opaque all the way
         EXPECT_GE(centre(*transition.rendered(t)).a, 253) << t; // 8-bit rounding of both halves
     EXPECT_EQ(transition.rendered(20)->cacheKey(), red.cacheKey()); // shared, not redrawn
     EXPECT_EQ(transition.rendered(20.2)->cacheKey(), blue.cacheKey());

@@ -1,8 +1,8 @@
 #include "LifeTrace.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,9 +10,9 @@
 namespace {
 
 // The clock query is printed for these sequence values.
-constexpr double traceDuration = 0.72;      // s
-constexpr double tracePersonality = 0.23;   // s
-constexpr double traceGaitCycles = 12;      // cycles per unit
+constexpr double traceDuration = 0.72;    // s
+constexpr double tracePersonality = 0.23; // s
+constexpr double traceGaitCycles = 12;    // cycles per unit
 
 std::vector<std::string_view> split(std::string_view line)
 {
