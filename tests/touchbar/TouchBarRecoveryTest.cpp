@@ -170,7 +170,7 @@ const Scenario scenarios[] = {
 INSTANTIATE_TEST_SUITE_P(TouchBarRecovery, RecoveryScenario, testing::ValuesIn(scenarios),
                          [](const testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
-TEST(TouchBarRecovery, resetsClearTheRecordButKeepRequestAndSuspension)
+TEST(TouchBarRecovery, everyExplicitOperationResetsTheRecordAndStartsANewGeneration)
 {
     using Operation = void (TouchBarRecovery::*)();
     const Operation operations[] = {&TouchBarRecovery::show, &TouchBarRecovery::hide,
