@@ -58,9 +58,12 @@ if ! wait_for 10 grep -q '^scene visible false$' "$work/demo.out"; then
     exit 1
 fi
 # The launcher stays in the Control Strip.
-last=$(grep '^strip items' "$work/demo.out" | tail -n 1)
-if [ "$last" != "strip items 0 controlstrip 1" ]; then
-    echo "after the close box the strip shows '$last', expected only the launcher" >&2
+only_launcher_left() {
+    [ "$(grep '^strip items' "$work/demo.out" | tail -n 1)" = "strip items 0 controlstrip 1" ]
+}
+if ! wait_for 10 only_launcher_left; then
+    echo "after the close box the strip shows '$(grep '^strip items' "$work/demo.out" | tail -n 1)'," \
+         "expected only the launcher" >&2
     exit 1
 fi
 # Only for looking at: the compact strip's picture is taken a moment later.
