@@ -4,12 +4,14 @@
 //   --frames DIR              every frame of every atlas as DIR/<cat>/<sequence>/<index>.png
 //   --resources DIR           the folder holding CatSprites (default: the built bundle)
 //   --cell N                  contact-sheet cell size in pixels (default 96: one frame pixel each)
+//   --scenes FILE.png         the strip view and the regular scene in a handful of moods, as painted
 #include "Companion.h"
+#include "SceneSheet.h"
 #include "SpriteAtlas.h"
 
 #include <QDir>
 #include <QFont>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QPainter>
 #include <QStringList>
 
@@ -41,13 +43,15 @@ const std::array<Band, 2> bands = {
     Band{QColor(0xec, 0xef, 0xf1), QColor(0x26, 0x32, 0x38), QColor(0xcf, 0xd8, 0xdc)},
 };
 
-// Frames shown for a sequence: all of a short one, evenly spread ones of a long one.
+// Frames shown for a sequence: the first few of a short one (the grooming sequence shows each of its four
+// poses in its first four frames), evenly spread ones of a long rig cycle.
 std::vector<int> shownFrames(const SpriteSequence& sequence)
 {
+    constexpr int shortSequence = 8;
     const int count = static_cast<int>(sequence.frames.size());
     std::vector<int> shown;
     for (int i = 0; i < std::min(count, framesShown); ++i)
-        shown.push_back(count <= framesShown ? i : i * count / framesShown);
+        shown.push_back(count <= shortSequence ? i : i * count / framesShown);
     return shown;
 }
 
@@ -153,7 +157,8 @@ bool writeFrames(const std::vector<LoadedCat>& cats, const QString& folder)
 int usage()
 {
     std::fputs(
-        "usage: tumblefur-preview [--resources DIR] [--cell N] [--contact-sheet FILE.png] [--frames DIR]\n",
+        "usage: tumblefur-preview [--resources DIR] [--cell N] [--contact-sheet FILE.png] [--frames DIR]\n"
+        "                         [--scenes FILE.png]\n",
         stderr);
     return 2;
 }
@@ -162,10 +167,11 @@ int usage()
 
 int main(int argc, char** argv)
 {
-    QGuiApplication app(argc, argv); // labels need fonts
+    QApplication app(argc, argv); // labels need fonts; the scenes are painted by the real views
     QString resources = QStringLiteral(TUMBLEFUR_DEFAULT_RESOURCES);
     QString contactSheet;
     QString framesFolder;
+    QString scenes;
     int cell = SpriteAtlas::canvasSide;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
@@ -179,13 +185,19 @@ int main(int argc, char** argv)
             contactSheet = value;
         else if (arg == QLatin1String("--frames"))
             framesFolder = value;
+        else if (arg == QLatin1String("--scenes"))
+            scenes = value;
         else if (arg == QLatin1String("--cell") && value.toInt() > 0)
             cell = value.toInt();
         else
             return usage();
     }
-    if (contactSheet.isEmpty() && framesFolder.isEmpty())
+    if (contactSheet.isEmpty() && framesFolder.isEmpty() && scenes.isEmpty())
         return usage();
+    if (!scenes.isEmpty() && !writeSceneSheet(scenes, resources))
+        return 1;
+    if (contactSheet.isEmpty() && framesFolder.isEmpty())
+        return 0;
 
     const auto cats = loadAll(resources);
     if (!cats)

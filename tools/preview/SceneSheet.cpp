@@ -1,0 +1,147 @@
+#include "SceneSheet.h"
+
+#include "DrawingSurface.h"
+#include "LivingPetView.h"
+#include "PetScene.h"
+#include "Sprite.h"
+
+#include <QPainter>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using Mood = PetLife::Mood;
+
+struct Moment {
+    const char* label;
+    std::function<void(PetLife&)> pose;
+};
+
+PetLife posed(const Moment& moment)
+{
+    PetLife life;
+    life.messageUntil = 0;
+    life.time = 40;
+    moment.pose(life);
+    return life;
+}
+
+const std::vector<Moment> moments = {
+    {"idle", [](PetLife& l) { l.setMood(Mood::idle); l.poseTime = 0.4; }},
+    {"walking", [](PetLife& l) {
+         l.setMood(Mood::wandering);
+         l.position = 0.35;
+         l.gaitPhase = 3.1;
+     }},
+    {"eating", [](PetLife& l) {
+         l.setMood(Mood::eating);
+         l.poseTime = 0.3;
+     }},
+    {"sleeping", [](PetLife& l) {
+         l.setMood(Mood::sleeping);
+         l.poseTime = 1.2;
+     }},
+    {"petted", [](PetLife& l) {
+         l.setMood(Mood::petted);
+         l.poseTime = 0.5;
+     }},
+    {"happy", [](PetLife& l) {
+         l.setMood(Mood::happy);
+         l.poseTime = 0.4;
+     }},
+    {"charging", [](PetLife& l) {
+         l.setMood(Mood::attacking);
+         l.poseTime = 0.7;
+     }},
+    {"puff", [](PetLife& l) {
+         l.setMood(Mood::attacking);
+         l.poseTime = 1.3;
+     }},
+    {"arriving", [](PetLife& l) {
+         l.setMood(Mood::arriving);
+         l.poseTime = 0.8;
+     }},
+    {"calming", [](PetLife& l) {
+         l.calm();
+         l.poseTime = 6;
+         l.time += 6;
+     }},
+    {"treat", [](PetLife& l) {
+         l.feed(0.7);
+     }},
+    {"carried", [](PetLife& l) {
+         l.pickUp();
+         l.poseTime = 0.3;
+     }},
+};
+
+const Companion cats[] = {Companion::biscuit, Companion::midnight, Companion::snow, Companion::tuxedo,
+                          Companion::dumpling};
+
+// A fresh view each time, so no cross-fade from the previous picture leaks in.
+QImage render(bool compact, const Sprite& sprite, const PetLife& life, Companion companion)
+{
+    LivingPetView view;
+    view.setCompact(compact);
+    view.resize(view.sizeHint());
+    const double cycles = PetScene::gaitCyclesPerUnit(view.width(), view.height(), view.compact());
+    const std::optional<double> phase = life.moving() ? std::optional<double>(0.3) : std::nullopt;
+    view.update(sprite.image(life, cycles, phase), life, companion);
+    auto surface = DrawingSurface::create(view.width(), view.height());
+    view.draw(*surface);
+    return surface->takeImage();
+}
+
+} // namespace
+
+bool writeSceneSheet(const QString& path, const QString& resources)
+{
+    constexpr int gap = 8;
+    constexpr int labelHeight = 16;
+    const QSize compactSize(260, 30);
+    const QSize regularSize(376, 172);
+    const int columns = 3;
+    const int rowsPerCat = int((moments.size() + columns - 1) / columns);
+    const int cellWidth = regularSize.width() + gap;
+    const int cellHeight = labelHeight + compactSize.height() + gap + regularSize.height() + gap;
+    const int catHeight = 24 + rowsPerCat * cellHeight;
+
+    QImage sheet(gap + columns * cellWidth, int(std::size(cats)) * catHeight, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(QColor(0x44, 0x47, 0x4f));
+    QPainter painter(&sheet);
+    painter.setPen(Qt::white);
+
+    int top = 0;
+    for (Companion companion : cats) {
+        const auto sprite = Sprite::create(companion, resources);
+        if (!sprite) {
+            std::fprintf(stderr, "%s\n", sprite.error().description().c_str());
+            return false;
+        }
+        QFont heading = painter.font();
+        heading.setBold(true);
+        painter.setFont(heading);
+        painter.drawText(QRect(gap, top, 600, 22), Qt::AlignVCenter,
+                         QString::fromUtf8(companion.name().data(), qsizetype(companion.name().size())));
+        painter.setFont(QFont());
+        for (std::size_t i = 0; i < moments.size(); ++i) {
+            const int x = gap + int(i % columns) * cellWidth;
+            const int y = top + 24 + int(i / columns) * cellHeight;
+            const PetLife life = posed(moments[i]);
+            painter.drawText(QRect(x, y, cellWidth, labelHeight), Qt::AlignVCenter, moments[i].label);
+            painter.drawImage(QPoint(x, y + labelHeight), render(true, *sprite, life, companion));
+            painter.drawImage(QPoint(x, y + labelHeight + compactSize.height() + gap),
+                              render(false, *sprite, life, companion));
+        }
+        top += catHeight;
+    }
+    painter.end();
+    if (!sheet.save(path, "PNG")) {
+        std::fprintf(stderr, "Cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
