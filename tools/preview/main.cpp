@@ -9,9 +9,9 @@
 #include "SceneSheet.h"
 #include "SpriteAtlas.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFont>
-#include <QApplication>
 #include <QPainter>
 #include <QStringList>
 
