@@ -46,7 +46,7 @@ std::string_view PetLife::rawValue(Mood mood)
     return moodTexts[static_cast<std::size_t>(mood)].name;
 }
 
-std::optional<PetLife::Mood> PetLife::moodNamed(std::string_view raw)
+std::optional<PetLife::Mood> PetLife::moodFromRawValue(std::string_view raw)
 {
     for (std::size_t i = 0; i < moodTexts.size(); ++i) {
         if (moodTexts[i].name == raw)

@@ -50,7 +50,7 @@ public:
     // The mood's name, which is also its stored raw value.
     static std::string_view rawValue(Mood mood);
     // The mood whose name is exactly `raw`, if any.
-    static std::optional<Mood> moodNamed(std::string_view raw);
+    static std::optional<Mood> moodFromRawValue(std::string_view raw);
 
     static constexpr double tapWindow = 3.0;            // s of uptime
     static constexpr int attackTapCount = 5;            // taps inside the window

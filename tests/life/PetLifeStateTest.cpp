@@ -81,7 +81,7 @@ TEST(PetLifeState, MoodsHaveTheirNamesAndStatusTexts)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name));
         EXPECT_EQ(PetLife::rawValue(c.mood), c.name);
-        EXPECT_EQ(PetLife::moodNamed(c.name), c.mood);
+        EXPECT_EQ(PetLife::moodFromRawValue(c.name), c.mood);
         PetLife life;
         life.setMood(c.mood);
         EXPECT_EQ(life.description(), c.description);
@@ -91,7 +91,7 @@ TEST(PetLifeState, MoodsHaveTheirNamesAndStatusTexts)
 TEST(PetLifeState, MoodNamesMustMatchExactly)
 {
     for (const std::string_view raw : {"PlayChasing", "", "idle ", "playchasing", "sleep"})
-        EXPECT_FALSE(PetLife::moodNamed(raw)) << raw;
+        EXPECT_FALSE(PetLife::moodFromRawValue(raw)) << raw;
 }
 
 TEST(PetLifeState, MoodChangeRestartsThePoseOnlyWhenTheMoodDiffers)

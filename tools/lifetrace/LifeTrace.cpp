@@ -189,7 +189,7 @@ bool applySetting(PetLife& life, const std::vector<std::string_view>& words)
         return false;
     const std::string_view name = words[1];
     if (name == "mood") {
-        const auto mood = PetLife::moodNamed(words[2]);
+        const auto mood = PetLife::moodFromRawValue(words[2]);
         if (!mood)
             return false;
         life.setMood(*mood);
