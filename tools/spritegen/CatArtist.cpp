@@ -161,7 +161,7 @@ PixelCanvas CatArtist::side(int frame, const std::array<LegPose, 4>& legs, bool 
     Mask chest = art.blank();
     chest.ellipse(33, 15.5, m_coat.tuxedo ? 4.5 : 3.2, m_coat.tuxedo ? 7 : 4.5);
     if (m_coat.tuxedo)
-        chest.ellipse(22, 6, 12, 3.5);
+        chest.ellipse(22, 9, 12, 3);
     chest.intersect(body);
     if (eating)
         chest.subtract(head); // the lowered head hides the chest
