@@ -9,8 +9,16 @@
 
 #include <QImage>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
+
+// Names the cat in test output instead of dumping its bytes.
+void PrintTo(const Companion& companion, std::ostream* os)
+{
+    *os << companion.rawValue();
+}
 
 namespace {
 
