@@ -135,6 +135,30 @@ void BM_FrameChoiceAndTransition(benchmark::State& state)
 }
 BENCHMARK(BM_FrameChoiceAndTransition);
 
+// As a view ticks: the above, then the picture to draw. Fading frames (about 3 % of the recorded
+// minute) pay for a mixed picture each.
+void BM_FrameChoiceTransitionAndRendered(benchmark::State& state)
+{
+    const Sprite& sprite = benchSprite();
+    const std::vector<PetLife> lives = recordedLife();
+    SpriteTransition transition;
+    std::size_t i = 0;
+    double time = 0;
+    for (auto _ : state) {
+        const PetLife& life = lives[i];
+        const QImage image = sprite.image(life, gaitCycles, gaitPhase(life));
+        const std::string_view animation = life.animationKey();
+        const QString key = QLatin1String("biscuit:") +
+                            QLatin1String(animation.data(), static_cast<qsizetype>(animation.size()));
+        transition.update(image, key, time, true);
+        benchmark::DoNotOptimize(transition.rendered(time));
+        time += frame;
+        if (++i == lives.size())
+            i = 0;
+    }
+}
+BENCHMARK(BM_FrameChoiceTransitionAndRendered);
+
 // Drawing during a fade: one mixed 96 × 96 picture per tick for 0.16 s after a key change.
 void BM_TransitionRenderedWhileFading(benchmark::State& state)
 {
