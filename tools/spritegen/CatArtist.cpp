@@ -303,7 +303,7 @@ PixelCanvas CatArtist::sitting(int frame) const
     static constexpr int tail[4] = {0, 1, 0, -1};
     pose.tail = tail[frame % 4];
     pose.blink = frame == 2;
-    pose.earDroop = frame == 3 ? 1 : 0;
+    pose.earTwitch = frame == 3 ? 1 : 0;
     return front(pose, cellHeight);
 }
 

@@ -36,9 +36,10 @@ private:
     };
     PixelCanvas side(int frame, const std::array<LegPose, 4>& legs, bool eating) const;
     struct FrontPose {
-        int headTilt = 0; // art pixels, to the viewer's right
-        int tail = 0;     // tail tip swing
-        int earDroop = 0; // relaxed ears
+        int headTilt = 0;  // art pixels, to the viewer's right
+        int tail = 0;      // tail tip swing
+        int earDroop = 0;  // relaxed ears
+        int earTwitch = 0; // the right ear flicks out
         bool blink = false;
         bool happy = false; // ^ ^ eyes and blush
         int raisePaw = 0;   // grooming: 0 none, 1 to the mouth, 2 over the face

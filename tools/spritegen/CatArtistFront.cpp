@@ -22,8 +22,8 @@ QPointF pt(double u, double v)
 enum class Eyes { open, closed, happy, content };
 
 // Head, ears and face of a cat looking at the viewer, centred on (hx, hy).
-void drawFace(PixelCanvas& art, const Coat& coat, double hx, int hy, int droop, Eyes eyes, bool tongue,
-              bool blush)
+void drawFace(PixelCanvas& art, const Coat& coat, double hx, int hy, int droop, int twitch, Eyes eyes,
+              bool tongue, bool blush)
 {
     const bool chubby = coat.chubby;
     const double rx = chubby ? 11.5 : 10;
@@ -32,7 +32,7 @@ void drawFace(PixelCanvas& art, const Coat& coat, double hx, int hy, int droop, 
     ears.triangle(pt(hx - rx + 1, hy + 3), pt(hx - 2.5, hy + 6.5),
                   pt(hx - rx + 1 - droop, hy + 13.5 - droop));
     ears.triangle(pt(hx + rx - 1, hy + 3), pt(hx + 2.5, hy + 6.5),
-                  pt(hx + rx - 1 + droop, hy + 13.5 - droop));
+                  pt(hx + rx - 1 + droop + twitch, hy + 13.5 - droop - twitch));
     art.paint(ears, fur, headGroup);
     Mask head = art.blank();
     head.ellipse(hx, hy, rx, ry);
@@ -42,7 +42,7 @@ void drawFace(PixelCanvas& art, const Coat& coat, double hx, int hy, int droop, 
     inner.triangle(pt(hx - rx + 2.3, hy + 5), pt(hx - 4.3, hy + 6.8),
                    pt(hx - rx + 2 - droop * 0.7, hy + 10.8 - droop));
     inner.triangle(pt(hx + rx - 2.3, hy + 5), pt(hx + 4.3, hy + 6.8),
-                   pt(hx + rx - 2 + droop * 0.7, hy + 10.8 - droop));
+                   pt(hx + rx - 2 + droop * 0.7 + twitch, hy + 10.8 - droop - twitch));
     art.overlay(inner, Ink::earInner);
 
     const int c = static_cast<int>(std::floor(hx));
@@ -66,7 +66,7 @@ void drawFace(PixelCanvas& art, const Coat& coat, double hx, int hy, int droop, 
         art.recolour(patch, {Ink::base, Ink::light, Ink::shade}, Ink::patch);
         Mask earPatch = art.blank();
         earPatch.triangle(pt(hx + rx - 1, hy + 3), pt(hx + 2.5, hy + 6.5),
-                          pt(hx + rx - 1 + droop, hy + 13.5 - droop));
+                          pt(hx + rx - 1 + droop + twitch, hy + 13.5 - droop - twitch));
         art.recolour(earPatch, {Ink::base, Ink::light, Ink::shade}, Ink::patch);
     }
 
@@ -184,7 +184,8 @@ PixelCanvas CatArtist::front(const FrontPose& pose, int height) const
         const double hx = pose.flank ? cx + 5 : cx + pose.headTilt;
         const int hy = pose.flank ? 17 + lift : 25 + lift;
         Eyes eyes = pose.happy ? Eyes::happy : (pose.blink ? Eyes::closed : Eyes::open);
-        drawFace(art, m_coat, hx, hy, pose.earDroop + (pose.flank ? 1 : 0), eyes, pose.tongue, pose.happy);
+        drawFace(art, m_coat, hx, hy, pose.earDroop + (pose.flank ? 1 : 0), pose.earTwitch, eyes, pose.tongue,
+                 pose.happy);
 
         if (pose.raisePaw != 0) {
             // The raised paw comes up in front of the face.
@@ -243,7 +244,7 @@ PixelCanvas CatArtist::carried(int frame) const
         art.recolour(patch, {Ink::base, Ink::light, Ink::shade}, Ink::patch);
     }
 
-    drawFace(art, m_coat, cx, 29, 0, Eyes::content, false, true);
+    drawFace(art, m_coat, cx, 29, 0, 0, Eyes::content, false, true);
 
     // Front paws hang relaxed in front of the chest.
     Mask arms = art.blank();

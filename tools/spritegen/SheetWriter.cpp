@@ -229,9 +229,8 @@ std::expected<void, std::string> SheetWriter::writeGroomSheet() const
                 return std::unexpected(what.toStdString() + " breaks the grooming layout");
             longest = std::max({longest, width, height});
             // Poses stand on a common baseline at the bottom of their slot.
-            painter.drawImage(pose * groomPitch + groomInset,
-                              cat * groomPitch + groomInset + groomLongest - picture.height() + artScale * 0,
-                              picture.copy(0, 0, picture.width(), picture.height()));
+            const int baseline = cat * groomPitch + groomInset + groomLongest;
+            painter.drawImage(pose * groomPitch + groomInset, baseline - picture.height(), picture);
         }
         if (longest != groomLongest)
             return std::unexpected(coat.rawValue +
@@ -246,8 +245,17 @@ std::expected<void, std::string> SheetWriter::writeGroomSheet() const
     });
     if (rows.size() != coats.size())
         return std::unexpected("grooming rows run together");
-    for (const auto& [first, last] : rows)
+    for (const auto& [first, last] : rows) {
         if (last - first + 1 < groomMinimum)
             return std::unexpected("a grooming row is too low");
+        const auto poses = runs(sheet.width(), [&](int x) {
+            for (int y = first; y <= last; ++y)
+                if (opaque(sheet, x, y))
+                    return true;
+            return false;
+        });
+        if (poses.size() != 4)
+            return std::unexpected("grooming poses run together");
+    }
     return save(sheet, m_folder + "/groom-coats-v1.png");
 }
