@@ -219,7 +219,21 @@ void DrawingSurface::drawImage(const QImage& image, const QRectF& rect)
     m_painter->save();
     m_painter->translate(rect.x(), rect.y() + rect.height());
     m_painter->scale(1, -1);
-    m_painter->drawImage(QRectF(0, 0, rect.width(), rect.height()), image);
+    const qreal opacity = m_painter->opacity();
+    if (m_painter->compositionMode() == QPainter::CompositionMode_Plus && opacity < 1) {
+        // Qt applies the opacity of an additive draw after clamping the sum; plus-lighter adds the
+        // weakened source instead, so weaken the picture first and add it at full strength.
+        QImage weakened(image.size(), surfaceFormat);
+        weakened.fill(Qt::transparent);
+        QPainter fade(&weakened);
+        fade.setOpacity(opacity);
+        fade.drawImage(0, 0, image);
+        fade.end();
+        m_painter->setOpacity(1);
+        m_painter->drawImage(QRectF(0, 0, rect.width(), rect.height()), weakened);
+    } else {
+        m_painter->drawImage(QRectF(0, 0, rect.width(), rect.height()), image);
+    }
     m_painter->restore();
 }
 

@@ -52,25 +52,15 @@ std::optional<QImage> SpriteTransition::rendered(double time) const
         return source;
 
     // Premultiplied colours add up: (1 - q)·source + q·target, so opaque over opaque stays opaque.
-    // The target is weakened on a surface of its own first: QPainter applies the opacity of an additive
-    // draw after clamping the sum, which would let the alpha sag to 75 % half-way through the fade.
-    const int width = target->width();
-    const int height = target->height();
-    const QRectF rect(0, 0, width, height);
-    auto incoming = DrawingSurface::create(width, height);
-    auto surface = DrawingSurface::create(width, height);
-    if (!incoming || !surface)
-        return target;
-    incoming->setAlpha(q);
-    incoming->drawImage(*target, rect);
-    const QImage weakened = incoming->takeImage();
-    if (weakened.isNull())
+    const QRectF rect(0, 0, target->width(), target->height());
+    auto surface = DrawingSurface::create(target->width(), target->height());
+    if (!surface)
         return target;
     surface->setAlpha(1 - q);
     surface->drawImage(*source, rect);
     surface->setBlendMode(DrawingSurface::BlendMode::plusLighter);
-    surface->setAlpha(1);
-    surface->drawImage(weakened, rect);
+    surface->setAlpha(q);
+    surface->drawImage(*target, rect);
     QImage mixed = surface->takeImage();
     if (mixed.isNull())
         return target;

@@ -64,6 +64,24 @@ TEST(DrawingSurface, PlusLighterAddsAndClamps)
     EXPECT_EQ(image.pixelColor(1, 0), QColor(200, 50, 0, 255));
 }
 
+TEST(DrawingSurface, PlusLighterAddsTheWeakenedImage)
+{
+    // Half of one opaque picture plus half of another stays opaque, as an additive cross-fade needs.
+    QImage red(2, 2, QImage::Format_RGBA8888_Premultiplied);
+    red.fill(QColor(255, 0, 0));
+    QImage blue(2, 2, QImage::Format_RGBA8888_Premultiplied);
+    blue.fill(QColor(0, 0, 255));
+    auto surface = DrawingSurface::create(2, 2);
+    surface->setAlpha(0.5);
+    surface->drawImage(red, QRectF(0, 0, 2, 2));
+    surface->setBlendMode(DrawingSurface::BlendMode::plusLighter);
+    surface->drawImage(blue, QRectF(0, 0, 2, 2));
+    const QColor mixed = surface->takeImage().pixelColor(0, 0);
+    EXPECT_GE(mixed.alpha(), 254);
+    EXPECT_NEAR(mixed.red(), 128, 1);
+    EXPECT_NEAR(mixed.blue(), 128, 1);
+}
+
 TEST(DrawingSurface, ClipAndSavedStateRestore)
 {
     auto surface = DrawingSurface::create(10, 10);
