@@ -33,6 +33,21 @@ QString fileIn(const QString& folder, std::string_view stem, const char* extensi
            QLatin1String(extension);
 }
 
+// Normalises every rect of one sequence with the sheet's common scale.
+std::expected<SpriteSequence, Failure> normalizeAll(const QImage& sheet, const std::vector<FrameRect>& rects,
+                                                    double scale, std::vector<double> durations)
+{
+    SpriteSequence sequence;
+    for (const FrameRect& rect : rects) {
+        auto frame = SpriteAtlas::normalize(sheet, rect, scale);
+        if (!frame)
+            return std::unexpected(frame.error());
+        sequence.frames.push_back(std::move(*frame));
+    }
+    sequence.durations = std::move(durations);
+    return sequence;
+}
+
 std::expected<SpriteSequence, Failure> mirrored(const SpriteSequence& source)
 {
     SpriteSequence result;
@@ -153,15 +168,11 @@ std::expected<SpriteAtlas, Failure> SpriteAtlas::create(Companion companion, con
 
     const double scale = std::min(fitSide / maxWidth, fitSide / maxHeight);
     for (const char* name : mainSequences) {
-        SpriteSequence sequence;
-        for (const FrameRect& rect : table->find(std::string_view(name))->second) {
-            auto frame = normalize(*sheet, rect, scale);
-            if (!frame)
-                return std::unexpected(frame.error());
-            sequence.frames.push_back(std::move(*frame));
-        }
-        sequence.durations.assign(4, mainFrameDuration(name));
-        atlas.sequences[name] = std::move(sequence);
+        auto sequence = normalizeAll(*sheet, table->find(std::string_view(name))->second, scale,
+                                     std::vector<double>(4, mainFrameDuration(name)));
+        if (!sequence)
+            return std::unexpected(sequence.error());
+        atlas.sequences[name] = std::move(*sequence);
     }
 
     auto groom = GroomingArtwork::loadGroom(companion, folder);
@@ -181,15 +192,10 @@ std::expected<SpriteAtlas, Failure> SpriteAtlas::create(Companion companion, con
     double largestSide = 1;
     for (const FrameRect& rect : hugEntry->second)
         largestSide = std::max(largestSide, double(std::max(rect.width, rect.height)));
-    SpriteSequence carry;
-    for (const FrameRect& rect : hugEntry->second) {
-        auto frame = normalize(*hugSheet, rect, fitSide / largestSide);
-        if (!frame)
-            return std::unexpected(frame.error());
-        carry.frames.push_back(std::move(*frame));
-    }
-    carry.durations = {0.28, 0.2, 0.28, 0.2};
-    atlas.sequences["carry"] = std::move(carry);
+    auto carry = normalizeAll(*hugSheet, hugEntry->second, fitSide / largestSide, {0.28, 0.2, 0.28, 0.2});
+    if (!carry)
+        return std::unexpected(carry.error());
+    atlas.sequences["carry"] = std::move(*carry);
 
     atlas.originalSide = atlas.sequences["idleRight"];
     const auto rig = CatRig::create(atlas.originalSide.frames.front(), companion);
