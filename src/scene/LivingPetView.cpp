@@ -77,10 +77,16 @@ QSize LivingPetView::sizeHint() const
 
 void LivingPetView::update(const QImage& sprite, const PetLife& life, Companion companion)
 {
-    const std::string_view raw = companion.rawValue();
+    // The key changes rarely; rebuild its text only then, so a tick allocates nothing for it.
     const std::string_view animation = life.animationKey();
-    const QString key = QString::fromLatin1(raw.data(), qsizetype(raw.size())) + QLatin1Char(':') +
-                        QString::fromLatin1(animation.data(), qsizetype(animation.size()));
+    if (m_key.isEmpty() || companion != m_keyCompanion || animation != m_keyAnimation) {
+        const std::string_view raw = companion.rawValue();
+        m_key = QString::fromLatin1(raw.data(), qsizetype(raw.size())) + QLatin1Char(':') +
+                QString::fromLatin1(animation.data(), qsizetype(animation.size()));
+        m_keyCompanion = companion;
+        m_keyAnimation = animation;
+    }
+    const QString& key = m_key;
     const bool animate = companion == m_companion && !life.arriving() && !life.moving() &&
                          !MotionPreference::shared().reduceMotion();
     m_transition.update(sprite, key, life.time, animate);

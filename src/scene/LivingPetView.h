@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 class DrawingSurface;
 
@@ -91,6 +92,9 @@ private:
     bool m_stroking = false;
     double m_lastStroke;
     SpriteTransition m_transition;
+    QString m_key; // "<cat>:<animation>" of the last update
+    Companion m_keyCompanion = Companion::biscuit;
+    std::string_view m_keyAnimation;
 
     std::unique_ptr<GestureClock> m_clock;
     std::unique_ptr<PetGestures::Recognizers> m_gestures;
