@@ -1,5 +1,5 @@
-// Shows the virtual Touch Bar on a real display with the pet's bar presented (a placeholder scene) and the
-// launcher in the Control Strip, for the strip's X11 test and for looking at it.
+// Shows the virtual Touch Bar on a real display with the pet's bar presented (the real pet view, with a
+// living pet) and the launcher in the Control Strip, for the strip's X11 test and for looking at it.
 //
 //   touchbar_strip_demo [--screenshot FILE]
 //
@@ -8,10 +8,15 @@
 //   "strip items N controlstrip M"       whenever the strip changes, with what it shows
 //   "compact screenshot saved"           after the "-compact" picture below
 //   "ready closebox X Y"                 once the strip is on screen, with the close box centre (global)
+//   "pet X Y"                            just before "ready": the pet's centre (global)
+//   "pet tapped" / "pet stroked"         when the pet view reports a tap or a stroke
 //   "screenshot FILE"                    after saving the screen (and FILE with "-strip" before ".png",
 //                                        the strip alone at twice its size; "-compact": the same
 //                                        once the bar is dismissed and only the Control Strip is left)
 #include "CustomTouchBarItem.h"
+#include "LivingPetView.h"
+#include "PetScene.h"
+#include "Sprite.h"
 #include "TouchBar.h"
 #include "TouchBarDelegate.h"
 #include "TouchBarPresenter.h"
@@ -19,6 +24,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -38,31 +44,59 @@ void say(const QString& line)
     std::fflush(stdout);
 }
 
-// Where the pet will be: 200 to 260 points wide, 30 high.
-class PlaceholderScene : public QWidget {
+// A pet that lives in the strip's scene: stepped 60 times a second, tapped and stroked through the view.
+class LivingScene {
 public:
-    PlaceholderScene()
+    LivingPetView view;
+
+    explicit LivingScene(Sprite sprite) : m_sprite(std::move(sprite))
     {
-        setMinimumWidth(200);
-        setMaximumWidth(260);
-        setFixedHeight(30);
+        view.setCompact(true);
+        view.setFixedSize(view.sizeHint());
+        m_life.setWanderingEnabled(false); // stays where the test clicks it
+        view.onTapPet = [this] {
+            m_life.tap(double(m_clock.elapsed()) / 1000);
+            say(QStringLiteral("pet tapped"));
+            show();
+        };
+        view.onStrokePet = [this] {
+            m_life.pet();
+            say(QStringLiteral("pet stroked"));
+            show();
+        };
+        view.onDropTreat = [this](double x) {
+            m_life.feed(x);
+            show();
+        };
+        m_clock.start();
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const double now = double(m_clock.elapsed()) / 1000;
+            m_life.step(now - m_last, false);
+            m_last = now;
+            show();
+        });
+        m_timer.start(16);
+        show();
     }
 
-    QSize sizeHint() const override { return {260, 30}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
+private:
+    void show()
     {
-        QPainter painter(this);
-        painter.fillRect(rect(), QColor(0x1c, 0x1c, 0x1e));
-        painter.setPen(QColor(0x8e, 0x8e, 0x93));
-        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("scene"));
+        const double cycles = PetScene::gaitCyclesPerUnit(view.width(), view.height(), true);
+        view.update(m_sprite.image(m_life, cycles, std::nullopt), m_life, Companion::biscuit);
     }
+
+    Sprite m_sprite;
+    PetLife m_life;
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    double m_last = 0;
 };
 
 class PetBarDelegate : public TouchBarDelegate {
 public:
-    PlaceholderScene scene;
+    explicit PetBarDelegate(Sprite sprite) : scene(std::move(sprite)) {}
+    LivingScene scene;
 
     std::unique_ptr<CustomTouchBarItem> makeItemForIdentifier(TouchBar&, const QString& identifier) override
     {
@@ -73,7 +107,7 @@ public:
             {QStringLiteral("local.tumblefur.sleep"), QStringLiteral("Sleep")}};
         auto item = std::make_unique<CustomTouchBarItem>(identifier);
         if (identifier == QLatin1String("local.tumblefur.scene")) {
-            item->setView(&scene);
+            item->setView(&scene.view);
             item->setVisibilityPriority(CustomTouchBarItem::priorityHigh);
         } else if (auto title = titles.find(identifier); title != titles.end()) {
             item->setView(std::make_unique<QPushButton>(title->second));
@@ -107,7 +141,12 @@ int main(int argc, char** argv)
     VirtualTouchBar virtualTouchBar;
     TouchBarSystem::setCurrent(&virtualTouchBar);
 
-    PetBarDelegate delegate;
+    auto sprite = Sprite::create(Companion::biscuit, QStringLiteral(TUMBLEFUR_BUNDLE_DIR));
+    if (!sprite) {
+        say(QStringLiteral("failed %1").arg(QString::fromStdString(sprite.error().description())));
+        return 1;
+    }
+    PetBarDelegate delegate(std::move(*sprite));
     TouchBar bar;
     bar.setDelegate(&delegate);
     bar.setDefaultItemIdentifiers(
@@ -190,6 +229,10 @@ int main(int argc, char** argv)
                 saveScreenshot(QStringLiteral("-strip"), true);
                 say(QStringLiteral("screenshot %1").arg(screenshotPath));
             }
+            LivingPetView& pet = delegate.scene.view;
+            const QPointF petCentre = pet.petRect().center();
+            const QPoint petAt = pet.mapToGlobal(QPoint(int(petCentre.x()), int(pet.height() - petCentre.y())));
+            say(QStringLiteral("pet %1 %2").arg(petAt.x()).arg(petAt.y()));
             const QPoint centre = closeBox->mapToGlobal(closeBox->rect().center());
             say(QStringLiteral("ready closebox %1 %2").arg(centre.x()).arg(centre.y()));
         });

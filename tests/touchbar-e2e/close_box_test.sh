@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The virtual Touch Bar on a real X server: a mouse click on the close box dismisses the presented bar,
-# and the scene item becomes invisible. Starts its own Xvfb and ends everything it started, by PID.
+# The virtual Touch Bar on a real X server: a mouse click on the pet in the strip reaches the pet view as a
+# tap; a click on the close box dismisses the presented bar, and the scene item becomes invisible. Starts its own Xvfb and ends everything it started, by PID.
 # Usage: close_box_test.sh DEMO_PROGRAM SCREENSHOT_FILE
 set -euo pipefail
 demo=$1
@@ -50,6 +50,14 @@ if ! wait_for 30 grep -q '^ready closebox' "$work/demo.out"; then
 fi
 grep -q '^scene visible true$' "$work/demo.out" || { echo "scene was never visible" >&2; exit 1; }
 read -r _ _ x y < <(grep '^ready closebox' "$work/demo.out")
+read -r _ pet_x pet_y < <(grep '^pet [0-9]' "$work/demo.out")
+
+DISPLAY=$display xdotool mousemove "$pet_x" "$pet_y" click 1
+if ! wait_for 10 grep -q '^pet tapped$' "$work/demo.out"; then
+    echo "clicking the pet at $pet_x,$pet_y did not reach the pet view as a tap" >&2
+    cat "$work/demo.out" "$work/demo.err" >&2
+    exit 1
+fi
 
 DISPLAY=$display xdotool mousemove "$x" "$y" click 1
 if ! wait_for 10 grep -q '^scene visible false$' "$work/demo.out"; then
