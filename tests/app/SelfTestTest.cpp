@@ -67,6 +67,20 @@ TEST(SelfTest, StopsAtTheFirstBrokenCat)
               "Sprite validation failed: Tumblefur.Sprites error 1: Missing or invalid cat sprite sheet\n");
 }
 
+TEST(SelfTest, ABrokenSheetGivesOneLineOnStandardError)
+{
+    SpriteFixture fixture;
+    QFile sheet(fixture.file("midnight-v2.png"));
+    ASSERT_TRUE(sheet.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(sheet.resize(80)); // truncated inside the image data
+    sheet.close();
+    const ProgramRun run = runCopy(fixture.root(), {"--self-test"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, firstPassLines(3));
+    EXPECT_EQ(run.err,
+              "Sprite validation failed: Tumblefur.Sprites error 1: Missing or invalid cat sprite sheet\n");
+}
+
 TEST(SelfTest, OnlyTheExactFlagSelectsIt)
 {
     SpriteFixture fixture;
