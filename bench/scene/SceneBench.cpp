@@ -38,8 +38,14 @@ void paintFrames(benchmark::State& state, bool compact)
     }
 }
 
-void BM_PaintCompact(benchmark::State& state) { paintFrames(state, true); }
-void BM_PaintRegular(benchmark::State& state) { paintFrames(state, false); }
+void BM_PaintCompact(benchmark::State& state)
+{
+    paintFrames(state, true);
+}
+void BM_PaintRegular(benchmark::State& state)
+{
+    paintFrames(state, false);
+}
 BENCHMARK(BM_PaintCompact)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintRegular)->Unit(benchmark::kMicrosecond);
 

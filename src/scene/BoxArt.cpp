@@ -22,7 +22,8 @@ struct Fill {
 
 } // namespace
 
-void draw(DrawingSurface& context, QPointF center, double radius, double opening, double opacity, double shake)
+void draw(DrawingSurface& context, QPointF center, double radius, double opening, double opacity,
+          double shake)
 {
     context.save();
     context.setAntialiasing(false);
@@ -36,8 +37,7 @@ void draw(DrawingSurface& context, QPointF center, double radius, double opening
         {tape, QRectF(-1, -6, 2, 10)},     // tape stripe
         {outline, QRectF(3, -4, 2, 2)},    // paw pad
         {outline, QRectF(2, -1, 1, 1)},    // toes
-        {outline, QRectF(4, 0, 1, 1)},
-        {outline, QRectF(6, -1, 1, 1)},
+        {outline, QRectF(4, 0, 1, 1)},     {outline, QRectF(6, -1, 1, 1)},
     };
     for (const Fill& shape : shapes) {
         context.setFillColor(shape.color);

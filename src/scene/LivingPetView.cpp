@@ -31,7 +31,10 @@ struct Layout {
 constexpr Layout compactLayout{{260, 30}, 0, 4, 8, 0.7, 0.2, false, 4, 5, 6, 0.45, 7, 19, 1, 26, 18, 2, 1};
 constexpr Layout regularLayout{{376, 172}, 18, 16, 32, 2, 1, true, 16, 10, 13, 1, 18, 72, 3, 98, 45, 5, 2};
 
-const Layout& layoutFor(bool compact) { return compact ? compactLayout : regularLayout; }
+const Layout& layoutFor(bool compact)
+{
+    return compact ? compactLayout : regularLayout;
+}
 
 constexpr double strokeInterval = 0.15; // s between reported strokes
 constexpr double carryScale = 0.8;      // the held pet is drawn a little smaller
@@ -39,7 +42,10 @@ constexpr double carryScale = 0.8;      // the held pet is drawn a little smalle
 constexpr std::array<std::string_view, 6> floatingHeart = {".xx.xx.", "xxxxxxx", "xxxxxxx",
                                                            ".xxxxx.", "..xxx..", "...x..."};
 
-double fraction(double x) { return x - std::floor(x); }
+double fraction(double x)
+{
+    return x - std::floor(x);
+}
 
 QColor withAlpha(QColor color, double alpha)
 {
@@ -213,7 +219,8 @@ QPointF LivingPetView::scenePoint(QPointF widgetPoint) const
 void LivingPetView::mousePressEvent(QMouseEvent* event)
 {
     // Touches arrive as touch events; ignore the mouse presses synthesised from them.
-    if (event->button() == Qt::LeftButton && event->pointingDevice()->type() != QInputDevice::DeviceType::TouchScreen)
+    if (event->button() == Qt::LeftButton &&
+        event->pointingDevice()->type() != QInputDevice::DeviceType::TouchScreen)
         m_gestures->press(scenePoint(event->position()));
 }
 
@@ -355,7 +362,8 @@ void LivingPetView::draw(DrawingSurface& context)
 
     if (m_life.celebrates()) {
         const double t = m_life.time;
-        const QColor colors[] = {SceneColors::systemPink, SceneColors::systemYellow, SceneColors::systemPurple};
+        const QColor colors[] = {SceneColors::systemPink, SceneColors::systemYellow,
+                                 SceneColors::systemPurple};
         const double a = layout.confettiSide;
         for (int k = 0; k < 5; ++k) {
             const double sway = std::sin(2.4 * k + t);

@@ -18,16 +18,37 @@ constexpr std::array<std::string_view, 5> sleepLetter = {"xxxxx", "...x.", "..x.
 
 constexpr double sleepCycle = 3.5; // s for one letter to drift up and fade
 
-double markPixel(bool compact) { return compact ? 1 : 2; }
-double boxRadius(bool compact) { return compact ? 6 : 17; }
+double markPixel(bool compact)
+{
+    return compact ? 1 : 2;
+}
+double boxRadius(bool compact)
+{
+    return compact ? 6 : 17;
+}
 
-double fraction(double x) { return x - std::floor(x); }
+double fraction(double x)
+{
+    return x - std::floor(x);
+}
 
 // The y axis points up, so a rect's lowest edge is its y.
-double minY(const QRectF& r) { return r.y(); }
-double maxY(const QRectF& r) { return r.y() + r.height(); }
-double minX(const QRectF& r) { return r.x(); }
-double maxX(const QRectF& r) { return r.x() + r.width(); }
+double minY(const QRectF& r)
+{
+    return r.y();
+}
+double maxY(const QRectF& r)
+{
+    return r.y() + r.height();
+}
+double minX(const QRectF& r)
+{
+    return r.x();
+}
+double maxX(const QRectF& r)
+{
+    return r.x() + r.width();
+}
 
 // Layout constants of the sprite's size: cap M, margin m, width cap W, scale cap k.
 struct SpriteLimits {
@@ -38,7 +59,10 @@ struct SpriteLimits {
 };
 constexpr SpriteLimits compactLimits{27, 2, 48, 0.5};
 constexpr SpriteLimits regularLimits{104, 64, 132, 1.375};
-const SpriteLimits& limits(bool compact) { return compact ? compactLimits : regularLimits; }
+const SpriteLimits& limits(bool compact)
+{
+    return compact ? compactLimits : regularLimits;
+}
 
 void drawArrivalBox(DrawingSurface& context, const QRectF& rect, const BoxReveal& reveal, bool compact)
 {
@@ -54,7 +78,8 @@ void drawArrivalBox(DrawingSurface& context, const QRectF& rect, const BoxReveal
         const double side = compact ? 1 : 3;
         for (int k = 0; k <= 4; ++k) {
             const double theta = k * std::numbers::pi / 4;
-            context.fillRect(QRectF(center.x() + d * std::cos(theta), center.y() + d * std::sin(theta), side, side));
+            context.fillRect(
+                QRectF(center.x() + d * std::cos(theta), center.y() + d * std::sin(theta), side, side));
         }
     }
 }
@@ -94,8 +119,8 @@ void drawMark(DrawingSurface& context, std::span<const std::string_view> rows, d
     }
 }
 
-void drawPet(DrawingSurface& context, const QImage& image, const QRectF& rect, const PetLife& life, bool compact,
-             double sceneWidth, double sceneHeight, bool reduceMotion)
+void drawPet(DrawingSurface& context, const QImage& image, const QRectF& rect, const PetLife& life,
+             bool compact, double sceneWidth, double sceneHeight, bool reduceMotion)
 {
     (void)sceneWidth;
     using Mood = PetLife::Mood;
@@ -267,7 +292,8 @@ double baseline(bool compact)
 double spriteScale(QSizeF spriteSize, bool compact, double height)
 {
     const SpriteLimits& l = limits(compact);
-    return std::min(std::min(l.cap, height - l.margin) / spriteSize.height(), l.widthCap / spriteSize.width());
+    return std::min(std::min(l.cap, height - l.margin) / spriteSize.height(),
+                    l.widthCap / spriteSize.width());
 }
 
 double gaitCyclesPerUnit(double width, double height, bool compact)

@@ -19,8 +19,8 @@
 namespace PetScene {
 
 // Draws the pet's frame into `rect` (where the unscaled sprite goes), with its effects and marks.
-void drawPet(DrawingSurface& context, const QImage& image, const QRectF& rect, const PetLife& life, bool compact,
-             double sceneWidth, double sceneHeight, bool reduceMotion);
+void drawPet(DrawingSurface& context, const QImage& image, const QRectF& rect, const PetLife& life,
+             bool compact, double sceneWidth, double sceneHeight, bool reduceMotion);
 
 // A treat (toy false) or the toy ball, a disc of diameter `size`.
 void drawProp(DrawingSurface& context, QPointF center, double size, bool toy);

@@ -13,8 +13,8 @@ struct Paw {
     bool planted = false;
 };
 
-inline constexpr double ground = 3.0;                   // px
-inline constexpr double homes[4] = {23, 55, 26, 58};    // px, paws 0..3
+inline constexpr double ground = 3.0;                // px
+inline constexpr double homes[4] = {23, 55, 26, 58}; // px, paws 0..3
 
 // Stride length in pixels per gait cycle (12 walking, 20 running).
 double stride(Kind kind);

@@ -56,8 +56,7 @@ private:
 
 // Renders the frames for `count` parameters in parallel; each frame is independent, so the result is
 // the same whatever the number of workers.
-template <typename Render>
-std::expected<SpriteSequence, Failure> renderSequence(int count, Render render)
+template <typename Render> std::expected<SpriteSequence, Failure> renderSequence(int count, Render render)
 {
     std::vector<std::expected<QImage, Failure>> results(count, std::unexpected(Failure{}));
     const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
@@ -161,7 +160,8 @@ CatSkin CatRig::skin(double phase, CatGait::Kind kind, std::optional<double> pla
     return skin;
 }
 
-std::expected<QImage, Failure> CatRig::frame(double phase, CatGait::Kind kind, std::optional<double> play) const
+std::expected<QImage, Failure> CatRig::frame(double phase, CatGait::Kind kind,
+                                             std::optional<double> play) const
 {
     QImage image(side, side, QImage::Format_RGBA8888_Premultiplied);
     if (image.isNull() || pixels.size() != std::size_t(bytesPerRow) * side)
@@ -214,7 +214,8 @@ std::expected<QImage, Failure> CatRig::frame(double phase, CatGait::Kind kind, s
             const uchar* p01 = source(x0, y1);
             const uchar* p11 = source(x1, y1);
             for (int c = 0; c < 4; ++c) {
-                const double value = (p11[c] * fx + p01[c] * (1 - fx)) * fy + (p10[c] * fx + p00[c] * (1 - fx)) * (1 - fy);
+                const double value =
+                    (p11[c] * fx + p01[c] * (1 - fx)) * fy + (p10[c] * fx + p00[c] * (1 - fx)) * (1 - fy);
                 pixel[c] = uchar(std::clamp<long>(std::lround(value), 0, 255));
             }
         }

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr double legTop = 30;    // px: rows at or above stay put
-constexpr double footTop = 9;    // px: rows at or below follow their paws fully
+constexpr double legTop = 30; // px: rows at or above stay put
+constexpr double footTop = 9; // px: rows at or below follow their paws fully
 constexpr double band = legTop - footTop;
 constexpr double tolerance = 1e-7;
 constexpr int maxEvaluations = 24;
@@ -43,7 +43,8 @@ double CatSkin::interpolated(double x, int which) const
     for (std::size_t j = 1; j < centers.size(); ++j) {
         if (x <= centers[j]) {
             const double f = (x - centers[j - 1]) / (centers[j] - centers[j - 1]);
-            return channel(offsets[j - 1], which) + f * (channel(offsets[j], which) - channel(offsets[j - 1], which));
+            return channel(offsets[j - 1], which) +
+                   f * (channel(offsets[j], which) - channel(offsets[j - 1], which));
         }
     }
     return channel(offsets[3], which);

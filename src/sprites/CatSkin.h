@@ -7,9 +7,9 @@
 // displacement fully near the ground, the body above row 30 stays put, and the band between blends.
 // Canvas pixels, y upwards.
 struct CatSkin {
-    std::array<double, 4> centers{};                      // leg x positions, increasing
-    std::array<std::pair<double, double>, 4> offsets{};   // (dx, dy) per leg
-    double compression = 0;                               // px, 0 or negative: body squash
+    std::array<double, 4> centers{};                    // leg x positions, increasing
+    std::array<std::pair<double, double>, 4> offsets{}; // (dx, dy) per leg
+    double compression = 0;                             // px, 0 or negative: body squash
 
     struct Point {
         double x = 0;

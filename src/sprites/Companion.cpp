@@ -30,7 +30,19 @@ std::optional<Companion> Companion::fromRawValue(std::string_view rawValue)
     return std::nullopt;
 }
 
-std::string_view Companion::rawValue() const { return entries[index()].rawValue; }
-std::string_view Companion::name() const { return entries[index()].name; }
-std::string_view Companion::spriteStem() const { return entries[index()].spriteStem; }
-std::string_view Companion::hugStem() const { return entries[index()].hugStem; }
+std::string_view Companion::rawValue() const
+{
+    return entries[index()].rawValue;
+}
+std::string_view Companion::name() const
+{
+    return entries[index()].name;
+}
+std::string_view Companion::spriteStem() const
+{
+    return entries[index()].spriteStem;
+}
+std::string_view Companion::hugStem() const
+{
+    return entries[index()].hugStem;
+}

@@ -96,10 +96,22 @@ void DrawingSurface::setBlendMode(BlendMode mode)
                                                                  : QPainter::CompositionMode_SourceOver);
 }
 
-void DrawingSurface::save() { m_painter->save(); }
-void DrawingSurface::restore() { m_painter->restore(); }
-void DrawingSurface::translate(double dx, double dy) { m_painter->translate(dx, dy); }
-void DrawingSurface::scale(double sx, double sy) { m_painter->scale(sx, sy); }
+void DrawingSurface::save()
+{
+    m_painter->save();
+}
+void DrawingSurface::restore()
+{
+    m_painter->restore();
+}
+void DrawingSurface::translate(double dx, double dy)
+{
+    m_painter->translate(dx, dy);
+}
+void DrawingSurface::scale(double sx, double sy)
+{
+    m_painter->scale(sx, sy);
+}
 
 void DrawingSurface::rotate(double radians)
 {
@@ -247,7 +259,8 @@ void DrawingSurface::drawText(const QString& text, const QRectF& rect, const QFo
     m_painter->scale(1, -1);
     m_painter->setFont(font);
     m_painter->setPen(color);
-    m_painter->drawText(QRectF(0, 0, rect.width(), rect.height()), int(alignment) | Qt::TextSingleLine, shown);
+    m_painter->drawText(QRectF(0, 0, rect.width(), rect.height()), int(alignment) | Qt::TextSingleLine,
+                        shown);
     m_painter->restore();
 }
 

@@ -10,7 +10,8 @@
 
 bool FrameRect::fits(std::int64_t sheetWidth, std::int64_t sheetHeight) const
 {
-    return x >= 0 && y >= 0 && width > 0 && height > 0 && x <= sheetWidth - width && y <= sheetHeight - height;
+    return x >= 0 && y >= 0 && width > 0 && height > 0 && x <= sheetWidth - width &&
+           y <= sheetHeight - height;
 }
 
 namespace {

@@ -7,7 +7,7 @@
 // A view's gait phase, driven by the distance travelled so paws stay planted while the pet moves.
 // Re-phases on a switch between walking and running so the paws stay where they were.
 struct GaitClock {
-    double phase = 0;                        // [0, 1)
+    double phase = 0; // [0, 1)
     std::optional<double> previousTravel;
     std::optional<CatGait::Kind> previousKind;
 

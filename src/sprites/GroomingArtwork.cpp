@@ -12,10 +12,10 @@ namespace GroomingArtwork {
 
 namespace {
 
-constexpr int maxGap = 3;            // unoccupied indices bridged inside a run
-constexpr int minRunSpan = 61;       // last - first of a run that counts (62 indices)
-constexpr int opaqueAlpha = 16;      // alpha must exceed this to occupy
-constexpr double poseSide = 88;      // px: the largest pose's longer side on the canvas
+constexpr int maxGap = 3;             // unoccupied indices bridged inside a run
+constexpr int minRunSpan = 61;        // last - first of a run that counts (62 indices)
+constexpr int opaqueAlpha = 16;       // alpha must exceed this to occupy
+constexpr double poseSide = 88;       // px: the largest pose's longer side on the canvas
 constexpr double frameDuration = 0.4; // s
 constexpr std::array<int, 8> poseOrder = {3, 0, 1, 2, 1, 2, 0, 3};
 

@@ -34,8 +34,8 @@ QImage Sprite::makeIcon(const SpriteAtlas& atlas)
     const double height = atlas.size.height();
     const double s = std::min(60.0 / width, 42.0 / height);
     surface->setInterpolation(DrawingSurface::Interpolation::none);
-    surface->drawImage(front->frames.front(),
-                       QRectF((iconWidth - width * s) / 2, (iconHeight - height * s) / 2, width * s, height * s));
+    surface->drawImage(front->frames.front(), QRectF((iconWidth - width * s) / 2,
+                                                     (iconHeight - height * s) / 2, width * s, height * s));
     QImage icon = surface->takeImage();
     icon.setDevicePixelRatio(2); // 64 × 44 pixels shown at 32 × 22 points
     return icon;

@@ -11,9 +11,9 @@
 namespace {
 
 constexpr double canvas = SpriteAtlas::canvasSide;
-constexpr double fitSide = 92;   // px: the largest frame of a sheet just fits this square
-constexpr double baseline = 2;   // px above the canvas's bottom edge
-constexpr int opaqueAlpha = 16;  // alpha must exceed this for a pixel to count
+constexpr double fitSide = 92;  // px: the largest frame of a sheet just fits this square
+constexpr double baseline = 2;  // px above the canvas's bottom edge
+constexpr int opaqueAlpha = 16; // alpha must exceed this for a pixel to count
 
 constexpr std::array<const char*, 6> mainSequences = {"idleFront", "walkRight", "idleRight",
                                                       "sleep",     "eat",       "pet"};
@@ -112,12 +112,14 @@ std::expected<std::optional<QRect>, Failure> SpriteAtlas::opaqueBounds(const QIm
     return std::optional<QRect>{QRect(minX, minY, maxX - minX + 1, maxY - minY + 1)};
 }
 
-std::expected<QImage, Failure> SpriteAtlas::normalize(const QImage& sheet, const FrameRect& frame, double scale)
+std::expected<QImage, Failure> SpriteAtlas::normalize(const QImage& sheet, const FrameRect& frame,
+                                                      double scale)
 {
     if (!frame.fits(sheet.width(), sheet.height()))
         return std::unexpected(invalid("Invalid sprite frame bounds"));
 
-    const QImage cut = cropImage(sheet, QRect(int(frame.x), int(frame.y), int(frame.width), int(frame.height)));
+    const QImage cut =
+        cropImage(sheet, QRect(int(frame.x), int(frame.y), int(frame.width), int(frame.height)));
     auto surface = context(canvasSide, canvasSide);
     if (cut.isNull() || !surface)
         return std::unexpected(invalid("Cannot normalize sprite"));

@@ -24,8 +24,8 @@ ProgramRun runCopy(const QString& bundle, const QStringList& arguments)
     process.start(program, arguments);
     EXPECT_TRUE(process.waitForFinished(60000));
     return ProgramRun{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-               QString::fromUtf8(process.readAllStandardOutput()),
-               QString::fromUtf8(process.readAllStandardError())};
+                      QString::fromUtf8(process.readAllStandardOutput()),
+                      QString::fromUtf8(process.readAllStandardError())};
 }
 
 const QString passLines[] = {

@@ -18,7 +18,8 @@ struct Box {
     PainterProbe probe;
     double shift = 0;
     explicit Box(double opening, double opacity = 1, double shake = 0)
-        : probe(100, 100, [&](DrawingSurface& s) { BoxArt::draw(s, QPointF(50, 50), 16, opening, opacity, shake); }),
+        : probe(100, 100,
+                [&](DrawingSurface& s) { BoxArt::draw(s, QPointF(50, 50), 16, opening, opacity, shake); }),
           shift(shake * 16 * 0.18)
     {
     }
@@ -33,16 +34,17 @@ TEST(BoxArt, ClosedBoxHasOutlineBodyTapePawAndFlatLid)
         QColor color;
     };
     const Probe probes[] = {
-        {-8, -7, dark},   {7, 4, dark},     // outline corners
-        {-7, -6, body},   {6, 3, body},     // body
-        {-1, 0, tape},    {0, -6, tape},    // tape stripe
-        {3, -4, dark},    {4, -3, dark},    // paw pad
-        {2, -1, dark},    {4, 0, dark},     {6, -1, dark}, // toes
-        {-8, 6, dark},    {7, 4, dark},     // lid outline lies flat along the top, y 4..7
-        {0, 5, lidFace},  {-7, 5, lidFace}, // lid face
+        {-8, -7, dark},  {7, 4, dark},                    // outline corners
+        {-7, -6, body},  {6, 3, body},                    // body
+        {-1, 0, tape},   {0, -6, tape},                   // tape stripe
+        {3, -4, dark},   {4, -3, dark},                   // paw pad
+        {2, -1, dark},   {4, 0, dark},     {6, -1, dark}, // toes
+        {-8, 6, dark},   {7, 4, dark},                    // lid outline lies flat along the top, y 4..7
+        {0, 5, lidFace}, {-7, 5, lidFace},                // lid face
     };
     for (const Probe& p : probes)
-        EXPECT_TRUE(near(box.cell(p.gx, p.gy), p.color)) << p.gx << "," << p.gy << " is " << box.cell(p.gx, p.gy).name().toStdString();
+        EXPECT_TRUE(near(box.cell(p.gx, p.gy), p.color))
+            << p.gx << "," << p.gy << " is " << box.cell(p.gx, p.gy).name().toStdString();
     EXPECT_EQ(box.cell(-9, 0).alpha(), 0);
     EXPECT_EQ(box.cell(0, 8).alpha(), 0);
 }

@@ -1,5 +1,5 @@
-#include "DrawingSurface.h"
 #include "LivingPetView.h"
+#include "DrawingSurface.h"
 #include "MotionPreference.h"
 
 #include <gtest/gtest.h>
@@ -106,7 +106,10 @@ struct StripFixture {
     }
 
     // View coordinates are top-left; the pet rect is bottom-left.
-    QPoint widgetPoint(QPointF scene) const { return QPoint(int(scene.x()), int(view->height() - scene.y())); }
+    QPoint widgetPoint(QPointF scene) const
+    {
+        return QPoint(int(scene.x()), int(view->height() - scene.y()));
+    }
     QPoint petCentre() const { return widgetPoint(view->petRect().center()); }
 
     void press(QPoint p) { QTest::mousePress(view.get(), Qt::LeftButton, {}, p); }

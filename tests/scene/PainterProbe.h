@@ -20,10 +20,7 @@ struct PainterProbe {
     }
 
     // The pixel whose lower-left corner is (x, y).
-    QColor at(double x, double y) const
-    {
-        return image.pixelColor(int(x), image.height() - 1 - int(y));
-    }
+    QColor at(double x, double y) const { return image.pixelColor(int(x), image.height() - 1 - int(y)); }
     int alpha(double x, double y) const { return at(x, y).alpha(); }
     bool filled(double x, double y) const { return alpha(x, y) > 0; }
 };

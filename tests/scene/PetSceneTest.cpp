@@ -1,5 +1,5 @@
-#include "PainterProbe.h"
 #include "PetScene.h"
+#include "PainterProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +38,8 @@ PainterProbe scene(const PetLife& life, const QImage& image = invisible, bool co
 }
 
 // Which of the cells of a mark drawn at (left, bottom) with pixel px are filled.
-void expectMark(const PainterProbe& probe, std::initializer_list<const char*> rows, double left, double bottom,
-                double px, const char* what)
+void expectMark(const PainterProbe& probe, std::initializer_list<const char*> rows, double left,
+                double bottom, double px, const char* what)
 {
     const int n = int(rows.size());
     int i = 0;
@@ -87,7 +87,8 @@ TEST(PetScene, SleepLettersDriftAndAlternate)
     for (const Case c : {Case{false, true}, Case{true, false}}) {
         // Compact: white letters 8 across and 9 up per cycle; none while a bubble shows.
         const QRectF rect(20, 1, 27, 27);
-        const PainterProbe compact = scene(lifeIn(Mood::sleeping, 0, c.bubble), invisible, true, true, rect, 30);
+        const PainterProbe compact =
+            scene(lifeIn(Mood::sleeping, 0, c.bubble), invisible, true, true, rect, 30);
         int filled = 0;
         for (int y = 13; y < 26; ++y)
             for (int x = 44; x < 56; ++x)
@@ -145,7 +146,8 @@ TEST(PetScene, BurstRingHasEightDotsAroundThePet)
     for (bool reduceMotion : {false, true}) {
         const PetLife life = lifeIn(Mood::attacking, 1.3);
         const PainterProbe probe(100, 100, [&](DrawingSurface& s) {
-            PetScene::drawPowerBurst(s, QSizeF(100, 100), petRect, life, Companion::biscuit, false, reduceMotion);
+            PetScene::drawPowerBurst(s, QSizeF(100, 100), petRect, life, Companion::biscuit, false,
+                                     reduceMotion);
         });
         const double b = reduceMotion ? 0.5 : life.attack().burst();
         const double q = (1.05 * b + 0.35) * petRect.width();
@@ -169,14 +171,18 @@ TEST(PetScene, BurstRingHasEightDotsAroundThePet)
 
 TEST(PetScene, BackgroundsAndProps)
 {
-    const PainterProbe compact(4, 4, [](DrawingSurface& s) { PetScene::drawBackground(s, QSizeF(4, 4), true); });
+    const PainterProbe compact(4, 4,
+                               [](DrawingSurface& s) { PetScene::drawBackground(s, QSizeF(4, 4), true); });
     EXPECT_EQ(compact.at(2, 2), QColor(Qt::black));
-    const PainterProbe regular(4, 4, [](DrawingSurface& s) { PetScene::drawBackground(s, QSizeF(4, 4), false); });
+    const PainterProbe regular(4, 4,
+                               [](DrawingSurface& s) { PetScene::drawBackground(s, QSizeF(4, 4), false); });
     EXPECT_TRUE(near(regular.at(2, 2), DrawingSurface::rgb(0.985, 0.975, 0.955), 1));
 
-    const PainterProbe treat(20, 20, [](DrawingSurface& s) { PetScene::drawProp(s, QPointF(10, 10), 13, false); });
+    const PainterProbe treat(20, 20,
+                             [](DrawingSurface& s) { PetScene::drawProp(s, QPointF(10, 10), 13, false); });
     EXPECT_TRUE(near(treat.at(13, 8), DrawingSurface::rgb(0.86, 0.59, 0.31)));
-    const PainterProbe toy(20, 20, [](DrawingSurface& s) { PetScene::drawProp(s, QPointF(10, 10), 13, true); });
+    const PainterProbe toy(20, 20,
+                           [](DrawingSurface& s) { PetScene::drawProp(s, QPointF(10, 10), 13, true); });
     EXPECT_TRUE(near(toy.at(4, 10), DrawingSurface::rgb(0.65, 0.48, 0.83)));
     EXPECT_EQ(toy.alpha(1, 10), 0);
 }

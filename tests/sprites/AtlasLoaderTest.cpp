@@ -91,11 +91,15 @@ TEST_P(LoaderFailures, EndWithTheMatchingFailure)
     }
 }
 
-const Failure sprites(std::string message) { return Failure{"Tumblefur.Sprites", 1, std::move(message)}; }
+const Failure sprites(std::string message)
+{
+    return Failure{"Tumblefur.Sprites", 1, std::move(message)};
+}
 const Failure shape{"FrameTable", 1, {}};
 
 const LoaderCase loaderCases[] = {
-    {"missing sheet", [](auto& f) { f.remove("biscuit-v3.png"); }, sprites("Missing or invalid cat sprite sheet")},
+    {"missing sheet", [](auto& f) { f.remove("biscuit-v3.png"); },
+     sprites("Missing or invalid cat sprite sheet")},
     {"truncated sheet",
      [](auto& f) { f.write("biscuit-v3.png", pngBytes(SpriteFixture::mainSheet()).left(60)); },
      sprites("Missing or invalid cat sprite sheet")},
@@ -108,51 +112,99 @@ const LoaderCase loaderCases[] = {
      Failure{"QJsonParseError", 0, {}}},
     {"table is an array", [](auto& f) { f.write("biscuit-v3.json", "[]"); }, shape},
     {"string for a number",
-     [](auto& f) { f.write("biscuit-v3.json", tableWith("eat", QJsonArray{QJsonObject{{"x", "0"}, {"y", 0}, {"width", 4}, {"height", 4}}})); },
+     [](auto& f) {
+         f.write(
+             "biscuit-v3.json",
+             tableWith("eat", QJsonArray{QJsonObject{{"x", "0"}, {"y", 0}, {"width", 4}, {"height", 4}}}));
+     },
      shape},
     {"fractional number",
-     [](auto& f) { f.write("biscuit-v3.json", tableWith("eat", QJsonArray{QJsonObject{{"x", 0.5}, {"y", 0}, {"width", 4}, {"height", 4}}})); },
+     [](auto& f) {
+         f.write(
+             "biscuit-v3.json",
+             tableWith("eat", QJsonArray{QJsonObject{{"x", 0.5}, {"y", 0}, {"width", 4}, {"height", 4}}}));
+     },
      shape},
     {"number beyond 64 bits",
-     [](auto& f) { f.write("biscuit-v3.json", tableWith("eat", QJsonArray{QJsonObject{{"x", 1e30}, {"y", 0}, {"width", 4}, {"height", 4}}})); },
+     [](auto& f) {
+         f.write(
+             "biscuit-v3.json",
+             tableWith("eat", QJsonArray{QJsonObject{{"x", 1e30}, {"y", 0}, {"width", 4}, {"height", 4}}}));
+     },
      shape},
-    {"unused member of the wrong shape", [](auto& f) { f.write("biscuit-v3.json", tableWith("notes", "hello")); },
-     shape},
+    {"unused member of the wrong shape",
+     [](auto& f) { f.write("biscuit-v3.json", tableWith("notes", "hello")); }, shape},
     {"three sleep frames",
-     [](auto& f) { f.write("biscuit-v3.json", tableWith("sleep", rects({{0, 0, 46, 40}, {0, 0, 46, 40}, {0, 0, 46, 40}}))); },
+     [](auto& f) {
+         f.write("biscuit-v3.json",
+                 tableWith("sleep", rects({{0, 0, 46, 40}, {0, 0, 46, 40}, {0, 0, 46, 40}})));
+     },
      sprites("Expected four frames for sleep")},
     {"no pet", [](auto& f) { f.write("biscuit-v3.json", tableWith("pet", QJsonValue::Undefined)); },
      sprites("Expected four frames for pet")},
     {"one pixel beyond the right edge",
-     [](auto& f) { f.write("biscuit-v3.json", tableWith("idleRight", rects({{139, 0, 46, 40}, {0, 0, 46, 40}, {0, 0, 46, 40}, {0, 0, 46, 40}}))); },
+     [](auto& f) {
+         f.write("biscuit-v3.json",
+                 tableWith("idleRight",
+                           rects({{139, 0, 46, 40}, {0, 0, 46, 40}, {0, 0, 46, 40}, {0, 0, 46, 40}})));
+     },
      sprites("Invalid idleRight frame bounds")},
     {"negative origin",
-     [](auto& f) { f.write("biscuit-v3.json", tableWith("eat", rects({{0, -1, 46, 40}, {0, 0, 46, 40}, {0, 0, 46, 40}, {0, 0, 46, 40}}))); },
+     [](auto& f) {
+         f.write("biscuit-v3.json",
+                 tableWith("eat", rects({{0, -1, 46, 40}, {0, 0, 46, 40}, {0, 0, 46, 40}, {0, 0, 46, 40}})));
+     },
      sprites("Invalid eat frame bounds")},
     {"zero width",
-     [](auto& f) { f.write("biscuit-v3.json", tableWith("eat", rects({{0, 0, 0, 40}, {0, 0, 46, 40}, {0, 0, 46, 40}, {0, 0, 46, 40}}))); },
+     [](auto& f) {
+         f.write("biscuit-v3.json",
+                 tableWith("eat", rects({{0, 0, 0, 40}, {0, 0, 46, 40}, {0, 0, 46, 40}, {0, 0, 46, 40}})));
+     },
      sprites("Invalid eat frame bounds")},
     {"origin near the 64-bit limit",
-     [](auto& f) { f.write("biscuit-v3.json", tableWith("eat", rects({{0, 0, 46, 40}, {0, 0, 46, 40}, {0, 0, 46, 40}, {9223372036854774784, 0, 46, 40}}))); },
+     [](auto& f) {
+         f.write(
+             "biscuit-v3.json",
+             tableWith(
+                 "eat",
+                 rects({{0, 0, 46, 40}, {0, 0, 46, 40}, {0, 0, 46, 40}, {9223372036854774784, 0, 46, 40}})));
+     },
      sprites("Invalid eat frame bounds")},
     {"artwork spans the full width",
-     [](auto& f) { f.writeImage("biscuit-v3.png", oneFrameSheet([](QPainter& p) { p.fillRect(QRect(0, 10, 46, 5), Qt::red); })); },
+     [](auto& f) {
+         f.writeImage("biscuit-v3.png",
+                      oneFrameSheet([](QPainter& p) { p.fillRect(QRect(0, 10, 46, 5), Qt::red); }));
+     },
      sprites("Empty or clipped sprite frame")},
     {"fully transparent frame",
-     [](auto& f) { f.writeImage("biscuit-v3.png", oneFrameSheet([](QPainter& p) { p.fillRect(QRect(0, 0, 46, 40), QColor(0, 0, 0, 16)); })); },
+     [](auto& f) {
+         f.writeImage("biscuit-v3.png", oneFrameSheet([](QPainter& p) {
+                          p.fillRect(QRect(0, 0, 46, 40), QColor(0, 0, 0, 16));
+                      }));
+     },
      sprites("Empty or clipped sprite frame")},
-    {"missing hug sheet", [](auto& f) { f.remove("hug-palettes-v3.png"); }, sprites("Missing hug sprite sheet")},
+    {"missing hug sheet", [](auto& f) { f.remove("hug-palettes-v3.png"); },
+     sprites("Missing hug sprite sheet")},
     {"hug table without the cat", [](auto& f) { f.write("hug-palettes-v3.json", "{\"snow\": []}"); },
      sprites("Expected four hug frames for biscuit")},
     {"hug frame outside its sheet",
-     [](auto& f) { f.write("hug-palettes-v3.json", QJsonDocument(QJsonObject{{"biscuit", rects({{0, 0, 40, 40}, {0, 0, 40, 40}, {0, 0, 40, 40}, {130, 0, 40, 40}})}}).toJson()); },
+     [](auto& f) {
+         f.write("hug-palettes-v3.json",
+                 QJsonDocument(
+                     QJsonObject{{"biscuit",
+                                  rects({{0, 0, 40, 40}, {0, 0, 40, 40}, {0, 0, 40, 40}, {130, 0, 40, 40}})}})
+                     .toJson());
+     },
      sprites("Invalid sprite frame bounds")},
-    {"missing grooming sheet", [](auto& f) { f.remove("groom-coats-v1.png"); }, sprites("Missing grooming artwork")},
+    {"missing grooming sheet", [](auto& f) { f.remove("groom-coats-v1.png"); },
+     sprites("Missing grooming artwork")},
     {"six grooming rows", [](auto& f) { f.writeImage("groom-coats-v1.png", SpriteFixture::groomSheet(6)); },
      sprites("Expected seven isolated grooming rows")},
-    {"grooming rows three pixels apart", [](auto& f) { f.writeImage("groom-coats-v1.png", SpriteFixture::groomSheet(7, 4, 3)); },
+    {"grooming rows three pixels apart",
+     [](auto& f) { f.writeImage("groom-coats-v1.png", SpriteFixture::groomSheet(7, 4, 3)); },
      sprites("Expected seven isolated grooming rows")},
-    {"three grooming poses", [](auto& f) { f.writeImage("groom-coats-v1.png", SpriteFixture::groomSheet(7, 3)); },
+    {"three grooming poses",
+     [](auto& f) { f.writeImage("groom-coats-v1.png", SpriteFixture::groomSheet(7, 3)); },
      sprites("Expected four isolated grooming poses")},
 };
 
@@ -165,13 +217,20 @@ TEST(Atlas, BuildsFourteenCanvasSizedSequences)
     ASSERT_TRUE(atlas.has_value()) << atlas.error().description();
 
     const std::map<std::string, std::vector<double>> expected = {
-        {"idleFront", std::vector<double>(4, 0.18)}, {"idleRight", std::vector<double>(4, 0.18)},
-        {"sleep", std::vector<double>(4, 0.7)},      {"eat", std::vector<double>(4, 0.18)},
-        {"pet", std::vector<double>(4, 0.18)},       {"groom", std::vector<double>(8, 0.4)},
-        {"carry", {0.28, 0.2, 0.28, 0.2}},           {"idleLeft", std::vector<double>(4, 0.18)},
-        {"walkRight", std::vector<double>(64, 1.0 / 64)}, {"walkLeft", std::vector<double>(64, 1.0 / 64)},
-        {"runRight", std::vector<double>(64, 1.0 / 64)},  {"runLeft", std::vector<double>(64, 1.0 / 64)},
-        {"playRight", std::vector<double>(64, 1.0 / 64)}, {"playLeft", std::vector<double>(64, 1.0 / 64)},
+        {"idleFront", std::vector<double>(4, 0.18)},
+        {"idleRight", std::vector<double>(4, 0.18)},
+        {"sleep", std::vector<double>(4, 0.7)},
+        {"eat", std::vector<double>(4, 0.18)},
+        {"pet", std::vector<double>(4, 0.18)},
+        {"groom", std::vector<double>(8, 0.4)},
+        {"carry", {0.28, 0.2, 0.28, 0.2}},
+        {"idleLeft", std::vector<double>(4, 0.18)},
+        {"walkRight", std::vector<double>(64, 1.0 / 64)},
+        {"walkLeft", std::vector<double>(64, 1.0 / 64)},
+        {"runRight", std::vector<double>(64, 1.0 / 64)},
+        {"runLeft", std::vector<double>(64, 1.0 / 64)},
+        {"playRight", std::vector<double>(64, 1.0 / 64)},
+        {"playLeft", std::vector<double>(64, 1.0 / 64)},
     };
     ASSERT_EQ(atlas->sequences.size(), expected.size());
     for (const auto& [name, durations] : expected) {
@@ -194,8 +253,9 @@ TEST(Atlas, ExactlyTouchingTheSheetEdgeIsAccepted)
 {
     SpriteFixture fixture;
     // The sheet is 184 wide: a 46-wide frame at x = 138 ends exactly at its right edge.
-    fixture.write("biscuit-v3.json",
-                  tableWith("idleRight", rects({{138, 0, 46, 40}, {0, 0, 46, 40}, {0, 0, 46, 40}, {0, 0, 46, 40}})));
+    fixture.write(
+        "biscuit-v3.json",
+        tableWith("idleRight", rects({{138, 0, 46, 40}, {0, 0, 46, 40}, {0, 0, 46, 40}, {0, 0, 46, 40}})));
     EXPECT_TRUE(SpriteAtlas::create(Companion::biscuit, fixture.root()).has_value());
 }
 

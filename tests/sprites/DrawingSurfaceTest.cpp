@@ -117,13 +117,9 @@ TEST(SpriteSequence, FrameIndexLoopsAndClampsOddTimes)
     };
     const Case cases[] = {
         {&four, 1.0, 1}, // r = 0.28
-        {&four, 0.0, 0},
-        {&four, -3.0, 0},
-        {&four, std::numeric_limits<double>::quiet_NaN(), 0},
+        {&four, 0.0, 0},       {&four, -3.0, 0}, {&four, std::numeric_limits<double>::quiet_NaN(), 0},
         {&four, 0.72, 0}, // a whole loop
-        {&four, 0.7199999, 3},
-        {&gait, 0.5, 32},
-        {&gait, 0.999, 63},
+        {&four, 0.7199999, 3}, {&gait, 0.5, 32}, {&gait, 0.999, 63},
         {&empty, 5, 1},
     };
     for (const Case& c : cases)

@@ -167,8 +167,10 @@ TEST(GaitClock, AdvancesWithTravelAndNeverRunsBackwards)
         {"walk", {{1.0, 5, Kind::walk, 0}, {1.1, 5, Kind::walk, 0.5}}},
         {"walk wraps", {{0.5, 4, Kind::walk, 0}, {0.625, 4, Kind::walk, 0.5}, {0.875, 4, Kind::walk, 0.5}}},
         {"run covers more ground per cycle", {{1.0, 5, Kind::run, 0}, {1.1, 5, Kind::run, 0.3}}},
-        {"moving back holds the legs", {{1.0, 5, Kind::walk, 0}, {1.1, 5, Kind::walk, 0.5}, {0.9, 5, Kind::walk, 0.5}}},
-        {"standing keeps the phase", {{1.0, 5, Kind::walk, 0}, {1.05, 5, Kind::walk, 0.25}, {2.0, 5, std::nullopt, 0.25}}},
+        {"moving back holds the legs",
+         {{1.0, 5, Kind::walk, 0}, {1.1, 5, Kind::walk, 0.5}, {0.9, 5, Kind::walk, 0.5}}},
+        {"standing keeps the phase",
+         {{1.0, 5, Kind::walk, 0}, {1.05, 5, Kind::walk, 0.25}, {2.0, 5, std::nullopt, 0.25}}},
         {"negative cadence counts as 0", {{1.0, -5, Kind::walk, 0}, {1.5, -5, Kind::walk, 0}}},
     };
     for (const Case& c : cases) {

@@ -19,8 +19,14 @@ std::vector<Span> runsOf(const std::string& pattern)
     return isolatedRanges(int(pattern.size()), [&](int i) { return pattern[std::size_t(i)] == '#'; });
 }
 
-std::string block(int n) { return std::string(std::size_t(n), '#'); }
-std::string gap(int n) { return std::string(std::size_t(n), '.'); }
+std::string block(int n)
+{
+    return std::string(std::size_t(n), '#');
+}
+std::string gap(int n)
+{
+    return std::string(std::size_t(n), '.');
+}
 
 TEST(IsolatedRanges, BridgesGapsOfThreeAndSplitsAtFour)
 {

@@ -101,8 +101,9 @@ QImage SpriteFixture::groomSheet(int rows, int poses, int gap)
     QPainter p(&sheet);
     for (int row = 0; row < rows; ++row) {
         for (int pose = 0; pose < poses; ++pose) {
-            p.fillRect(QRect(gap + pose * (poseWidth + gap), gap + row * (poseHeight + gap), poseWidth, poseHeight),
-                       QColor(30 * row, 50 * pose, 120));
+            p.fillRect(
+                QRect(gap + pose * (poseWidth + gap), gap + row * (poseHeight + gap), poseWidth, poseHeight),
+                QColor(30 * row, 50 * pose, 120));
         }
     }
     return sheet;

@@ -1,5 +1,5 @@
-#include "Companion.h"
 #include "Sprite.h"
+#include "Companion.h"
 #include "SpriteFixture.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +9,12 @@ namespace {
 TEST(Companion, RawValuesMatchExactly)
 {
     const std::pair<const char*, std::optional<Companion>> cases[] = {
-        {"tuxedo", Companion::tuxedo}, {"dumpling", Companion::dumpling}, {"Biscuit", std::nullopt},
-        {"Oreo (Panda)", std::nullopt}, {"", std::nullopt},          {"snow ", std::nullopt},
+        {"tuxedo", Companion::tuxedo},
+        {"dumpling", Companion::dumpling},
+        {"Biscuit", std::nullopt},
+        {"Oreo (Panda)", std::nullopt},
+        {"", std::nullopt},
+        {"snow ", std::nullopt},
     };
     for (const auto& [raw, expected] : cases)
         EXPECT_EQ(Companion::fromRawValue(raw), expected) << raw;

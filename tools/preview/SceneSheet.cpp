@@ -30,49 +30,61 @@ PetLife posed(const Moment& moment)
 }
 
 const std::vector<Moment> moments = {
-    {"idle", [](PetLife& l) { l.setMood(Mood::idle); l.poseTime = 0.4; }},
-    {"walking", [](PetLife& l) {
+    {"idle",
+     [](PetLife& l) {
+         l.setMood(Mood::idle);
+         l.poseTime = 0.4;
+     }},
+    {"walking",
+     [](PetLife& l) {
          l.setMood(Mood::wandering);
          l.position = 0.35;
          l.gaitPhase = 3.1;
      }},
-    {"eating", [](PetLife& l) {
+    {"eating",
+     [](PetLife& l) {
          l.setMood(Mood::eating);
          l.poseTime = 0.3;
      }},
-    {"sleeping", [](PetLife& l) {
+    {"sleeping",
+     [](PetLife& l) {
          l.setMood(Mood::sleeping);
          l.poseTime = 1.2;
      }},
-    {"petted", [](PetLife& l) {
+    {"petted",
+     [](PetLife& l) {
          l.setMood(Mood::petted);
          l.poseTime = 0.5;
      }},
-    {"happy", [](PetLife& l) {
+    {"happy",
+     [](PetLife& l) {
          l.setMood(Mood::happy);
          l.poseTime = 0.4;
      }},
-    {"charging", [](PetLife& l) {
+    {"charging",
+     [](PetLife& l) {
          l.setMood(Mood::attacking);
          l.poseTime = 0.7;
      }},
-    {"puff", [](PetLife& l) {
+    {"puff",
+     [](PetLife& l) {
          l.setMood(Mood::attacking);
          l.poseTime = 1.3;
      }},
-    {"arriving", [](PetLife& l) {
+    {"arriving",
+     [](PetLife& l) {
          l.setMood(Mood::arriving);
          l.poseTime = 0.8;
      }},
-    {"calming", [](PetLife& l) {
+    {"calming",
+     [](PetLife& l) {
          l.calm();
          l.poseTime = 6;
          l.time += 6;
      }},
-    {"treat", [](PetLife& l) {
-         l.feed(0.7);
-     }},
-    {"carried", [](PetLife& l) {
+    {"treat", [](PetLife& l) { l.feed(0.7); }},
+    {"carried",
+     [](PetLife& l) {
          l.pickUp();
          l.poseTime = 0.3;
      }},
@@ -109,7 +121,8 @@ bool writeSceneSheet(const QString& path, const QString& resources)
     const int cellHeight = labelHeight + compactSize.height() + gap + regularSize.height() + gap;
     const int catHeight = 24 + rowsPerCat * cellHeight;
 
-    QImage sheet(gap + columns * cellWidth, int(std::size(cats)) * catHeight, QImage::Format_ARGB32_Premultiplied);
+    QImage sheet(gap + columns * cellWidth, int(std::size(cats)) * catHeight,
+                 QImage::Format_ARGB32_Premultiplied);
     sheet.fill(QColor(0x44, 0x47, 0x4f));
     QPainter painter(&sheet);
     painter.setPen(Qt::white);
