@@ -1,6 +1,7 @@
 #include "LivingPetView.h"
 #include "DrawingSurface.h"
 #include "MotionPreference.h"
+#include "PlaygroundView.h"
 
 #include <gtest/gtest.h>
 
@@ -315,6 +316,25 @@ TEST(LivingPetView, ChangingTheCatCutsButAnAnimationChangeFades)
     const QColor mid = petColour(strip);
     EXPECT_NEAR(mid.red(), 128, 2);
     EXPECT_NEAR(mid.blue(), 128, 2);
+}
+
+TEST(PlaygroundView, FillsItsWholeBoundsUnderItsChildren)
+{
+    PlaygroundView playground;
+    playground.resize(430, 370);
+    QWidget child(&playground);
+    child.setGeometry(10, 10, 20, 20);
+    child.setAutoFillBackground(true);
+    QPalette palette = child.palette();
+    palette.setColor(QPalette::Window, Qt::blue);
+    child.setPalette(palette);
+    QImage image(430, 370, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    playground.render(&image);
+    const QColor warm = DrawingSurface::rgb(0.985, 0.975, 0.955);
+    for (const QPoint p : {QPoint(0, 0), QPoint(429, 369), QPoint(215, 185), QPoint(0, 369)})
+        EXPECT_EQ(image.pixelColor(p).rgb(), warm.rgb()) << p.x() << "," << p.y();
+    EXPECT_EQ(image.pixelColor(15, 15), QColor(Qt::blue));
 }
 
 } // namespace

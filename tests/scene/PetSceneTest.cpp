@@ -141,6 +141,48 @@ TEST(PetScene, PetNearTheTopIsPushedDownButNeverBelowTheGround)
     EXPECT_EQ(tall.alpha(30, 99), 0);
 }
 
+TEST(PetScene, ReduceMotionStillsShakeGrowthAndRecoil)
+{
+    const QImage red = solid(Qt::red);
+    // Where the red pet's pixels start and end, along the row through its middle and the column through
+    // its centre.
+    struct Extent {
+        int left = -1, right = -1, bottom = -1;
+    };
+    const auto extent = [](const PainterProbe& probe) {
+        Extent e;
+        for (int x = 0; x < 100; ++x) {
+            if (probe.at(x, 30) == QColor(Qt::red)) {
+                if (e.left < 0)
+                    e.left = x;
+                e.right = x;
+            }
+        }
+        for (int y = 99; y >= 0; --y)
+            if (probe.at(40, y) == QColor(Qt::red))
+                e.bottom = y;
+        return e;
+    };
+    struct Case {
+        const char* what;
+        Mood mood;
+        double t;
+    };
+    const Case cases[] = {
+        {"annoyed shake", Mood::annoyed, 0.05},   // sin(28t)·e^(-3t) ≈ 0.85: 1.7 points
+        {"attack growth", Mood::attacking, 1.3},  // 8 % larger at the impact
+        {"attack recoil", Mood::attacking, 1.25}, // lifted 6 points
+    };
+    for (const Case& c : cases) {
+        const Extent still = extent(scene(lifeIn(c.mood, c.t), red, false, true));
+        EXPECT_EQ(still.left, 20) << c.what;
+        EXPECT_EQ(still.right, 59) << c.what;
+        EXPECT_EQ(still.bottom, 10) << c.what;
+        const Extent moving = extent(scene(lifeIn(c.mood, c.t), red, false, false));
+        EXPECT_TRUE(moving.left != 20 || moving.right != 59 || moving.bottom != 10) << c.what;
+    }
+}
+
 TEST(PetScene, BurstRingHasEightDotsAroundThePet)
 {
     for (bool reduceMotion : {false, true}) {
