@@ -173,11 +173,10 @@ extern "C" void TFMinimizeTouchBar(TFTouchBar* touchBarHandle)
         }
         break;
     }
-    if (s.TFTrayItem) {
-        if (auto setPresence =
-                frameworkFunction<TouchBarSystem::ControlStripPresenceFunction>(presenceFunctionName))
-            (*setPresence)(TFTrayIdentifier, true);
-    }
+    // The framework is looked up (and loaded) whether or not a launcher is registered.
+    auto setPresence = frameworkFunction<TouchBarSystem::ControlStripPresenceFunction>(presenceFunctionName);
+    if (setPresence && s.TFTrayItem)
+        (*setPresence)(TFTrayIdentifier, true);
     setStatus(QStringLiteral("Pet tucked away; Control Strip launcher retained"));
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -258,6 +259,30 @@ TEST_F(Presenter, frameworkMissingStillPresentsRestoresAndRetriesTheLoad)
     EXPECT_EQ(system.callsStartingWith("NSTouchBar dismiss"),
               QStringList({"NSTouchBar " + dismissFb + " pet"}));
     EXPECT_GE(system.frameworkLoadCount, 3); // a failed load is tried again on every use
+}
+
+TEST_F(Presenter, eachFrameworkLookupTriesAMissingFrameworkAgain)
+{
+    // Hide minimises first, then looks the presence function up once more.
+    const struct {
+        const char* name;
+        std::function<void()> call;
+        int loads;
+    } cases[] = {
+        {"install", [this] { install(); }, 1},
+        {"show", [this] { show(); }, 1},
+        {"minimize without a launcher", [this] { minimize(); }, 1},
+        {"hide without a launcher", [this] { hide(); }, 2},
+        {"diagnostics", [] { TFTouchBarDiagnostics(); }, 0},
+    };
+    system.frameworkLoads = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFResetTouchBarPresenter();
+        system.calls.clear();
+        c.call();
+        EXPECT_EQ(system.callsStartingWith("dlopen").size(), c.loads);
+    }
 }
 
 TEST_F(Presenter, frameworkLoadedOnceStaysLoaded)
