@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The virtual Touch Bar on a real X server: a mouse click on the pet in the strip reaches the pet view as a
-# tap; a click on the close box dismisses the presented bar, and the scene item becomes invisible. Starts its own Xvfb and ends everything it started, by PID.
+# tap; a click on the close box dismisses the presented bar, and the scene item becomes invisible; neither
+# click takes the keyboard focus from our settings window. Starts its own Xvfb and ends everything it
+# started, by PID.
 # Usage: close_box_test.sh DEMO_PROGRAM SCREENSHOT_FILE
 set -euo pipefail
 demo=$1
@@ -51,6 +53,12 @@ fi
 grep -q '^scene visible true$' "$work/demo.out" || { echo "scene was never visible" >&2; exit 1; }
 read -r _ _ x y < <(grep '^ready closebox' "$work/demo.out")
 read -r _ pet_x pet_y < <(grep '^pet [0-9]' "$work/demo.out")
+# The settings window holds the focus (there is no window manager, so nothing else moves it).
+focus_before=$(DISPLAY=$display xdotool getwindowfocus)
+if [ "$(DISPLAY=$display xdotool getwindowname "$focus_before")" != "Tumblefur" ]; then
+    echo "the settings window does not have the focus before the clicks" >&2
+    exit 1
+fi
 
 DISPLAY=$display xdotool mousemove "$pet_x" "$pet_y" click 1
 if ! wait_for 10 grep -q '^pet tapped$' "$work/demo.out"; then
@@ -63,6 +71,13 @@ DISPLAY=$display xdotool mousemove "$x" "$y" click 1
 if ! wait_for 10 grep -q '^scene visible false$' "$work/demo.out"; then
     echo "clicking the close box at $x,$y did not hide the scene" >&2
     cat "$work/demo.out" "$work/demo.err" >&2
+    exit 1
+fi
+# The strip never takes the focus, not even when clicked.
+focus_after=$(DISPLAY=$display xdotool getwindowfocus)
+if [ "$focus_after" != "$focus_before" ]; then
+    echo "clicking the strip moved the focus from window $focus_before to $focus_after" \
+         "($(DISPLAY=$display xdotool getwindowname "$focus_after" 2>/dev/null || true))" >&2
     exit 1
 fi
 # The launcher stays in the Control Strip.
