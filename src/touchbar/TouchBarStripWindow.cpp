@@ -102,7 +102,7 @@ TouchBarStripWindow::TouchBarStripWindow(QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
     setStyleSheet(QString::fromLatin1(stripStyle));
-    setFixedHeight(height);
+    setFixedHeight(stripHeight);
 
     m_closeBox = new CloseBox(this);
     m_closeBox->hide();
@@ -124,7 +124,7 @@ int TouchBarStripWindow::slotWidth(const QWidget* view, bool principal)
     // No preference stated: a principal item takes all it may have (capped), others the least they need.
     if (principal && view->maximumWidth() < QWIDGETSIZE_MAX)
         return view->maximumWidth();
-    return boundedWidth(view, std::max(view->minimumWidth(), height));
+    return boundedWidth(view, std::max(view->minimumWidth(), stripHeight));
 }
 
 int TouchBarStripWindow::preferredWidth(const Content& content)
@@ -183,10 +183,10 @@ void TouchBarStripWindow::setContent(const Content& content)
     };
     m_closeBox->setVisible(content.closeBox);
     if (content.closeBox)
-        m_closeBox->move(advance(closeBoxSize), (height - closeBoxSize) / 2);
+        m_closeBox->move(advance(closeBoxSize), (stripHeight - closeBoxSize) / 2);
     for (QWidget* view : content.items) {
         const int width = slotWidth(view, view == content.principal);
-        slotFor(view)->setGeometry(advance(width), 0, width, height);
+        slotFor(view)->setGeometry(advance(width), 0, width, stripHeight);
     }
     m_controlStripStart = -1;
     if (!content.controlStrip.isEmpty() && !first) {
@@ -195,7 +195,7 @@ void TouchBarStripWindow::setContent(const Content& content)
     }
     for (QWidget* view : content.controlStrip) {
         const int width = slotWidth(view, false);
-        slotFor(view)->setGeometry(advance(width), 0, width, height);
+        slotFor(view)->setGeometry(advance(width), 0, width, stripHeight);
     }
     for (TouchBarItemSlot* slot : std::as_const(m_slots)) {
         slot->layOut();
@@ -218,7 +218,7 @@ void TouchBarStripWindow::place()
     if (!screen)
         return;
     const QRect available = screen->availableGeometry();
-    move(available.x() + (available.width() - width()) / 2, available.bottom() + 1 - bottomGap - height);
+    move(available.x() + (available.width() - width()) / 2, available.bottom() + 1 - bottomGap - stripHeight);
 }
 
 void TouchBarStripWindow::paintEvent(QPaintEvent*)
@@ -230,7 +230,7 @@ void TouchBarStripWindow::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
     if (m_controlStripStart >= 0) {
         painter.setBrush(QColor(0x2c, 0x2c, 0x2e));
-        painter.drawRect(QRectF(m_controlStripStart, 6, 1, height - 12));
+        painter.drawRect(QRectF(m_controlStripStart, 6, 1, stripHeight - 12));
     }
 }
 

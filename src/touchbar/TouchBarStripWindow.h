@@ -16,7 +16,7 @@ class TouchBarStripWindow : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int height = 30;          // pt, like the hardware
+    static constexpr int stripHeight = 30;     // pt, like the hardware
     static constexpr int bottomGap = 6;        // pt between the strip and the bottom of the screen
     static constexpr int endPadding = 6;       // pt inside each rounded end
     static constexpr int itemSpacing = 6;      // pt between items
