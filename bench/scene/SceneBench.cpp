@@ -5,6 +5,29 @@
 
 #include <QApplication>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// Counts heap allocations, so the benchmark can report how many a painted frame makes.
+static std::atomic<long> allocations{0};
+
+void* operator new(std::size_t size)
+{
+    ++allocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
 namespace {
 
 QImage frame()
@@ -31,12 +54,34 @@ void paintFrames(benchmark::State& state, bool compact)
     view.resize(view.sizeHint());
     view.update(frame(), busyLife(), Companion::biscuit);
     auto surface = DrawingSurface::create(view.width(), view.height());
+    const long before = allocations;
     for (auto _ : state) {
         surface->save();
         view.draw(*surface);
         surface->restore();
     }
+    state.counters["allocs/frame"] = double(allocations - before) / double(state.iterations());
 }
+
+// The same pet idling, with no text: what every ordinary tick paints.
+void BM_PaintCompactIdle(benchmark::State& state)
+{
+    LivingPetView view;
+    view.setCompact(true);
+    view.resize(view.sizeHint());
+    PetLife life;
+    life.messageUntil = 0;
+    view.update(frame(), life, Companion::biscuit);
+    auto surface = DrawingSurface::create(view.width(), view.height());
+    const long before = allocations;
+    for (auto _ : state) {
+        surface->save();
+        view.draw(*surface);
+        surface->restore();
+    }
+    state.counters["allocs/frame"] = double(allocations - before) / double(state.iterations());
+}
+BENCHMARK(BM_PaintCompactIdle)->Unit(benchmark::kMicrosecond);
 
 void BM_PaintCompact(benchmark::State& state)
 {

@@ -236,8 +236,10 @@ void drawPowerCharge(DrawingSurface& context, const QRectF& rect, const PetLife&
     const double rise = compact ? 2 : 5;
     const QPointF left(rect.center().x() - 0.56 * rect.width(), rect.center().y());
     const QPointF right(rect.center().x() + 0.56 * rect.width(), rect.center().y());
-    context.strokeLines({left, left + QPointF(-length, rise)}, line);
-    context.strokeLines({right, right + QPointF(length, rise)}, line);
+    const std::array<QPointF, 2> leftLine = {left, left + QPointF(-length, rise)};
+    const std::array<QPointF, 2> rightLine = {right, right + QPointF(length, rise)};
+    context.strokeLines(leftLine, line);
+    context.strokeLines(rightLine, line);
     context.restore();
 }
 

@@ -209,7 +209,7 @@ void DrawingSurface::strokeEllipse(const QRectF& rect, double lineWidth)
     withStroke(*m_painter, lineWidth, [&] { m_painter->drawEllipse(rect); });
 }
 
-void DrawingSurface::strokeLines(const std::vector<QPointF>& points, double lineWidth)
+void DrawingSurface::strokeLines(std::span<const QPointF> points, double lineWidth)
 {
     if (points.size() < 2)
         return;

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 // The one drawing surface every painter goes through. Coordinates have their origin at the bottom-left
@@ -68,7 +69,8 @@ public:
     void fillEllipse(const QRectF& rect);
     void fillRoundedRect(const QRectF& rect, double radius);
     void strokeEllipse(const QRectF& rect, double lineWidth);
-    void strokeLines(const std::vector<QPointF>& points, double lineWidth);
+    // One path through `points` (move to the first, a line to each next one).
+    void strokeLines(std::span<const QPointF> points, double lineWidth);
     void clearRect(const QRectF& rect);
 
     // The whole image scaled into `rect`, upright.
