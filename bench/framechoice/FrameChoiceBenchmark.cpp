@@ -111,9 +111,9 @@ void BM_SpriteImage(benchmark::State& state)
 }
 BENCHMARK(BM_SpriteImage);
 
-// The whole per-frame work of a view: frame choice, its key, and the transition update. Key changes
-// (a dozen in the recorded minute) start a fade and pay for one mixed picture.
-void BM_FrameChoiceAndTransition(benchmark::State& state)
+// A view's tick over the recorded minute: frame choice, its key, the transition update and, when
+// `render` is set, the picture to draw.
+void tick(benchmark::State& state, bool render)
 {
     const Sprite& sprite = benchSprite();
     const std::vector<PetLife> lives = recordedLife();
@@ -127,11 +127,21 @@ void BM_FrameChoiceAndTransition(benchmark::State& state)
         const QString key = QLatin1String("biscuit:") +
                             QLatin1String(animation.data(), static_cast<qsizetype>(animation.size()));
         transition.update(image, key, time, true);
-        benchmark::DoNotOptimize(transition);
+        if (render)
+            benchmark::DoNotOptimize(transition.rendered(time));
+        else
+            benchmark::DoNotOptimize(transition);
         time += frame;
         if (++i == lives.size())
             i = 0;
     }
+}
+
+// The whole per-frame work of a view but drawing. Key changes (a dozen in the recorded minute) start a
+// fade and pay for one mixed picture.
+void BM_FrameChoiceAndTransition(benchmark::State& state)
+{
+    tick(state, false);
 }
 BENCHMARK(BM_FrameChoiceAndTransition);
 
@@ -139,23 +149,7 @@ BENCHMARK(BM_FrameChoiceAndTransition);
 // minute) pay for a mixed picture each.
 void BM_FrameChoiceTransitionAndRendered(benchmark::State& state)
 {
-    const Sprite& sprite = benchSprite();
-    const std::vector<PetLife> lives = recordedLife();
-    SpriteTransition transition;
-    std::size_t i = 0;
-    double time = 0;
-    for (auto _ : state) {
-        const PetLife& life = lives[i];
-        const QImage image = sprite.image(life, gaitCycles, gaitPhase(life));
-        const std::string_view animation = life.animationKey();
-        const QString key = QLatin1String("biscuit:") +
-                            QLatin1String(animation.data(), static_cast<qsizetype>(animation.size()));
-        transition.update(image, key, time, true);
-        benchmark::DoNotOptimize(transition.rendered(time));
-        time += frame;
-        if (++i == lives.size())
-            i = 0;
-    }
+    tick(state, true);
 }
 BENCHMARK(BM_FrameChoiceTransitionAndRendered);
 

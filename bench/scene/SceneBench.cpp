@@ -47,12 +47,13 @@ PetLife busyLife()
     return life;
 }
 
-void paintFrames(benchmark::State& state, bool compact)
+// Paints `life` again and again into a surface the view's size; reports the heap allocations per frame.
+void paintFrames(benchmark::State& state, bool compact, const PetLife& life)
 {
     LivingPetView view;
     view.setCompact(compact);
     view.resize(view.sizeHint());
-    view.update(frame(), busyLife(), Companion::biscuit);
+    view.update(frame(), life, Companion::biscuit);
     auto surface = DrawingSurface::create(view.width(), view.height());
     const long before = allocations;
     for (auto _ : state) {
@@ -64,35 +65,28 @@ void paintFrames(benchmark::State& state, bool compact)
 }
 
 // The same pet idling, with no text: what every ordinary tick paints.
-void BM_PaintCompactIdle(benchmark::State& state)
+PetLife idleLife()
 {
-    LivingPetView view;
-    view.setCompact(true);
-    view.resize(view.sizeHint());
     PetLife life;
     life.messageUntil = 0;
-    view.update(frame(), life, Companion::biscuit);
-    auto surface = DrawingSurface::create(view.width(), view.height());
-    const long before = allocations;
-    for (auto _ : state) {
-        surface->save();
-        view.draw(*surface);
-        surface->restore();
-    }
-    state.counters["allocs/frame"] = double(allocations - before) / double(state.iterations());
+    return life;
 }
-BENCHMARK(BM_PaintCompactIdle)->Unit(benchmark::kMicrosecond);
 
 void BM_PaintCompact(benchmark::State& state)
 {
-    paintFrames(state, true);
+    paintFrames(state, true, busyLife());
 }
 void BM_PaintRegular(benchmark::State& state)
 {
-    paintFrames(state, false);
+    paintFrames(state, false, busyLife());
+}
+void BM_PaintCompactIdle(benchmark::State& state)
+{
+    paintFrames(state, true, idleLife());
 }
 BENCHMARK(BM_PaintCompact)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaintRegular)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintCompactIdle)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
