@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <functional>
+
 namespace {
 
 struct ProgramRun {
@@ -56,29 +58,33 @@ TEST(SelfTest, PassesEveryCatOfACompleteFolder)
     EXPECT_EQ(run.err, "");
 }
 
-TEST(SelfTest, StopsAtTheFirstBrokenCat)
+TEST(SelfTest, StopsAtTheFirstBrokenCatWithOneLineOnStandardError)
 {
-    SpriteFixture fixture;
-    fixture.remove("midnight-v2.png");
-    const ProgramRun run = runCopy(fixture.root(), {"--self-test"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, firstPassLines(3));
-    EXPECT_EQ(run.err,
-              "Sprite validation failed: Tumblefur.Sprites error 1: Missing or invalid cat sprite sheet\n");
-}
-
-TEST(SelfTest, ABrokenSheetGivesOneLineOnStandardError)
-{
-    SpriteFixture fixture;
-    QFile sheet(fixture.file("midnight-v2.png"));
-    ASSERT_TRUE(sheet.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(sheet.resize(80)); // truncated inside the image data
-    sheet.close();
-    const ProgramRun run = runCopy(fixture.root(), {"--self-test"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, firstPassLines(3));
-    EXPECT_EQ(run.err,
-              "Sprite validation failed: Tumblefur.Sprites error 1: Missing or invalid cat sprite sheet\n");
+    struct Case {
+        const char* what;
+        std::function<void(const SpriteFixture&)> breakMidnight;
+    };
+    const Case cases[] = {
+        {"sheet missing", [](const SpriteFixture& f) { f.remove("midnight-v2.png"); }},
+        // The PNG decoder complains about this one on its own; only our line may reach standard error.
+        {"sheet truncated inside its image data",
+         [](const SpriteFixture& f) {
+             QFile sheet(f.file("midnight-v2.png"));
+             ASSERT_TRUE(sheet.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(sheet.resize(80));
+         }},
+    };
+    for (const Case& c : cases) {
+        SpriteFixture fixture;
+        c.breakMidnight(fixture);
+        const ProgramRun run = runCopy(fixture.root(), {"--self-test"});
+        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(run.out, firstPassLines(3)) << c.what;
+        EXPECT_EQ(
+            run.err,
+            "Sprite validation failed: Tumblefur.Sprites error 1: Missing or invalid cat sprite sheet\n")
+            << c.what;
+    }
 }
 
 TEST(SelfTest, OnlyTheExactFlagSelectsIt)
