@@ -29,53 +29,30 @@ PetLife posed(const Moment& moment)
     return life;
 }
 
+// Most moments are a mood some way into its pose.
+std::function<void(PetLife&)> inMood(Mood mood, double poseTime)
+{
+    return [mood, poseTime](PetLife& l) {
+        l.setMood(mood);
+        l.poseTime = poseTime;
+    };
+}
+
 const std::vector<Moment> moments = {
-    {"idle",
-     [](PetLife& l) {
-         l.setMood(Mood::idle);
-         l.poseTime = 0.4;
-     }},
+    {"idle", inMood(Mood::idle, 0.4)},
     {"walking",
      [](PetLife& l) {
          l.setMood(Mood::wandering);
          l.position = 0.35;
          l.gaitPhase = 3.1;
      }},
-    {"eating",
-     [](PetLife& l) {
-         l.setMood(Mood::eating);
-         l.poseTime = 0.3;
-     }},
-    {"sleeping",
-     [](PetLife& l) {
-         l.setMood(Mood::sleeping);
-         l.poseTime = 1.2;
-     }},
-    {"petted",
-     [](PetLife& l) {
-         l.setMood(Mood::petted);
-         l.poseTime = 0.5;
-     }},
-    {"happy",
-     [](PetLife& l) {
-         l.setMood(Mood::happy);
-         l.poseTime = 0.4;
-     }},
-    {"charging",
-     [](PetLife& l) {
-         l.setMood(Mood::attacking);
-         l.poseTime = 0.7;
-     }},
-    {"puff",
-     [](PetLife& l) {
-         l.setMood(Mood::attacking);
-         l.poseTime = 1.3;
-     }},
-    {"arriving",
-     [](PetLife& l) {
-         l.setMood(Mood::arriving);
-         l.poseTime = 0.8;
-     }},
+    {"eating", inMood(Mood::eating, 0.3)},
+    {"sleeping", inMood(Mood::sleeping, 1.2)},
+    {"petted", inMood(Mood::petted, 0.5)},
+    {"happy", inMood(Mood::happy, 0.4)},
+    {"charging", inMood(Mood::attacking, 0.7)},
+    {"puff", inMood(Mood::attacking, 1.3)},
+    {"arriving", inMood(Mood::arriving, 0.8)},
     {"calming",
      [](PetLife& l) {
          l.calm();

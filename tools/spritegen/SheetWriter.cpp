@@ -69,6 +69,15 @@ QJsonObject rectJson(int x, int y, int width, int height)
     return QJsonObject{{"x", x}, {"y", y}, {"width", width}, {"height", height}};
 }
 
+// Paints a cell into its place on a sheet (column `frame`, row `row`) and lists its rectangle.
+void placeCell(QPainter& painter, QJsonArray& rects, int frame, int row, const QImage& cell)
+{
+    const int x = frame * cellPitch + cellInset;
+    const int y = row * cellPitch + cellInset;
+    painter.drawImage(x, y, cell);
+    rects.append(rectJson(x, y, cellSide, cellSide));
+}
+
 std::expected<void, std::string> save(const QImage& image, const QString& path)
 {
     QSaveFile file(path);
@@ -150,10 +159,7 @@ std::expected<void, std::string> SheetWriter::writeMainSheets() const
                                             QString::fromStdString(coat.rawValue) + " " + name);
                 if (!cell)
                     return std::unexpected(cell.error());
-                const int x = frame * cellPitch + cellInset;
-                const int y = row * cellPitch + cellInset;
-                painter.drawImage(x, y, *cell);
-                rects.append(rectJson(x, y, cellSide, cellSide));
+                placeCell(painter, rects, frame, row, *cell);
             }
             table.insert(name, rects);
         }
@@ -185,10 +191,7 @@ std::expected<void, std::string> SheetWriter::writeHugSheet(const QString& stem,
                                         QString::fromStdString(coat.rawValue) + " carry");
             if (!cell)
                 return std::unexpected(cell.error());
-            const int x = frame * cellPitch + cellInset;
-            const int y = row * cellPitch + cellInset;
-            painter.drawImage(x, y, *cell);
-            rects.append(rectJson(x, y, cellSide, cellSide));
+            placeCell(painter, rects, frame, row, *cell);
         }
         table.insert(QString::fromStdString(coat.rawValue), rects);
         ++row;
