@@ -1,0 +1,275 @@
+#include "SettingsWindow.h"
+
+#include "PlaygroundView.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+// Frames as the layout names them: x, y, width, height with y measured up from the bottom edge.
+struct Frame {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+// Converts a bottom-left based frame into the window's top-left based geometry.
+QRect placed(Frame frame)
+{
+    return QRect(frame.x, SettingsWindow::contentHeight - frame.y - frame.height, frame.width, frame.height);
+}
+
+constexpr Frame titleFrame{24, 328, 382, 28};
+constexpr Frame subtitleFrame{24, 305, 382, 18};
+constexpr Frame catLabelFrame{24, 264, 90, 20};
+constexpr Frame petPickerFrame{122, 258, 190, 28};
+constexpr Frame renameFrame{320, 258, 86, 28};
+constexpr Frame locationLabelFrame{24, 224, 90, 20};
+constexpr Frame locationPickerFrame{122, 218, 284, 28};
+constexpr Frame sizeLabelFrame{24, 184, 90, 20};
+constexpr Frame sizePickerFrame{122, 178, 284, 28};
+constexpr Frame remindersFrame{24, 142, 250, 22};
+constexpr Frame economyFrame{282, 142, 124, 22};
+constexpr Frame separatorFrame{24, 123, 382, 1};
+constexpr Frame visibilityFrame{122, 18, 190, 30};
+constexpr Frame quitFrame{320, 18, 86, 30};
+
+constexpr int titleFontSize = 22;      // px
+constexpr int subtitleFontSize = 11;   // px
+constexpr int fieldLabelFontSize = 12; // px
+
+// A fixed light palette, so the labels stay dark on the warm backdrop under a dark desktop theme too.
+QPalette lightPalette()
+{
+    const QColor label(29, 29, 31);
+    const QColor disabledLabel(150, 150, 150);
+    const QColor backdrop(251, 249, 244);
+    const QColor button(250, 250, 250);
+    const QColor field(255, 255, 255);
+    const QColor accent(0, 122, 255);
+
+    QPalette palette(label, button, QColor(255, 255, 255), QColor(160, 160, 160), QColor(200, 200, 200),
+                     label, QColor(255, 255, 255), field, backdrop);
+    palette.setColor(QPalette::ButtonText, label);
+    palette.setColor(QPalette::AlternateBase, QColor(244, 244, 244));
+    palette.setColor(QPalette::Midlight, QColor(228, 228, 228));
+    palette.setColor(QPalette::Shadow, QColor(120, 120, 120));
+    palette.setColor(QPalette::Highlight, accent);
+    palette.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+    palette.setColor(QPalette::Link, accent);
+    palette.setColor(QPalette::PlaceholderText, QColor(140, 140, 140));
+    palette.setColor(QPalette::ToolTipBase, QColor(255, 255, 240));
+    palette.setColor(QPalette::ToolTipText, label);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, disabledLabel);
+    palette.setColor(QPalette::Disabled, QPalette::Button, QColor(244, 244, 244));
+    palette.setColor(QPalette::Disabled, QPalette::Base, QColor(246, 246, 246));
+    return palette;
+}
+
+QFont systemFont(int pixelSize, QFont::Weight weight)
+{
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+QLabel* addLabel(QWidget* parent, const QString& text, Frame frame, const QFont& font)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setGeometry(placed(frame));
+    return label;
+}
+
+// Setters used by every frame's refresh: touch a control only when something changes.
+void selectIndex(QComboBox* box, int index)
+{
+    if (index >= 0 && box->currentIndex() != index)
+        box->setCurrentIndex(index);
+}
+
+void setChecked(QCheckBox* box, bool on)
+{
+    if (box->isChecked() != on)
+        box->setChecked(on);
+}
+
+} // namespace
+
+SettingsWindow::SettingsWindow(const QStringList& catNames, const QStringList& locationTitles,
+                               QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    setWindowTitle(QStringLiteral("Tumblefur Settings"));
+    setPalette(lightPalette());
+    setFixedSize(contentWidth, contentHeight);
+
+    m_playground = new PlaygroundView(this);
+    m_playground->setGeometry(0, 0, contentWidth, contentHeight);
+    buildControls(catNames, locationTitles);
+}
+
+void SettingsWindow::buildControls(const QStringList& catNames, const QStringList& locationTitles)
+{
+    QWidget* content = m_playground;
+    const QFont fieldLabelFont = systemFont(fieldLabelFontSize, QFont::Medium);
+
+    addLabel(content, QStringLiteral("Tumblefur"), titleFrame, systemFont(titleFontSize, QFont::Bold));
+    addLabel(content, QStringLiteral("Choose your cat and where it lives. Everything saves automatically."),
+             subtitleFrame, systemFont(subtitleFontSize, QFont::Normal));
+
+    QLabel* catLabel = addLabel(content, QStringLiteral("Cat"), catLabelFrame, fieldLabelFont);
+    m_petPicker = new QComboBox(content);
+    m_petPicker->addItems(catNames);
+    m_petPicker->setGeometry(placed(petPickerFrame));
+    catLabel->setBuddy(m_petPicker);
+    connect(m_petPicker, &QComboBox::activated, this, [this](int index) {
+        if (onPickerChanged)
+            onPickerChanged(index);
+    });
+
+    m_renameButton = new QPushButton(QStringLiteral("Rename…"), content);
+    m_renameButton->setGeometry(placed(renameFrame));
+    connect(m_renameButton, &QPushButton::clicked, this, [this] {
+        if (onRenameRequested)
+            onRenameRequested();
+    });
+
+    QLabel* locationLabel = addLabel(content, QStringLiteral("Lives in"), locationLabelFrame, fieldLabelFont);
+    m_locationPicker = new QComboBox(content);
+    m_locationPicker->addItems(locationTitles);
+    m_locationPicker->setGeometry(placed(locationPickerFrame));
+    m_locationPicker->setToolTip(QStringLiteral("Choose where your companion lives"));
+    m_locationPicker->setAccessibleName(QStringLiteral("Pet location"));
+    locationLabel->setBuddy(m_locationPicker);
+    connect(m_locationPicker, &QComboBox::activated, this, [this](int index) {
+        if (onLocationChanged)
+            onLocationChanged(index);
+    });
+
+    QLabel* sizeLabel = addLabel(content, QStringLiteral("Desktop size"), sizeLabelFrame, fieldLabelFont);
+    m_sizePicker = new QComboBox(content);
+    m_sizePicker->addItem(QStringLiteral("Tiny"), tinySize);
+    m_sizePicker->addItem(QStringLiteral("Small"), smallSize);
+    m_sizePicker->addItem(QStringLiteral("Medium"), mediumSize);
+    m_sizePicker->addItem(QStringLiteral("Large"), largeSize);
+    m_sizePicker->setGeometry(placed(sizePickerFrame));
+    sizeLabel->setBuddy(m_sizePicker);
+    connect(m_sizePicker, &QComboBox::activated, this, [this](int index) {
+        if (!onDesktopSizeChanged)
+            return;
+        const QVariant represented = m_sizePicker->itemData(index);
+        onDesktopSizeChanged(represented.typeId() == QMetaType::Int ? std::optional<int>(represented.toInt())
+                                                                    : std::nullopt);
+    });
+
+    m_remindersButton = new QCheckBox(QStringLiteral("Gentle reminders every 15 minutes"), content);
+    m_remindersButton->setGeometry(placed(remindersFrame));
+    connect(m_remindersButton, &QCheckBox::clicked, this, [this] {
+        if (onToggleReminders)
+            onToggleReminders();
+    });
+
+    m_economyButton = new QCheckBox(QStringLiteral("Low power"), content);
+    m_economyButton->setGeometry(placed(economyFrame));
+    m_economyButton->setToolTip(QStringLiteral("Use a lower animation frame rate to reduce energy use"));
+    connect(m_economyButton, &QCheckBox::clicked, this, [this] {
+        if (onToggleEconomy)
+            onToggleEconomy();
+    });
+
+    auto* separator = new QFrame(content);
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Plain);
+    separator->setLineWidth(1);
+    QPalette separatorPalette = separator->palette();
+    separatorPalette.setColor(QPalette::WindowText, QColor(0, 0, 0, 40));
+    separator->setPalette(separatorPalette);
+    separator->setGeometry(placed(separatorFrame));
+
+    m_visibilityButton = new QPushButton(QStringLiteral("Hide Cat"), content);
+    m_visibilityButton->setGeometry(placed(visibilityFrame));
+    m_visibilityButton->setToolTip(QStringLiteral("Show or hide the selected companion surfaces"));
+    connect(m_visibilityButton, &QPushButton::clicked, this, [this] {
+        if (onToggleVisibility)
+            onToggleVisibility();
+    });
+
+    m_quitButton = new QPushButton(QStringLiteral("Quit"), content);
+    m_quitButton->setGeometry(placed(quitFrame));
+    connect(m_quitButton, &QPushButton::clicked, this, [this] {
+        if (onQuit)
+            onQuit();
+    });
+}
+
+void SettingsWindow::present()
+{
+    if (!m_placed) {
+        m_placed = true;
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame(QPoint(), size());
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void SettingsWindow::setSelectedPet(const QString& catName, bool enabled)
+{
+    selectIndex(m_petPicker, m_petPicker->findText(catName));
+    if (m_petPicker->isEnabled() != enabled)
+        m_petPicker->setEnabled(enabled);
+}
+
+void SettingsWindow::setSelectedLocation(const QString& displayTitle)
+{
+    selectIndex(m_locationPicker, m_locationPicker->findText(displayTitle));
+}
+
+void SettingsWindow::setSelectedSize(int points)
+{
+    selectIndex(m_sizePicker, m_sizePicker->findData(points));
+}
+
+void SettingsWindow::setEconomical(bool on)
+{
+    setChecked(m_economyButton, on);
+}
+
+void SettingsWindow::setGentleReminders(bool on)
+{
+    setChecked(m_remindersButton, on);
+}
+
+void SettingsWindow::setPetShown(bool shown)
+{
+    const QString title = shown ? QStringLiteral("Hide Cat") : QStringLiteral("Show Cat");
+    if (m_visibilityButton->text() != title)
+        m_visibilityButton->setText(title);
+    if (!m_visibilityButton->isEnabled())
+        m_visibilityButton->setEnabled(true);
+}
+
+void SettingsWindow::closeEvent(QCloseEvent* event)
+{
+    // Only hidden: the controls stay for the next time the window is shown.
+    event->accept();
+    if (onClosed)
+        onClosed();
+}

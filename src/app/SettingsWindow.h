@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class PlaygroundView;
+
+// The program's settings window: the cat, its name, where it lives, its desktop size, reminders, low power,
+// hide/show and quit, on the warm playground backdrop. It keeps no state of its own: the controller sets
+// its controls through the setters below (none of which reports back), and every user action is reported
+// through one callback. Closing it only hides it; it lives until its owner deletes it.
+class SettingsWindow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int contentWidth = 430;  // px
+    static constexpr int contentHeight = 370; // px
+    // Represented sizes of the "Desktop size" entries, in points.
+    static constexpr int tinySize = 48;
+    static constexpr int smallSize = 64;
+    static constexpr int mediumSize = 80;
+    static constexpr int largeSize = 112;
+
+    // `catNames`: one pop-up entry per cat, in catalogue order; `locationTitles`: one entry per display
+    // mode, in declaration order.
+    SettingsWindow(const QStringList& catNames, const QStringList& locationTitles, QWidget* parent = nullptr);
+
+    // Shows the window in front and gives it the keyboard; the first time, centred on the primary screen.
+    void present();
+
+    // For the controller's refresh. None of these calls a callback; each is cheap when nothing changes.
+    void setSelectedPet(const QString& catName, bool enabled);
+    void setSelectedLocation(const QString& displayTitle);
+    // Selects the first entry representing `points`; a size no entry represents leaves the selection.
+    void setSelectedSize(int points);
+    void setEconomical(bool on);
+    void setGentleReminders(bool on);
+    void setPetShown(bool shown);
+
+    QComboBox* petPicker() const { return m_petPicker; }
+    QComboBox* locationPicker() const { return m_locationPicker; }
+    QComboBox* sizePicker() const { return m_sizePicker; }
+    QCheckBox* remindersButton() const { return m_remindersButton; }
+    QCheckBox* economyButton() const { return m_economyButton; }
+    QPushButton* renameButton() const { return m_renameButton; }
+    QPushButton* visibilityButton() const { return m_visibilityButton; }
+    QPushButton* quitButton() const { return m_quitButton; }
+    PlaygroundView* playground() const { return m_playground; }
+
+    // User actions only.
+    std::function<void(int index)> onPickerChanged;   // index of the chosen cat
+    std::function<void(int index)> onLocationChanged; // index of the chosen display mode
+    // The chosen entry's represented size in points; none when the entry represents no integer.
+    std::function<void(std::optional<int> points)> onDesktopSizeChanged;
+    std::function<void()> onRenameRequested;
+    std::function<void()> onToggleReminders;
+    std::function<void()> onToggleEconomy;
+    std::function<void()> onToggleVisibility;
+    std::function<void()> onQuit;
+    // The window is being closed (it is hidden right after this returns).
+    std::function<void()> onClosed;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls(const QStringList& catNames, const QStringList& locationTitles);
+
+    PlaygroundView* m_playground = nullptr;
+    QComboBox* m_petPicker = nullptr;
+    QComboBox* m_locationPicker = nullptr;
+    QComboBox* m_sizePicker = nullptr;
+    QCheckBox* m_remindersButton = nullptr;
+    QCheckBox* m_economyButton = nullptr;
+    QPushButton* m_renameButton = nullptr;
+    QPushButton* m_visibilityButton = nullptr;
+    QPushButton* m_quitButton = nullptr;
+    bool m_placed = false;
+};
