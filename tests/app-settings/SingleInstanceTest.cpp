@@ -1,0 +1,236 @@
+#include "SingleInstance.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int eventWait = 10000; // ms: a bound for waiting on an event that is expected
+
+// A socket file with nobody listening, as a crashed instance leaves it.
+void leaveStaleSocket(const QString& path)
+{
+    const int descriptor = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(descriptor, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(path);
+    ASSERT_LT(static_cast<std::size_t>(encoded.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, encoded.constData(), encoded.size());
+    ASSERT_EQ(bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(descriptor);
+}
+
+// Sends raw bytes to the instance's socket the way any local program could.
+void send(const QString& path, const QByteArray& bytes)
+{
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    ASSERT_TRUE(socket.waitForConnected(eventWait));
+    socket.write(bytes);
+    ASSERT_TRUE(socket.waitForBytesWritten(eventWait));
+    socket.disconnectFromServer();
+}
+
+} // namespace
+
+TEST(SingleInstance, ASecondLaunchHandsOverAReopenRequest)
+{
+    QTemporaryDir directory;
+    ASSERT_TRUE(directory.isValid());
+    SingleInstance running(directory.path());
+    int reopens = 0;
+    running.onReopen = [&] { ++reopens; };
+    ASSERT_EQ(running.claim(), SingleInstance::Claim::primary);
+
+    for (int launch = 1; launch <= 2; ++launch) {
+        SingleInstance second(directory.path());
+        second.onReopen = [] { FAIL() << "only the running instance reopens"; };
+        EXPECT_EQ(second.claim(), SingleInstance::Claim::handedOver);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reopens == launch; }, eventWait));
+    }
+}
+
+TEST(SingleInstance, TheSocketIsOurUsersAlone)
+{
+    QTemporaryDir directory;
+    SingleInstance running(directory.path());
+    ASSERT_EQ(running.claim(), SingleInstance::Claim::primary);
+    struct stat info {};
+    ASSERT_EQ(lstat(QFile::encodeName(running.socketPath()).constData(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_uid, getuid());
+    EXPECT_EQ(info.st_mode & (S_IRWXG | S_IRWXO), 0u);
+}
+
+TEST(SingleInstance, AStaleSocketFromACrashedInstanceIsTakenOver)
+{
+    QTemporaryDir directory;
+    SingleInstance crashed(directory.path());
+    leaveStaleSocket(crashed.socketPath());
+    ASSERT_TRUE(QFile::exists(crashed.socketPath()));
+
+    SingleInstance running(directory.path());
+    int reopens = 0;
+    running.onReopen = [&] { ++reopens; };
+    ASSERT_EQ(running.claim(), SingleInstance::Claim::primary);
+    SingleInstance second(directory.path());
+    EXPECT_EQ(second.claim(), SingleInstance::Claim::handedOver);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reopens == 1; }, eventWait));
+}
+
+TEST(SingleInstance, AnInstanceThatEndsLeavesTheNextLaunchThePrimary)
+{
+    QTemporaryDir directory;
+    {
+        SingleInstance first(directory.path());
+        ASSERT_EQ(first.claim(), SingleInstance::Claim::primary);
+    }
+    SingleInstance next(directory.path());
+    EXPECT_EQ(next.claim(), SingleInstance::Claim::primary);
+}
+
+TEST(SingleInstance, AnythingButTheExactRequestIsIgnored)
+{
+    QTemporaryDir directory;
+    SingleInstance running(directory.path());
+    int reopens = 0;
+    running.onReopen = [&] { ++reopens; };
+    ASSERT_EQ(running.claim(), SingleInstance::Claim::primary);
+
+    const std::vector<QByteArray> foreign{
+        "hello\n",          "reopen",     "REOPEN\n",           "reopen now\n",
+        "reopen\nreopen\n", "\nreopen\n", QByteArray(4096, 'r')};
+    for (const QByteArray& message : foreign)
+        send(running.socketPath(), message);
+    // Connections are served in order: once the genuine request is heard, every foreign one was too.
+    send(running.socketPath(), "reopen\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reopens >= 1; }, eventWait));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reopens, 1);
+}
+
+TEST(SingleInstance, RefusesAFolderOthersCanEnter)
+{
+    QTemporaryDir directory;
+    ASSERT_EQ(chmod(QFile::encodeName(directory.path()).constData(), 0755), 0);
+    SingleInstance instance(directory.path());
+    EXPECT_EQ(instance.claim(), SingleInstance::Claim::unavailable);
+    EXPECT_FALSE(QFile::exists(instance.socketPath()));
+
+    SingleInstance nowhere(directory.path() + "/missing");
+    EXPECT_EQ(nowhere.claim(), SingleInstance::Claim::unavailable);
+}
+
+// Sets an environment variable for one scope.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value) : m_name(name), m_original(qgetenv(name))
+    {
+        set(value);
+    }
+    ~ScopedEnvironment() { set(m_original); }
+    void set(const QByteArray& value)
+    {
+        if (value.isNull())
+            qunsetenv(m_name);
+        else
+            qputenv(m_name, value);
+    }
+
+private:
+    const char* m_name;
+    QByteArray m_original;
+};
+
+TEST(SingleInstance, DefaultFolderIsAPrivateRuntimeFolderOrOurOwnUnderTmp)
+{
+    QTemporaryDir runtime;
+    QTemporaryDir temporary;
+    ScopedEnvironment runtimeVariable("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    ScopedEnvironment temporaryVariable("TMPDIR", QFile::encodeName(temporary.path()));
+    EXPECT_EQ(SingleInstance::defaultDirectory(), runtime.path());
+
+    const QString fallback = temporary.path() + QStringLiteral("/tumblefur-%1").arg(getuid());
+    ASSERT_EQ(chmod(QFile::encodeName(runtime.path()).constData(), 0755), 0);
+    EXPECT_EQ(SingleInstance::defaultDirectory(), fallback);
+    struct stat info {};
+    ASSERT_EQ(lstat(QFile::encodeName(fallback).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    runtimeVariable.set("relative/folder");
+    EXPECT_EQ(SingleInstance::defaultDirectory(), fallback);
+    runtimeVariable.set(QByteArray());
+    EXPECT_EQ(SingleInstance::defaultDirectory(), fallback);
+
+    // A fallback folder that others may enter, or a link in its place, is not ours to use.
+    ASSERT_EQ(chmod(QFile::encodeName(fallback).constData(), 0755), 0);
+    EXPECT_EQ(SingleInstance::defaultDirectory(), QString());
+    ASSERT_TRUE(QDir(fallback).removeRecursively());
+    ASSERT_TRUE(QFile::link(runtime.path(), fallback));
+    ASSERT_EQ(chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
+    EXPECT_EQ(SingleInstance::defaultDirectory(), QString());
+}
+
+TEST(SingleInstance, SimultaneousLaunchesLeaveExactlyOneRunning)
+{
+    QTemporaryDir directory;
+    constexpr int launchCount = 4;
+    std::vector<std::unique_ptr<QProcess>> launches;
+    for (int i = 0; i < launchCount; ++i) {
+        auto launch = std::make_unique<QProcess>();
+        launch->setProgram(QCoreApplication::applicationFilePath());
+        launch->setArguments({"--claim-as-launch", directory.path()});
+        launches.push_back(std::move(launch));
+    }
+    for (auto& launch : launches)
+        launch->start();
+
+    QProcess* primary = nullptr;
+    int handedOver = 0;
+    for (auto& launch : launches) {
+        ASSERT_TRUE(launch->waitForStarted(eventWait));
+        ASSERT_TRUE(launch->canReadLine() || launch->waitForReadyRead(eventWait));
+        const QByteArray claim = launch->readLine().trimmed();
+        if (claim == "primary") {
+            EXPECT_EQ(primary, nullptr) << "two primaries";
+            primary = launch.get();
+        } else {
+            EXPECT_EQ(claim, "handedOver");
+            ++handedOver;
+            EXPECT_TRUE(launch->waitForFinished(eventWait));
+            EXPECT_EQ(launch->exitCode(), 0);
+        }
+    }
+    ASSERT_NE(primary, nullptr);
+    EXPECT_EQ(handedOver, launchCount - 1);
+
+    // Every other launch reached the primary with its request.
+    int reopens = 0;
+    while (reopens < handedOver && (primary->canReadLine() || primary->waitForReadyRead(eventWait))) {
+        while (primary->canReadLine()) {
+            EXPECT_EQ(primary->readLine().trimmed(), "reopen");
+            ++reopens;
+        }
+    }
+    EXPECT_EQ(reopens, handedOver);
+    primary->closeWriteChannel();
+    EXPECT_TRUE(primary->waitForFinished(eventWait));
+    EXPECT_EQ(primary->state(), QProcess::NotRunning);
+}
