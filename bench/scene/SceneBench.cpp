@@ -1,5 +1,6 @@
 #include "DrawingSurface.h"
 #include "LivingPetView.h"
+#include "SystemClock.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,7 +51,8 @@ PetLife busyLife()
 // Paints `life` again and again into a surface the view's size; reports the heap allocations per frame.
 void paintFrames(benchmark::State& state, bool compact, const PetLife& life)
 {
-    LivingPetView view;
+    SystemClock clock;
+    LivingPetView view(clock);
     view.setCompact(compact);
     view.resize(view.sizeHint());
     view.update(frame(), life, Companion::biscuit);

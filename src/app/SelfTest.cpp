@@ -11,7 +11,7 @@ namespace {
 // Every sequence has one duration per frame and every frame is exactly canvas-sized.
 std::expected<void, Failure> validate(const SpriteAtlas& atlas)
 {
-    const Failure invalidFrame{"Tumblefur", 4, {}};
+    const Failure invalidFrame = Failure::frameRejected();
     const int width = int(atlas.size.width());
     const int height = int(atlas.size.height());
     for (const auto& [name, sequence] : atlas.sequences) {
@@ -34,7 +34,7 @@ int runSelfTest(const std::optional<QString>& resources, std::FILE* out, std::FI
         return 1;
     };
     if (!resources)
-        return fail(Failure{"Tumblefur", 1, {}});
+        return fail(Failure::resourcesMissing());
 
     for (Companion companion : Companion::allCases) {
         // Each atlas is dropped before the next cat is loaded.

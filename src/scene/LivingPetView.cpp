@@ -55,13 +55,12 @@ QColor withAlpha(QColor color, double alpha)
 
 } // namespace
 
-LivingPetView::LivingPetView(QWidget* parent, std::unique_ptr<GestureClock> clock)
-    : QWidget(parent), m_lastStroke(-std::numeric_limits<double>::infinity()),
-      m_clock(clock ? std::move(clock) : makeSystemGestureClock())
+LivingPetView::LivingPetView(Clock& clock, QWidget* parent)
+    : QWidget(parent), m_lastStroke(-std::numeric_limits<double>::infinity()), m_clock(clock)
 {
     setAttribute(Qt::WA_AcceptTouchEvents);
     m_gestures = PetGestures::make(
-        *m_clock, [this](QPointF p) { tap(p); },
+        m_clock, [this](QPointF p) { tap(p); },
         [this](PetGestures::State state, QPointF p) { stroke(state, p); },
         [this](PetGestures::State state, QPointF p) { hold(state, p); });
 }
@@ -149,7 +148,7 @@ void LivingPetView::stroke(PetGestures::State state, QPointF point)
     }
     if (state == State::began)
         m_stroking = inStrokeArea(point);
-    const double now = m_clock->now();
+    const double now = m_clock.now();
     if (m_stroking && now - m_lastStroke > strokeInterval) {
         m_lastStroke = now;
         if (onStrokePet)

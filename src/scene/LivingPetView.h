@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Clock.h"
 #include "Companion.h"
 #include "GaitClock.h"
-#include "GestureClock.h"
 #include "PetGestures.h"
 #include "PetLife.h"
 #include "SpriteTransition.h"
@@ -25,8 +25,8 @@ class DrawingSurface;
 class LivingPetView : public QWidget {
     Q_OBJECT
 public:
-    // `clock` drives gesture timing; the system clock when absent.
-    explicit LivingPetView(QWidget* parent = nullptr, std::unique_ptr<GestureClock> clock = nullptr);
+    // `clock` drives gesture timing and must outlive the view.
+    explicit LivingPetView(Clock& clock, QWidget* parent = nullptr);
     ~LivingPetView() override;
 
     // Hands the view this tick's frame, the life and the cat.
@@ -96,6 +96,6 @@ private:
     Companion m_keyCompanion = Companion::biscuit;
     std::string_view m_keyAnimation;
 
-    std::unique_ptr<GestureClock> m_clock;
+    Clock& m_clock;
     std::unique_ptr<PetGestures::Recognizers> m_gestures;
 };

@@ -4,15 +4,9 @@
 
 namespace PetGestures {
 
-Recognizers::Recognizers(GestureClock& clock, TapAction tap, ContinuousAction stroke, ContinuousAction hold)
+Recognizers::Recognizers(Clock& clock, TapAction tap, ContinuousAction stroke, ContinuousAction hold)
     : m_clock(clock), m_tap(std::move(tap)), m_stroke(std::move(stroke)), m_hold(std::move(hold))
 {
-}
-
-Recognizers::~Recognizers()
-{
-    if (m_tracking)
-        m_clock.cancel();
 }
 
 void Recognizers::press(QPointF point)
@@ -23,7 +17,7 @@ void Recognizers::press(QPointF point)
     m_start = m_last = point;
     m_pan = Phase::possible;
     m_press = Phase::possible;
-    m_clock.schedule(minimumPressDuration, [this] { pressHeld(); });
+    m_holdTimer = m_clock.after(minimumPressDuration, [this] { pressHeld(); });
 }
 
 void Recognizers::pressHeld()
@@ -44,7 +38,7 @@ void Recognizers::move(QPointF point)
 
     if (m_press == Phase::possible && distance > allowableMovement) {
         m_press = Phase::failed;
-        m_clock.cancel();
+        m_holdTimer.cancel();
     } else if (m_press == Phase::active && m_hold) {
         m_hold(State::changed, point);
     }
@@ -63,7 +57,7 @@ void Recognizers::release(QPointF point)
     if (!m_tracking)
         return;
     m_tracking = false;
-    m_clock.cancel();
+    m_holdTimer.cancel();
     m_last = point;
     const bool held = m_press == Phase::active;
     const bool dragged = m_pan == Phase::active;
@@ -81,15 +75,14 @@ void Recognizers::cancel()
     if (!m_tracking)
         return;
     m_tracking = false;
-    m_clock.cancel();
+    m_holdTimer.cancel();
     if (m_press == Phase::active && m_hold)
         m_hold(State::cancelled, m_last);
     if (m_pan == Phase::active && m_stroke)
         m_stroke(State::cancelled, m_last);
 }
 
-std::unique_ptr<Recognizers> make(GestureClock& clock, TapAction tap, ContinuousAction stroke,
-                                  ContinuousAction hold)
+std::unique_ptr<Recognizers> make(Clock& clock, TapAction tap, ContinuousAction stroke, ContinuousAction hold)
 {
     return std::make_unique<Recognizers>(clock, std::move(tap), std::move(stroke), std::move(hold));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GestureClock.h"
+#include "Clock.h"
 
 #include <QPointF>
 
@@ -27,8 +27,7 @@ using ContinuousAction = std::function<void(State, QPointF)>;
 // recognisers and reports recognised gestures through the actions.
 class Recognizers {
 public:
-    Recognizers(GestureClock& clock, TapAction tap, ContinuousAction stroke, ContinuousAction hold);
-    ~Recognizers();
+    Recognizers(Clock& clock, TapAction tap, ContinuousAction stroke, ContinuousAction hold);
 
     void press(QPointF point);
     void move(QPointF point);
@@ -43,7 +42,7 @@ private:
 
     void pressHeld();
 
-    GestureClock& m_clock;
+    Clock& m_clock;
     TapAction m_tap;
     ContinuousAction m_stroke;
     ContinuousAction m_hold;
@@ -53,10 +52,11 @@ private:
     QPointF m_last;
     Phase m_pan = Phase::possible;
     Phase m_press = Phase::possible;
+    Wakeup m_holdTimer;
 };
 
 // Makes the recognisers for one view; any action may be empty.
-std::unique_ptr<Recognizers> make(GestureClock& clock, TapAction tap, ContinuousAction stroke,
+std::unique_ptr<Recognizers> make(Clock& clock, TapAction tap, ContinuousAction stroke,
                                   ContinuousAction hold);
 
 } // namespace PetGestures

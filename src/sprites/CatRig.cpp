@@ -85,7 +85,7 @@ template <typename Render> std::expected<SpriteSequence, Failure> renderSequence
 
 Failure CatRig::invalid(std::string message)
 {
-    return Failure{"Tumblefur.Gait", 1, std::move(message)};
+    return Failure::gait(std::move(message));
 }
 
 std::array<double, 4> CatRig::anchors(Companion companion)

@@ -18,7 +18,7 @@ namespace {
 
 Failure shapeFailure(const QString& what)
 {
-    return Failure{"FrameTable", 1, what.toStdString()};
+    return Failure::frameTable(what.toStdString());
 }
 
 // A JSON number that is a whole value representable as a signed 64-bit integer.

@@ -12,7 +12,7 @@ std::expected<Sprite, Failure> Sprite::create(Companion companion)
 std::expected<Sprite, Failure> Sprite::create(Companion companion, const std::optional<QString>& resources)
 {
     if (!resources)
-        return std::unexpected(Failure{"Tumblefur", 1, {}});
+        return std::unexpected(Failure::resourcesMissing());
     auto atlas = SpriteAtlas::create(companion, *resources);
     if (!atlas)
         return std::unexpected(atlas.error());

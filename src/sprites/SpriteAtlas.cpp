@@ -67,7 +67,7 @@ std::expected<SpriteSequence, Failure> mirrored(const SpriteSequence& source)
 
 Failure SpriteAtlas::invalid(std::string message)
 {
-    return Failure{"Tumblefur.Sprites", 1, std::move(message)};
+    return Failure::sprites(std::move(message));
 }
 
 std::unique_ptr<DrawingSurface> SpriteAtlas::context(int width, int height)

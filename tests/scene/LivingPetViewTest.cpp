@@ -1,5 +1,6 @@
 #include "LivingPetView.h"
 #include "DrawingSurface.h"
+#include "ManualClock.h"
 #include "MotionPreference.h"
 #include "PlaygroundView.h"
 
@@ -13,35 +14,6 @@
 namespace {
 
 using Mood = PetLife::Mood;
-
-// Gesture time moved by hand; the pending wake-up fires when time passes it.
-class ManualClock final : public GestureClock {
-public:
-    double time = 100;
-    std::optional<double> due;
-    std::function<void()> pending;
-
-    double now() const override { return time; }
-    void schedule(double seconds, std::function<void()> fire) override
-    {
-        due = time + seconds;
-        pending = std::move(fire);
-    }
-    void cancel() override
-    {
-        due.reset();
-        pending = nullptr;
-    }
-    void advance(double seconds)
-    {
-        time += seconds;
-        if (due && time >= *due) {
-            due.reset();
-            auto fire = std::move(pending);
-            fire();
-        }
-    }
-};
 
 QImage solid(QColor color)
 {
@@ -61,17 +33,14 @@ PetLife lifeIn(Mood mood, double position = 0.5)
 
 // A compact strip view, shown offscreen, with every callback recorded.
 struct StripFixture {
-    ManualClock* clock = nullptr;
-    std::unique_ptr<LivingPetView> view;
+    std::unique_ptr<ManualClock> clock = std::make_unique<ManualClock>(100);
+    std::unique_ptr<LivingPetView> view = std::make_unique<LivingPetView>(*clock);
     int taps = 0, strokes = 0, pickUps = 0, putDowns = 0;
     std::vector<double> treats, carries;
     bool acceptPickUp = true;
 
     explicit StripFixture(PetLife life = lifeIn(Mood::idle))
     {
-        auto owned = std::make_unique<ManualClock>();
-        clock = owned.get();
-        view = std::make_unique<LivingPetView>(nullptr, std::move(owned));
         view->setCompact(true);
         view->resize(260, 30);
         view->onTapPet = [this] { ++taps; };
@@ -156,7 +125,8 @@ TEST(LivingPetView, CompactGeometry)
 
 TEST(LivingPetView, WithoutAFrameOnlyTheBackgroundShows)
 {
-    LivingPetView view;
+    ManualClock clock;
+    LivingPetView view(clock);
     view.setCompact(true);
     view.resize(260, 30);
     auto surface = DrawingSurface::create(260, 30);

@@ -17,6 +17,7 @@
 #include "LivingPetView.h"
 #include "PetScene.h"
 #include "Sprite.h"
+#include "SystemClock.h"
 #include "TouchBar.h"
 #include "TouchBarDelegate.h"
 #include "TouchBarPresenter.h"
@@ -47,7 +48,8 @@ void say(const QString& line)
 // A pet that lives in the strip's scene: stepped 60 times a second, tapped and stroked through the view.
 class LivingScene {
 public:
-    LivingPetView view;
+    SystemClock clock;
+    LivingPetView view{clock};
 
     explicit LivingScene(Sprite sprite) : m_sprite(std::move(sprite))
     {
@@ -231,7 +233,8 @@ int main(int argc, char** argv)
             }
             LivingPetView& pet = delegate.scene.view;
             const QPointF petCentre = pet.petRect().center();
-            const QPoint petAt = pet.mapToGlobal(QPoint(int(petCentre.x()), int(pet.height() - petCentre.y())));
+            const QPoint petAt =
+                pet.mapToGlobal(QPoint(int(petCentre.x()), int(pet.height() - petCentre.y())));
             say(QStringLiteral("pet %1 %2").arg(petAt.x()).arg(petAt.y()));
             const QPoint centre = closeBox->mapToGlobal(closeBox->rect().center());
             say(QStringLiteral("ready closebox %1 %2").arg(centre.x()).arg(centre.y()));

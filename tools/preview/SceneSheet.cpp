@@ -4,6 +4,7 @@
 #include "LivingPetView.h"
 #include "PetScene.h"
 #include "Sprite.h"
+#include "SystemClock.h"
 
 #include <QPainter>
 
@@ -73,7 +74,8 @@ const Companion cats[] = {Companion::biscuit, Companion::midnight, Companion::sn
 // A fresh view each time, so no cross-fade from the previous picture leaks in.
 QImage render(bool compact, const Sprite& sprite, const PetLife& life, Companion companion)
 {
-    LivingPetView view;
+    SystemClock clock;
+    LivingPetView view(clock);
     view.setCompact(compact);
     view.resize(view.sizeHint());
     const double cycles = PetScene::gaitCyclesPerUnit(view.width(), view.height(), view.compact());
