@@ -1,0 +1,41 @@
+#pragma once
+
+#include "SettingsStore.h"
+
+#include <QSettings>
+
+#include <memory>
+
+// The user's settings in a text file a person can read and edit: INI form, numbers as numbers, flags
+// as true/false, texts as texts. By default the standard per-user place for organisation and
+// application "Tumblefur", that is $XDG_CONFIG_HOME/Tumblefur/Tumblefur.conf.
+//
+// Each write and removal is saved at once and atomically (a new file renamed over the old one). A file
+// that cannot be read reads as empty, and one that is not INI at all (binary data, another format)
+// reads as empty too and is left untouched until the first write, which replaces it with a clean file
+// holding only what was written since. One store per file per process.
+class QSettingsStore final : public SettingsStore {
+public:
+    QSettingsStore();
+    explicit QSettingsStore(const QString& filePath);
+    ~QSettingsStore() override;
+
+    // $XDG_CONFIG_HOME/Tumblefur/Tumblefur.conf, or its standard substitute when the variable is unset.
+    static QString standardFilePath();
+
+    QString filePath() const { return m_filePath; }
+    // The file held something that is not INI text; it is replaced at the first write.
+    bool foreignFile() const { return m_foreign; }
+
+    QVariant value(QAnyStringView key) const override;
+
+protected:
+    std::expected<void, WriteError> store(QAnyStringView key, const QVariant& value) override;
+
+private:
+    void open();
+
+    QString m_filePath;
+    std::unique_ptr<QSettings> m_settings;
+    bool m_foreign = false;
+};

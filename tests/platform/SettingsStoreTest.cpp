@@ -1,0 +1,253 @@
+#include "MemorySettingsStore.h"
+#include "QSettingsStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using Number = std::expected<double, ReadError>;
+using Flag = std::expected<bool, ReadError>;
+using Text = std::expected<QString, ReadError>;
+
+const auto absent = std::unexpected(ReadError::absent);
+const auto notANumber = std::unexpected(ReadError::notANumber);
+const auto notABoolean = std::unexpected(ReadError::notABoolean);
+const auto notAText = std::unexpected(ReadError::notAText);
+
+struct ReadCase {
+    const char* name;
+    QVariant stored;
+    Number number;
+    Flag flag;
+    Text text;
+};
+
+// NaN never equals itself, so compare numbers by hand.
+void expectNumber(const Number& actual, const Number& expected, const char* name)
+{
+    ASSERT_EQ(actual.has_value(), expected.has_value()) << name;
+    if (!expected) {
+        EXPECT_EQ(actual.error(), expected.error()) << name;
+    } else if (std::isnan(*expected)) {
+        EXPECT_TRUE(std::isnan(*actual)) << name;
+    } else {
+        EXPECT_EQ(*actual, *expected) << name;
+    }
+}
+
+void expectRead(const SettingsStore& store, const QString& key, const ReadCase& c)
+{
+    expectNumber(store.readDouble(key), c.number, c.name);
+    EXPECT_EQ(store.readBool(key), c.flag) << c.name;
+    EXPECT_EQ(store.readText(key), c.text) << c.name;
+}
+
+const double inf = std::numeric_limits<double>::infinity();
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+// What a value of each kind reads as through each typed read, whichever store holds it.
+const ReadCase storedValueCases[] = {
+    {"absent", QVariant(), absent, absent, absent},
+    {"double", QVariant(0.45), 0.45, notABoolean, QStringLiteral("0.45")},
+    {"integer", QVariant(96), 96.0, notABoolean, QStringLiteral("96")},
+    {"integer one", QVariant(1), 1.0, true, QStringLiteral("1")},
+    {"double zero", QVariant(0.0), 0.0, false, QStringLiteral("0")},
+    {"negative", QVariant(-3.5), -3.5, notABoolean, QStringLiteral("-3.5")},
+    {"infinite", QVariant(inf), inf, notABoolean, QStringLiteral("inf")},
+    {"NaN", QVariant(nan), nan, notABoolean, QStringLiteral("nan")},
+    {"flag true", QVariant(true), notANumber, true, QStringLiteral("true")},
+    {"flag false", QVariant(false), notANumber, false, QStringLiteral("false")},
+    {"text number", QVariant(QStringLiteral("0.45")), 0.45, notABoolean, QStringLiteral("0.45")},
+    {"text with blanks", QVariant(QStringLiteral(" 12 ")), 12.0, notABoolean, QStringLiteral(" 12 ")},
+    {"text exponent", QVariant(QStringLiteral("1e3")), 1000.0, notABoolean, QStringLiteral("1e3")},
+    {"text word", QVariant(QStringLiteral("abc")), notANumber, notABoolean, QStringLiteral("abc")},
+    {"text trailing junk", QVariant(QStringLiteral("0.45cm")), notANumber, notABoolean,
+     QStringLiteral("0.45cm")},
+    {"text empty", QVariant(QString()), notANumber, notABoolean, QString()},
+    {"text comma decimal", QVariant(QStringLiteral("0,45")), notANumber, notABoolean, QStringLiteral("0,45")},
+    {"text overflow", QVariant(QStringLiteral("1e400")), notANumber, notABoolean, QStringLiteral("1e400")},
+    {"text nan", QVariant(QStringLiteral("nan")), nan, notABoolean, QStringLiteral("nan")},
+    {"text -inf", QVariant(QStringLiteral("-inf")), -inf, notABoolean, QStringLiteral("-inf")},
+    {"text true", QVariant(QStringLiteral("true")), notANumber, true, QStringLiteral("true")},
+    {"text FALSE", QVariant(QStringLiteral("FALSE")), notANumber, false, QStringLiteral("FALSE")},
+    {"text one", QVariant(QStringLiteral("1")), 1.0, true, QStringLiteral("1")},
+    {"text zero", QVariant(QStringLiteral("0")), 0.0, false, QStringLiteral("0")},
+    {"text two", QVariant(QStringLiteral("2")), 2.0, notABoolean, QStringLiteral("2")},
+    {"text yes", QVariant(QStringLiteral("yes")), notANumber, notABoolean, QStringLiteral("yes")},
+    {"list", QVariant(QStringList{QStringLiteral("1"), QStringLiteral("2")}), notANumber, notABoolean,
+     notAText},
+    {"bytes", QVariant(QByteArray("0.45")), notANumber, notABoolean, notAText},
+};
+
+TEST(SettingsStore, TypedReadsTellAbsentWrongTypeAndGoodValuesApart)
+{
+    MemorySettingsStore store;
+    for (const ReadCase& c : storedValueCases) {
+        if (c.stored.isValid())
+            store.values.insert(QStringLiteral("key"), c.stored);
+        else
+            store.values.remove(QStringLiteral("key"));
+        expectRead(store, QStringLiteral("key"), c);
+        EXPECT_EQ(store.contains(QStringLiteral("key")), c.stored.isValid()) << c.name;
+    }
+}
+
+TEST(SettingsStore, MemoryStoreFailedWriteStillReadsBack)
+{
+    MemorySettingsStore store;
+    store.failWrites = WriteError::notWritable;
+    EXPECT_EQ(store.writeDouble("desktopPetSize", 64.0), std::unexpected(WriteError::notWritable));
+    EXPECT_EQ(store.readDouble("desktopPetSize"), 64.0);
+    EXPECT_EQ(store.writeCount, 1);
+}
+
+class SettingsFile : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        savedHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    }
+    void TearDown() override { qputenv("XDG_CONFIG_HOME", savedHome); }
+
+    QString path() const { return home.path() + QStringLiteral("/Tumblefur/Tumblefur.conf"); }
+
+    QByteArray contents() const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    void writeFile(const QByteArray& bytes) const
+    {
+        QDir().mkpath(home.path() + QStringLiteral("/Tumblefur"));
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    QTemporaryDir home;
+    QByteArray savedHome;
+};
+
+TEST_F(SettingsFile, LivesAtTheStandardPlaceAndReadsLikeAPersonWouldWriteIt)
+{
+    QSettingsStore store;
+    EXPECT_EQ(store.filePath(), path());
+    EXPECT_FALSE(QFile::exists(path())) << "opening must not create the file";
+
+    ASSERT_TRUE(store.writeDouble("desktopPetPosition", 0.45));
+    ASSERT_TRUE(store.writeDouble("desktopPetY", -1080.25));
+    ASSERT_TRUE(store.writeBool("desktopPetPinned", true));
+    ASSERT_TRUE(store.writeText("desktopPetScreen", QStringLiteral("HDMI-1")));
+    ASSERT_TRUE(store.writeText("petNickname", QStringLiteral("Mochi, the \"brave\"")));
+    ASSERT_TRUE(store.writeDouble("gone", 1.0));
+    ASSERT_TRUE(store.remove("gone"));
+
+    // On disk at once, in plain INI text.
+    const QByteArray file = contents();
+    EXPECT_TRUE(file.contains("desktopPetPosition=0.45\n")) << file.constData();
+    EXPECT_TRUE(file.contains("desktopPetY=-1080.25\n")) << file.constData();
+    EXPECT_TRUE(file.contains("desktopPetPinned=true\n")) << file.constData();
+    EXPECT_TRUE(file.contains("desktopPetScreen=HDMI-1\n")) << file.constData();
+    EXPECT_FALSE(file.contains("gone")) << file.constData();
+    EXPECT_FALSE(file.contains("@")) << "no Qt-specific encodings: " << file.constData();
+
+    // A later run reads the same values and types back from the text.
+    QFile::copy(path(), home.path() + QStringLiteral("/copy.conf"));
+    const QSettingsStore reread(home.path() + QStringLiteral("/copy.conf"));
+    EXPECT_EQ(reread.readDouble("desktopPetPosition"), 0.45);
+    EXPECT_EQ(reread.readDouble("desktopPetY"), -1080.25);
+    EXPECT_EQ(reread.readBool("desktopPetPinned"), true);
+    EXPECT_EQ(reread.readText("desktopPetScreen"), QStringLiteral("HDMI-1"));
+    EXPECT_EQ(reread.readText("petNickname"), QStringLiteral("Mochi, the \"brave\""));
+    EXPECT_EQ(reread.readDouble("gone"), absent);
+}
+
+TEST_F(SettingsFile, HandEditedValuesReadAsTheirText)
+{
+    writeFile("[General]\n"
+              "number=0.45\n"
+              "word=abc\n"
+              "yes=true\n"
+              "one=1\n"
+              "empty=\n"
+              "huge=1e400\n"
+              "list=a, b\n"
+              "quoted=\"0.5\"\n");
+    const QSettingsStore store;
+    const ReadCase cases[] = {
+        {"number", {}, 0.45, notABoolean, QStringLiteral("0.45")},
+        {"word", {}, notANumber, notABoolean, QStringLiteral("abc")},
+        {"yes", {}, notANumber, true, QStringLiteral("true")},
+        {"one", {}, 1.0, true, QStringLiteral("1")},
+        {"empty", {}, notANumber, notABoolean, QString()},
+        {"huge", {}, notANumber, notABoolean, QStringLiteral("1e400")},
+        {"list", {}, notANumber, notABoolean, notAText},
+        {"quoted", {}, 0.5, notABoolean, QStringLiteral("0.5")},
+        {"missing", {}, absent, absent, absent},
+    };
+    for (const ReadCase& c : cases)
+        expectRead(store, QString::fromLatin1(c.name), c);
+}
+
+TEST_F(SettingsFile, ForeignFileReadsAsEmptyAndIsReplacedOnlyByAWrite)
+{
+    const QByteArray foreign[] = {
+        QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDRdesktopPetSize=200", 34),
+        QByteArray("{\n  \"desktopPetSize\": 200\n}\n"),
+        QByteArray("desktopPetSize=\xff\xfe\n"),
+    };
+    for (const QByteArray& bytes : foreign) {
+        writeFile(bytes);
+        {
+            QSettingsStore store;
+            EXPECT_TRUE(store.foreignFile());
+            EXPECT_EQ(store.readDouble("desktopPetSize"), absent);
+            EXPECT_EQ(store.readText("{"), absent);
+        }
+        EXPECT_EQ(contents(), bytes) << "reading must not rewrite the file";
+
+        QSettingsStore store;
+        ASSERT_TRUE(store.writeDouble("desktopPetSize", 64.0));
+        EXPECT_EQ(contents(), QByteArray("[General]\ndesktopPetSize=64\n"));
+        EXPECT_EQ(store.readDouble("desktopPetSize"), 64.0);
+    }
+}
+
+TEST_F(SettingsFile, UnreadableFileReadsAsEmptyAndWritesFailWithoutACrash)
+{
+    // A folder where the file should be: unreadable and unwritable even for root.
+    ASSERT_TRUE(QDir().mkpath(path()));
+    QSettingsStore store;
+    EXPECT_EQ(store.readDouble("desktopPetSize"), absent);
+    EXPECT_EQ(store.writeDouble("desktopPetSize", 64.0), std::unexpected(WriteError::notWritable));
+    EXPECT_EQ(store.readDouble("desktopPetSize"), 64.0) << "kept for this run";
+    EXPECT_TRUE(QFileInfo(path()).isDir());
+}
+
+TEST_F(SettingsFile, WriteAfterAFailedOneSavesEverything)
+{
+    // A plain file where the settings folder should be.
+    QFile blocker(home.path() + QStringLiteral("/Tumblefur"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    QSettingsStore store;
+    EXPECT_EQ(store.writeDouble("desktopPetY", 40.0), std::unexpected(WriteError::notWritable));
+    ASSERT_TRUE(blocker.remove());
+    EXPECT_TRUE(store.writeDouble("desktopPetPosition", 0.5));
+    const QByteArray file = contents();
+    EXPECT_TRUE(file.contains("desktopPetY=40\n")) << file.constData();
+    EXPECT_TRUE(file.contains("desktopPetPosition=0.5\n")) << file.constData();
+}
+
+} // namespace
