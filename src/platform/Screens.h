@@ -46,7 +46,7 @@ public:
     // The attached screen with this identity, or null.
     const Screen* screen(ScreenId id) const;
 
-    // The pointer location, design coordinates.
+    // The pointer location, design coordinates: the centre of the pixel under the pointer.
     virtual QPointF pointerLocation() const = 0;
 
     // Conversions between design and Qt global coordinates: the design measures right from the primary

@@ -111,7 +111,7 @@ TEST(QtScreens, ReportsQtsScreensAndPointerInDesignCoordinates)
     EXPECT_EQ(screens.screen(main->id), main);
 
     QCursor::setPos(g.x() + 30, g.y() + 20);
-    EXPECT_EQ(screens.pointerLocation(), QPointF(30, g.height() - 20));
+    EXPECT_EQ(screens.pointerLocation(), QPointF(30.5, g.height() - 20.5));
 }
 
 } // namespace
