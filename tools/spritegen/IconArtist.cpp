@@ -38,7 +38,7 @@ Features featuresFor(int side)
     case 16:
         return {2, 2, 4, 7, 4, 2, false};
     case 24:
-        return {3, 4, 4, 12, 7, 2, true};
+        return {2, 3, 6, 12, 7, 2, true};
     default:
         return {4, 5, 6, 16, 9, 4, true};
     }
@@ -106,7 +106,7 @@ PixelCanvas IconArtist::face(int side) const
         art.recolour(stripes, {Ink::base, Ink::light, Ink::shade}, Ink::stripe);
     }
 
-    // Big dark eyes with a glint in the upper left and a touch of the iris colour at the bottom.
+    // Big dark eyes with a glint in the upper left; tall eyes show a touch of the iris colour low down.
     for (int s : {-1, 1}) {
         const int left = s < 0 ? mid - f.eyeGap / 2 - f.eyeWidth : mid + f.eyeGap / 2;
         for (int dv = 0; dv < f.eyeHeight; ++dv) {
@@ -145,8 +145,10 @@ PixelCanvas IconArtist::face(int side) const
             art.set(mid - 1 - i, mouth - 1, Ink::mouth);
             art.set(mid + i, mouth - 1, Ink::mouth);
         }
-        art.set(mid - 2 - reach, mouth, Ink::mouth);
-        art.set(mid + 1 + reach, mouth, Ink::mouth);
+        if (side >= 32) {
+            art.set(mid - 2 - reach, mouth, Ink::mouth);
+            art.set(mid + 1 + reach, mouth, Ink::mouth);
+        }
     }
     if (m_coat.rim)
         art.addRim();
