@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 
 namespace {
 
@@ -39,6 +40,7 @@ constexpr Frame sizePickerFrame{122, 178, 284, 28};
 constexpr Frame remindersFrame{24, 142, 250, 22};
 constexpr Frame economyFrame{282, 142, 124, 22};
 constexpr Frame separatorFrame{24, 123, 382, 1};
+constexpr Frame loginFrame{24, 82, 250, 22}; // in the band between the separator and the buttons
 constexpr Frame visibilityFrame{122, 18, 190, 30};
 constexpr Frame quitFrame{320, 18, 86, 30};
 
@@ -199,6 +201,13 @@ void SettingsWindow::buildControls(const QStringList& catNames, const QStringLis
     separator->setPalette(separatorPalette);
     separator->setGeometry(placed(separatorFrame));
 
+    m_loginButton = new QCheckBox(QStringLiteral("Start at login"), content);
+    m_loginButton->setGeometry(placed(loginFrame));
+    connect(m_loginButton, &QCheckBox::clicked, this, [this](bool checked) {
+        if (onStartAtLoginChanged)
+            onStartAtLoginChanged(checked);
+    });
+
     m_visibilityButton = new QPushButton(QStringLiteral("Hide Cat"), content);
     m_visibilityButton->setGeometry(placed(visibilityFrame));
     m_visibilityButton->setToolTip(QStringLiteral("Show or hide the selected companion surfaces"));
@@ -257,6 +266,11 @@ void SettingsWindow::setGentleReminders(bool on)
     setChecked(m_remindersButton, on);
 }
 
+void SettingsWindow::setStartsAtLogin(bool on)
+{
+    setChecked(m_loginButton, on);
+}
+
 void SettingsWindow::setPetShown(bool shown)
 {
     const QString title = shown ? QStringLiteral("Hide Cat") : QStringLiteral("Show Cat");
@@ -272,4 +286,11 @@ void SettingsWindow::closeEvent(QCloseEvent* event)
     event->accept();
     if (onClosed)
         onClosed();
+}
+
+void SettingsWindow::showEvent(QShowEvent* event)
+{
+    if (onShown)
+        onShown();
+    QWidget::showEvent(event);
 }

@@ -43,12 +43,14 @@ public:
     void setEconomical(bool on);
     void setGentleReminders(bool on);
     void setPetShown(bool shown);
+    void setStartsAtLogin(bool on);
 
     QComboBox* petPicker() const { return m_petPicker; }
     QComboBox* locationPicker() const { return m_locationPicker; }
     QComboBox* sizePicker() const { return m_sizePicker; }
     QCheckBox* remindersButton() const { return m_remindersButton; }
     QCheckBox* economyButton() const { return m_economyButton; }
+    QCheckBox* loginButton() const { return m_loginButton; }
     QPushButton* renameButton() const { return m_renameButton; }
     QPushButton* visibilityButton() const { return m_visibilityButton; }
     QPushButton* quitButton() const { return m_quitButton; }
@@ -64,11 +66,16 @@ public:
     std::function<void()> onToggleEconomy;
     std::function<void()> onToggleVisibility;
     std::function<void()> onQuit;
+    // The "Start at login" box was clicked; `on` is the state the person asked for.
+    std::function<void(bool on)> onStartAtLoginChanged;
+    // The window is being shown (before it appears), so state kept outside the program can be read afresh.
+    std::function<void()> onShown;
     // The window is being closed (it is hidden right after this returns).
     std::function<void()> onClosed;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildControls(const QStringList& catNames, const QStringList& locationTitles);
@@ -79,6 +86,7 @@ private:
     QComboBox* m_sizePicker = nullptr;
     QCheckBox* m_remindersButton = nullptr;
     QCheckBox* m_economyButton = nullptr;
+    QCheckBox* m_loginButton = nullptr;
     QPushButton* m_renameButton = nullptr;
     QPushButton* m_visibilityButton = nullptr;
     QPushButton* m_quitButton = nullptr;

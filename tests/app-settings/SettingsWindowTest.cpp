@@ -52,6 +52,9 @@ struct Recorder {
         window.onToggleEconomy = [this] { actions.push_back(QStringLiteral("economy")); };
         window.onToggleVisibility = [this] { actions.push_back(QStringLiteral("visibility")); };
         window.onQuit = [this] { actions.push_back(QStringLiteral("quit")); };
+        window.onStartAtLoginChanged = [this](bool on) {
+            actions.push_back(QStringLiteral("login %1").arg(on ? "on" : "off"));
+        };
         window.onClosed = [this] { actions.push_back(QStringLiteral("closed")); };
     }
 };
@@ -116,6 +119,7 @@ TEST(SettingsWindow, PlacesEveryControlAtItsFrameWithItsTexts)
          {282, 206, 124, 22},
          "Low power",
          "Use a lower animation frame rate to reduce energy use"},
+        {window.loginButton(), {24, 266, 250, 22}, "Start at login", ""},
         {window.visibilityButton(),
          {122, 322, 190, 30},
          "Hide Cat",
@@ -201,11 +205,15 @@ TEST(SettingsWindow, ReportsEachUserActionOnce)
     QTest::mouseClick(window.renameButton(), Qt::LeftButton);
     QTest::mouseClick(window.remindersButton(), Qt::LeftButton);
     QTest::mouseClick(window.economyButton(), Qt::LeftButton);
+    // The box takes clicks on its mark and its short text only.
+    const QPoint loginMark(8, window.loginButton()->height() / 2);
+    QTest::mouseClick(window.loginButton(), Qt::LeftButton, {}, loginMark);
+    QTest::mouseClick(window.loginButton(), Qt::LeftButton, {}, loginMark);
     QTest::mouseClick(window.visibilityButton(), Qt::LeftButton);
     QTest::mouseClick(window.quitButton(), Qt::LeftButton);
 
-    const std::vector<QString> expected{"pet 1",     "location 1", "size 64",    "rename",
-                                        "reminders", "economy",    "visibility", "quit"};
+    const std::vector<QString> expected{"pet 1",   "location 1", "size 64",   "rename",     "reminders",
+                                        "economy", "login on",   "login off", "visibility", "quit"};
     EXPECT_EQ(recorder.actions, expected);
 }
 
@@ -242,6 +250,8 @@ TEST(SettingsWindow, RefreshSettersShowTheStateWithoutReportingIt)
     EXPECT_TRUE(window.remindersButton()->isChecked());
     window.setEconomical(false);
     EXPECT_FALSE(window.economyButton()->isChecked());
+    window.setStartsAtLogin(true);
+    EXPECT_TRUE(window.loginButton()->isChecked());
 
     window.visibilityButton()->setEnabled(false);
     window.setPetShown(false);
