@@ -1,0 +1,150 @@
+#pragma once
+
+#include "Clock.h"
+#include "Companion.h"
+#include "DesktopPanelContent.h"
+#include "GaitClock.h"
+#include "PetLife.h"
+#include "SpriteTransition.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPointF>
+#include <QRectF>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+class DrawingSurface;
+class Screens;
+
+// The desktop cat's view, the content of its floating panel: draws the cat with a heart while it is
+// petted and a speech bubble for its messages, tells pixel by pixel whether a point is on the cat, and
+// turns mouse gestures into tap, stroke, pick-up, drag and release. Gestures read the global pointer
+// location, never the event's own, because the panel moves under the pointer while the cat is carried.
+//
+// View coordinates have their origin at the bottom-left, y up. The picture is rendered when a frame is
+// handed in; paint events only copy the part of it that changed to the screen.
+class DesktopPetView : public QWidget, public DesktopPanelContent {
+    Q_OBJECT
+public:
+    static constexpr int viewWidth = 220;          // points
+    static constexpr int viewHeight = 192;         // points
+    static constexpr double holdDelay = 0.35;      // s before a still press picks the cat up
+    static constexpr double strokeDistance = 3;    // points a press must move beyond to stroke
+    static constexpr double strokeInterval = 0.15; // s between reported strokes
+    static constexpr int hitAlpha = 25;            // least alpha of a pixel on the cat
+    static constexpr double arrivingMargin = 4;    // points around the cat while its box opens
+    static constexpr double groundLift = 10;       // points between the view's bottom and the cat
+
+    DesktopPetView(Clock& clock, const Screens& screens, QWidget* parent = nullptr);
+    ~DesktopPetView() override;
+
+    // Side of the square the cat is drawn in (points); set by the controller every frame.
+    double catSize = 64;
+    // Advanced by the application every frame; the view itself does not read it.
+    GaitClock gaitClock;
+
+    std::function<void()> onTap;
+    std::function<void()> onStroke;
+    std::function<void()> onPickUp;
+    std::function<void(QPointF)> onDrag; // global design coordinates
+    std::function<void()> onRelease;
+
+    // Where the cat is, in view coordinates.
+    QRectF petRect() const;
+
+    // This frame's sprite (null: none yet), the life as of this frame, the cat, and whether motion is
+    // reduced. Repaints only what changed.
+    void updateFrame(const QImage& sprite, const PetLife& life, Companion companion, bool reduceMotion);
+
+    // Whether the point (view coordinates) is on one of the cat's visible pixels.
+    bool containsPet(QPointF viewPoint) const;
+
+    bool interacting() const { return m_interacting; }
+    bool holding() const { return m_holding; }
+    // Ends any press; a held cat is released (onRelease).
+    void cancelInteraction();
+
+    // The accessibility press: a tap.
+    void accessibilityPress();
+
+    const PetLife& life() const { return m_life; }
+    Companion companion() const { return m_companion; }
+    bool reduceMotion() const { return m_reduceMotion; }
+    // The picture drawn and hit-tested this frame: the cross-faded frame, or the raw sprite.
+    const QImage& picture() const { return m_picture; }
+
+    // Draws the whole view into `context` (bottom-left origin, the view's size).
+    void draw(DrawingSurface& context) const;
+
+    // The rendered picture, device pixels.
+    const QImage& renderedImage() const { return m_front; }
+
+    std::span<const QRect> hitShape() const override { return m_hitShape; }
+    std::span<const QRect> drawnShape() const override { return m_drawnShape; }
+    void setTracksDrawnShape(bool on) override;
+
+    QSize sizeHint() const override { return QSize(viewWidth, viewHeight); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool fillHitPixels(const QImage& image) const;
+    void updateHitShape();
+    void render();
+    void updateDrawnShape();
+    void pressHeld();
+
+    Clock& m_clock;
+    const Screens& m_screens;
+
+    QImage m_sprite;
+    PetLife m_life;
+    Companion m_companion = Companion::biscuit;
+    bool m_reduceMotion = false;
+    SpriteTransition m_transition;
+    QImage m_picture;
+    QString m_key; // "<cat>:<animation>" of the last frame, rebuilt only when it changes
+    Companion m_keyCompanion = Companion::biscuit;
+    std::string_view m_keyAnimation;
+    std::string_view m_accessibleDescription;
+    Companion m_accessibleCompanion = Companion::biscuit;
+
+    bool m_interacting = false;
+    bool m_holding = false;
+    bool m_stroked = false;
+    QPointF m_downPoint;
+    Wakeup m_holdWork;
+    double m_lastStroke = -std::numeric_limits<double>::infinity();
+
+    // The alpha test's cache: the RGBA bytes of the last tested picture.
+    mutable std::vector<std::uint8_t> m_hitPixels;
+    mutable qint64 m_hitKey = 0;
+    mutable int m_hitWidth = 0;
+    mutable int m_hitHeight = 0;
+
+    // Click shape: what containsPet answers, on the view's pixel grid.
+    std::vector<QRect> m_hitShape;
+    qint64 m_hitShapeKey = 0;
+    QRectF m_hitShapeRect;
+    bool m_hitShapeArriving = false;
+
+    // The picture on screen and the next one, drawn through a painter that stays open; only rows that
+    // differ are copied over and repainted.
+    QImage m_front, m_back;
+    std::unique_ptr<QPainter> m_painter;
+    bool m_tracksDrawnShape = false;
+    std::vector<QRect> m_drawnShape;
+    std::vector<QRect> m_rowRuns, m_lastRowRuns; // reused while working out the drawn shape
+};
