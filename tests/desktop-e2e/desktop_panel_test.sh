@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# The desktop cat's panel on a real X server with a window manager (openbox), optionally with a
+# compositor (xcompmgr): a click on a transparent pixel of the panel reaches the window beneath, a click
+# on the cat reaches the view, a hold and drag moves the panel, the panel never takes the keyboard focus,
+# carries the hints of an accessory window, and shows no black box around the cat. Starts its own X
+# server and ends everything it started, by PID.
+# Usage: desktop_panel_test.sh DEMO_PROGRAM plain|composited SCREENSHOT_FILE
+set -euo pipefail
+demo=$1
+mode=$2
+screenshot=$3
+work=$(mktemp -d)
+mkdir -m 700 "$work/runtime" "$work/config"
+pids=()
+
+cleanup() {
+    local i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[$i]}" 2>/dev/null || true
+        wait "${pids[$i]}" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "$mode: $*" >&2
+    echo "--- demo output" >&2
+    cat "$work/demo.out" "$work/demo.err" >&2 2>/dev/null || true
+    exit 1
+}
+
+# Waits until the command succeeds, checking every 0.05 s for at most $1 seconds.
+wait_for() {
+    local deadline=$((SECONDS + $1)); shift
+    until "$@" >/dev/null 2>&1; do
+        if [ "$SECONDS" -ge "$deadline" ]; then return 1; fi
+        sleep 0.05
+    done
+}
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for 20 grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(head -n 1 "$work/display")"
+export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=xcb
+
+openbox --config-file /dev/null >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+if [ "$mode" = composited ]; then
+    xcompmgr >"$work/xcompmgr.log" 2>&1 &
+    pids+=($!)
+fi
+
+"$demo" --at 300,300 >"$work/demo.out" 2>"$work/demo.err" &
+pids+=($!)
+wait_for 30 grep -q '^ready panel' "$work/demo.out" || fail "the panel never showed"
+expected_compositor=false
+[ "$mode" = composited ] && expected_compositor=true
+compositor_is() { [ "$(grep '^compositor' "$work/demo.out" | tail -n 1)" = "compositor $1" ]; }
+wait_for 10 compositor_is "$expected_compositor" ||
+    fail "the panel did not see the compositor state '$expected_compositor'"
+
+read -r _ _ panel panel_x panel_y _ _ < <(grep '^ready panel' "$work/demo.out")
+read -r _ cat_x cat_y < <(grep '^cat ' "$work/demo.out")
+read -r _ clear_x clear_y < <(grep '^transparent ' "$work/demo.out")
+read -r _ beneath < <(grep '^beneath [0-9]' "$work/demo.out")
+
+# The accessory hints are on the window.
+xprop -id "$panel" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "no SKIP_TASKBAR"
+xprop -id "$panel" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_PAGER || fail "no SKIP_PAGER"
+xprop -id "$panel" _NET_WM_DESKTOP | grep -q 4294967295 || fail "not on every desktop"
+
+# The window manager gives the focus to the window beneath; the panel must never take it.
+focused_beneath() { [ "$(xdotool getwindowfocus)" = "$beneath" ]; }
+wait_for 10 focused_beneath || fail "the window beneath never got the focus"
+
+# No black box: the transparent part of the panel shows the green window beneath, the cat does not.
+pixel() { convert "$screenshot" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:; }
+shows_green_around_the_cat() {
+    import -window root "$screenshot" && [ "$(pixel "$clear_x" "$clear_y")" = "0,160,0" ] &&
+        [ "$(pixel "$cat_x" "$cat_y")" != "0,160,0" ]
+}
+wait_for 10 shows_green_around_the_cat ||
+    fail "at $clear_x,$clear_y the screen shows $(pixel "$clear_x" "$clear_y") instead of the green beneath" \
+         "(cat at $cat_x,$cat_y: $(pixel "$cat_x" "$cat_y"))"
+
+# A click on a transparent pixel passes through to the window beneath.
+xdotool mousemove "$clear_x" "$clear_y" click 1
+wait_for 10 grep -q "^beneath click $clear_x $clear_y\$" "$work/demo.out" ||
+    fail "the click on a transparent pixel at $clear_x,$clear_y did not reach the window beneath"
+# A click on the cat reaches the view.
+xdotool mousemove "$cat_x" "$cat_y" click 1
+wait_for 10 grep -qx tap "$work/demo.out" || fail "the click on the cat at $cat_x,$cat_y was not a tap"
+if [ "$(grep -c '^beneath click' "$work/demo.out")" != 1 ]; then fail "the click on the cat also reached beneath"; fi
+
+# Hold the cat, carry it 80 right and 30 up, let go.
+xdotool mousemove "$cat_x" "$cat_y" mousedown 1
+wait_for 10 grep -qx pickup "$work/demo.out" || fail "holding the cat did not pick it up"
+xdotool mousemove $((cat_x + 40)) $((cat_y - 15))
+xdotool mousemove $((cat_x + 80)) $((cat_y - 30))
+wait_for 10 grep -qx "moved $((panel_x + 80)) $((panel_y - 30))" "$work/demo.out" || fail "the drag did not follow"
+xdotool mouseup 1
+wait_for 10 grep -qx release "$work/demo.out" || fail "letting go did not release the cat"
+at_drop() {
+    local geometry
+    geometry=$(xwininfo -id "$panel")
+    grep -q "Absolute upper-left X:  $((panel_x + 80))\$" <<<"$geometry" &&
+        grep -q "Absolute upper-left Y:  $((panel_y - 30))\$" <<<"$geometry"
+}
+wait_for 10 at_drop || fail "the panel is not where the cat was dropped: $(xwininfo -id "$panel" | grep Absolute)"
+
+focused_beneath || fail "the panel took the focus: $(xdotool getwindowfocus) instead of $beneath"
+grep -q '^stroke' "$work/demo.out" && fail "a hold became a stroke"
+echo "$mode: click-through, tap, drag and focus hold; screenshot $screenshot"

@@ -1,0 +1,402 @@
+#include "DesktopPetView.h"
+#include "FakeScreens.h"
+#include "ManualClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Mood = PetLife::Mood;
+
+constexpr int side = 96; // sprite side; with catSize 96 one sprite pixel is one point
+
+// A transparent frame with a few marked pixels: (column, memory row, alpha).
+QImage frameWith(std::initializer_list<std::tuple<int, int, int>> pixels)
+{
+    QImage image(side, side, QImage::Format_RGBA8888_Premultiplied);
+    image.fill(Qt::transparent);
+    for (auto [x, y, alpha] : pixels)
+        image.setPixelColor(x, y, QColor(200, 100, 50, alpha));
+    return image;
+}
+
+// A frame whose middle 40 × 40 block is opaque.
+QImage blockFrame()
+{
+    QImage image(side, side, QImage::Format_RGBA8888_Premultiplied);
+    image.fill(Qt::transparent);
+    for (int y = 28; y < 68; ++y)
+        for (int x = 28; x < 68; ++x)
+            image.setPixelColor(x, y, QColor(200, 100, 50));
+    return image;
+}
+
+PetLife lifeIn(Mood mood)
+{
+    PetLife life;
+    life.setMood(mood);
+    return life;
+}
+
+// The view point at the centre of sprite pixel (column, memory row) for a cat of side 96 at rest.
+QPointF centreOf(const DesktopPetView& view, int column, int row)
+{
+    const QRectF r = view.petRect();
+    return QPointF(r.left() + column + 0.5, r.top() + (side - 1 - row) + 0.5);
+}
+
+class DesktopPetViewTest : public testing::Test {
+protected:
+    DesktopPetViewTest()
+    {
+        screens.setSingleScreen(QRect(0, 0, 1280, 800));
+        screens.pointer = QPointF(500, 300);
+        view.catSize = side;
+        view.onTap = [this] { log.push_back("tap"); };
+        view.onStroke = [this] { log.push_back("stroke"); };
+        view.onPickUp = [this] {
+            log.push_back("pickup");
+            if (refusePickUp)
+                return;
+            life.pickUp();
+            view.updateFrame(blockFrame(), life, Companion::biscuit, false);
+        };
+        view.onDrag = [this](QPointF p) {
+            log.push_back("drag " + std::to_string(int(p.x())) + "," + std::to_string(int(p.y())));
+        };
+        view.onRelease = [this] { log.push_back("release"); };
+        view.updateFrame(blockFrame(), life, Companion::biscuit, false);
+    }
+
+    void send(QEvent::Type type)
+    {
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        // Deliberately far from the pointer: the view must read the global pointer, not the event.
+        QMouseEvent event(type, QPointF(1, 1), QPointF(1, 1), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &event);
+    }
+    void press() { send(QEvent::MouseButtonPress); }
+    void release() { send(QEvent::MouseButtonRelease); }
+    void moveBy(double dx, double dy)
+    {
+        screens.pointer = QPointF(500 + dx, 300 + dy);
+        send(QEvent::MouseMove);
+    }
+
+    ManualClock clock{100};
+    FakeScreens screens;
+    PetLife life;
+    DesktopPetView view{clock, screens};
+    std::vector<std::string> log;
+    bool refusePickUp = false;
+};
+
+TEST_F(DesktopPetViewTest, PetRectIsCentredAboveTheGroundAndFollowsTheHop)
+{
+    EXPECT_EQ(view.petRect(), QRectF(62, 10, 96, 96));
+    view.catSize = 64;
+    EXPECT_EQ(view.petRect(), QRectF(78, 10, 64, 64));
+
+    PetLife startled = lifeIn(Mood::startled);
+    startled.poseTime = 0.225; // the top of the hop: 9 drawing units
+    view.updateFrame(blockFrame(), startled, Companion::biscuit, false);
+    EXPECT_DOUBLE_EQ(view.petRect().top(), 9 * 64 / 96.0 + 10);
+    view.updateFrame(blockFrame(), startled, Companion::biscuit, true);
+    EXPECT_DOUBLE_EQ(view.petRect().top(), 10) << "reduce motion keeps the cat on the ground";
+}
+
+TEST_F(DesktopPetViewTest, OnlyPixelsOfAlphaTwentyFiveOrMoreAreOnTheCat)
+{
+    for (bool reduceMotion : {false, true}) {
+        view.updateFrame(frameWith({{10, 20, 24}, {11, 20, 25}, {12, 20, 255}}), life, Companion::biscuit,
+                         reduceMotion);
+        EXPECT_FALSE(view.containsPet(centreOf(view, 10, 20))) << "alpha 24";
+        EXPECT_TRUE(view.containsPet(centreOf(view, 11, 20))) << "alpha 25";
+        EXPECT_TRUE(view.containsPet(centreOf(view, 12, 20))) << "opaque";
+        EXPECT_FALSE(view.containsPet(centreOf(view, 13, 20))) << "transparent";
+        EXPECT_FALSE(view.containsPet(centreOf(view, 11, 21))) << "the row below";
+    }
+}
+
+TEST_F(DesktopPetViewTest, TheHitTestMapsThePetRectOntoTheWholeFrame)
+{
+    // A 48-pixel frame in a 96-point rect: each frame pixel covers two points.
+    QImage small(48, 48, QImage::Format_RGBA8888_Premultiplied);
+    small.fill(Qt::transparent);
+    small.setPixelColor(0, 47, QColor(0, 0, 0, 255)); // bottom-left corner
+    view.updateFrame(small, life, Companion::biscuit, true);
+    const QRectF r = view.petRect();
+    EXPECT_TRUE(view.containsPet(r.topLeft()));
+    EXPECT_TRUE(view.containsPet(r.topLeft() + QPointF(1.9, 1.9)));
+    EXPECT_FALSE(view.containsPet(r.topLeft() + QPointF(2, 0)));
+    EXPECT_FALSE(view.containsPet(r.topLeft() - QPointF(0.1, 0)));
+}
+
+TEST_F(DesktopPetViewTest, AnArrivingCatCountsEverywhereWithinFourPointsOfItsRect)
+{
+    view.updateFrame(frameWith({}), lifeIn(Mood::arriving), Companion::biscuit, false);
+    const QRectF r = view.petRect();
+    struct Case {
+        QPointF point;
+        bool on;
+    };
+    const Case cases[] = {
+        {r.center(), true},
+        {QPointF(r.left() - 4, r.center().y()), true},
+        {QPointF(r.left() - 4.01, r.center().y()), false},
+        {QPointF(r.right() + 3.99, r.center().y()), true},
+        {QPointF(r.right() + 4, r.center().y()), false},
+        {QPointF(r.center().x(), r.top() - 4), true},
+        {QPointF(r.center().x(), r.bottom() + 3.99), true},
+        {QPointF(r.center().x(), r.bottom() + 4.5), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(view.containsPet(c.point), c.on) << c.point.x() << "," << c.point.y();
+}
+
+TEST_F(DesktopPetViewTest, WithoutASpriteNothingIsOnTheCatAndNothingIsDrawn)
+{
+    view.updateFrame(QImage(), life, Companion::biscuit, false);
+    EXPECT_FALSE(view.containsPet(view.petRect().center()));
+    EXPECT_TRUE(view.hitShape().empty());
+    const QImage& picture = view.renderedImage();
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            ASSERT_EQ(qAlpha(picture.pixel(x, y)), 0) << x << "," << y;
+}
+
+// The click shape handed to the window system must be exactly what the hit test answers, point by point.
+TEST_F(DesktopPetViewTest, TheClickShapeHoldsExactlyThePointsOnTheCat)
+{
+    struct Case {
+        const char* name;
+        QImage frame;
+        Mood mood;
+        double catSize;
+    };
+    const Case cases[] = {
+        {"block", blockFrame(), Mood::idle, 96},
+        {"scaled block", blockFrame(), Mood::idle, 61.5},
+        {"scattered pixels", frameWith({{0, 0, 255}, {95, 95, 255}, {40, 3, 30}, {41, 3, 20}}), Mood::idle,
+         144},
+        {"arriving", frameWith({}), Mood::arriving, 64},
+    };
+    for (const Case& c : cases) {
+        view.catSize = c.catSize;
+        view.updateFrame(c.frame, lifeIn(c.mood), Companion::biscuit, false);
+        int mismatches = 0;
+        for (int y = 0; y < DesktopPetView::viewHeight; ++y) {
+            for (int x = 0; x < DesktopPetView::viewWidth; ++x) {
+                bool inShape = false;
+                for (const QRect& r : view.hitShape())
+                    inShape = inShape || r.contains(x, y);
+                if (inShape != view.containsPet(QPointF(x, DesktopPetView::viewHeight - y)))
+                    ++mismatches;
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << c.name;
+        EXPECT_FALSE(view.hitShape().empty()) << c.name;
+    }
+}
+
+TEST_F(DesktopPetViewTest, ANewPictureOrPlaceReportsANewClickShape)
+{
+    int reports = 0;
+    view.onHitShapeChanged = [&] { ++reports; };
+    const QImage frame = blockFrame();
+    view.updateFrame(frame, life, Companion::biscuit, false);
+    view.updateFrame(frame, life, Companion::biscuit, false);
+    EXPECT_EQ(reports, 1) << "the same picture in the same place reports nothing new";
+    view.catSize = 80;
+    view.updateFrame(frame, life, Companion::biscuit, false);
+    EXPECT_EQ(reports, 2);
+}
+
+// Each case is a script of steps; the log lists the callbacks in order.
+TEST_F(DesktopPetViewTest, GesturesFollowTheirTimingAndDistances)
+{
+    enum class Step { press, release, cancel, wait, move };
+    struct Action {
+        Step step;
+        double a = 0, b = 0;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Action> script;
+        std::vector<std::string> expected;
+        bool refuse = false;
+    };
+    using S = Step;
+    const std::vector<Case> cases = {
+        {"tap", {{S::press}, {S::wait, 0.2}, {S::release}}, {"tap"}},
+        {"released just before the hold", {{S::press}, {S::wait, 0.349}, {S::release}}, {"tap"}},
+        {"hold, drag, release",
+         {{S::press}, {S::wait, 0.35}, {S::move, 20, -5}, {S::move, 40, 0}, {S::release}},
+         {"pickup", "drag 520,295", "drag 540,300", "release"}},
+        {"stroke", {{S::press}, {S::move, 5, 0}, {S::release}}, {"stroke"}},
+        {"exactly three points is no stroke",
+         {{S::press}, {S::move, 3, 0}, {S::move, 0, -3}, {S::release}},
+         {"tap"}},
+        {"a 3-4-5 move strokes", {{S::press}, {S::move, 3, 4}, {S::release}}, {"stroke"}},
+        {"strokes at most every 0.15 s",
+         {{S::press},
+          {S::move, 5, 0},
+          {S::wait, 0.1},
+          {S::move, 9, 0},
+          {S::wait, 0.05},
+          {S::move, 12, 0},
+          {S::wait, 0.01},
+          {S::move, 15, 0},
+          {S::release}},
+         {"stroke", "stroke"}},
+        {"a stroke never becomes a hold",
+         {{S::press}, {S::move, 5, 0}, {S::wait, 1}, {S::release}},
+         {"stroke"}},
+        {"a held cat's moves are drags, not strokes",
+         {{S::press}, {S::wait, 0.4}, {S::move, 1, 0}, {S::release}},
+         {"pickup", "drag 501,300", "release"}},
+        {"cancel while held releases once",
+         {{S::press}, {S::wait, 0.35}, {S::cancel}, {S::cancel}, {S::release}},
+         {"pickup", "release"}},
+        {"cancel during a plain press delivers nothing and drops the hold",
+         {{S::press}, {S::wait, 0.1}, {S::cancel}, {S::wait, 1}, {S::release}},
+         {}},
+        {"a refused pick-up leaves a plain press",
+         {{S::press}, {S::wait, 0.5}, {S::release}},
+         {"pickup", "tap"},
+         true},
+    };
+    for (const Case& c : cases) {
+        life = PetLife();
+        view.updateFrame(blockFrame(), life, Companion::biscuit, false);
+        log.clear();
+        refusePickUp = c.refuse;
+        screens.pointer = QPointF(500, 300);
+        for (const Action& action : c.script) {
+            switch (action.step) {
+            case S::press:
+                press();
+                break;
+            case S::release:
+                release();
+                break;
+            case S::cancel:
+                view.cancelInteraction();
+                break;
+            case S::wait:
+                clock.advance(action.a);
+                break;
+            case S::move:
+                moveBy(action.a, action.b);
+                break;
+            }
+        }
+        EXPECT_EQ(log, c.expected) << c.name;
+        EXPECT_FALSE(view.interacting()) << c.name;
+        EXPECT_FALSE(view.holding()) << c.name;
+        clock.advance(10); // lets the stroke rate limit of one case not reach into the next
+    }
+}
+
+TEST_F(DesktopPetViewTest, InteractingAndHoldingFollowThePress)
+{
+    press();
+    EXPECT_TRUE(view.interacting());
+    EXPECT_FALSE(view.holding());
+    clock.advance(0.35);
+    EXPECT_TRUE(view.holding());
+    release();
+    EXPECT_FALSE(view.interacting());
+    EXPECT_FALSE(view.holding());
+}
+
+TEST_F(DesktopPetViewTest, AHoldPendingWhenTheViewGoesAwayDoesNothing)
+{
+    auto other = std::make_unique<DesktopPetView>(clock, screens);
+    bool picked = false;
+    other->onPickUp = [&] { picked = true; };
+    QMouseEvent event(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(other.get(), &event);
+    other.reset();
+    clock.advance(1);
+    EXPECT_FALSE(picked);
+}
+
+TEST_F(DesktopPetViewTest, ScreenReadersSeeAButtonNamedAfterTheCatWhosePressIsATap)
+{
+    view.updateFrame(blockFrame(), life, Companion::biscuit, false);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    const std::string expected =
+        std::string(Companion(Companion::biscuit).name()) + ", " + std::string(life.description());
+    EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), expected);
+    EXPECT_EQ(accessible->text(QAccessible::Help).toStdString(),
+              "Click or stroke for pats. Hold and drag the desktop cat for a little ride. The cat naps and "
+              "explores near the place you leave it.");
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(log, std::vector<std::string>{"tap"});
+
+    view.updateFrame(blockFrame(), lifeIn(Mood::sleeping), Companion::biscuit, false);
+    EXPECT_NE(accessible->text(QAccessible::Name).toStdString(), expected) << "the name follows the mood";
+}
+
+// Pixel probes of the rendered view (top-left pixel rows).
+TEST_F(DesktopPetViewTest, DrawsTheCatTheHeartAndTheBubble)
+{
+    PetLife petted = lifeIn(Mood::petted);
+    petted.messageUntil = 0;
+    view.catSize = 64;
+    view.updateFrame(blockFrame(), petted, Companion::biscuit, true);
+    const QImage& picture = view.renderedImage();
+    const QRectF r = view.petRect();
+    const auto at = [&](double x, double y) {
+        return picture.pixelColor(int(x), int(DesktopPetView::viewHeight - y));
+    };
+
+    // The opaque block of the frame lands in the middle of the pet rect.
+    EXPECT_EQ(at(r.center().x(), r.center().y()).rgb(), QColor(200, 100, 50).rgb());
+    EXPECT_EQ(at(r.left() + 2, r.top() + 2).alpha(), 0);
+
+    // The heart starts at the cat's top right, in pink.
+    int pink = 0;
+    for (int y = int(r.bottom()) - 4; y < int(r.bottom()) + 20; ++y)
+        for (int x = int(r.right()) - 12; x < int(r.right()) + 8; ++x)
+            if (const QColor c = at(x + 0.5, y + 0.5); c.alpha() > 0 && c.red() > 200 && c.green() < 120)
+                ++pink;
+    EXPECT_GT(pink, 10);
+
+    // A bubble spans the view 7 points above the cat.
+    PetLife talking = life;
+    talking.message = "Hi! I'm on your team.";
+    talking.messageUntil = 100;
+    ASSERT_TRUE(talking.bubble());
+    view.updateFrame(blockFrame(), talking, Companion::biscuit, true);
+    const double y = r.bottom() + 7 + 14.5; // half-way up, clear of the rounded corners and the text
+    EXPECT_EQ(at(6, y).alpha(), 240) << "window colour at alpha 0.94";
+    EXPECT_EQ(at(DesktopPetView::viewWidth - 6, y).alpha(), 240);
+    EXPECT_EQ(at(2, y).alpha(), 0) << "4 points from the side";
+    EXPECT_EQ(at(r.center().x(), r.bottom() + 7 + 29 + 1).alpha(), 0) << "29 points high";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
