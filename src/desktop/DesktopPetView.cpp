@@ -74,6 +74,14 @@ QAccessibleInterface* accessibleFactory(const QString& key, QObject* object)
     return nullptr;
 }
 
+// The alpha byte of an RGBA8888 pixel read as one 32-bit word.
+const std::uint32_t alphaMask = [] {
+    std::uint32_t mask = 0;
+    const std::uint8_t bytes[4] = {0, 0, 0, 0xff};
+    std::memcpy(&mask, bytes, 4);
+    return mask;
+}();
+
 // Half-open, as the hit test counts a point on the right or top edge as outside.
 bool within(const QRectF& r, QPointF p)
 {
@@ -137,7 +145,25 @@ void DesktopPetView::updateFrame(const QImage& sprite, const PetLife& life, Comp
         setAccessibleName(fromView(companion.name()) + QStringLiteral(", ") + fromView(description));
     }
 
+    notePicture();
     updateHitShape();
+    const std::optional<std::string_view> bubble = life.bubble();
+    using Mood = PetLife::Mood;
+    const Mood mood = life.mood();
+    // Moods whose picture moves with the pose time even on a still frame.
+    const bool timed = mood == Mood::annoyed || mood == Mood::attacking || mood == Mood::arriving ||
+                       mood == Mood::carried || mood == Mood::sleeping || mood == Mood::petted;
+    const PictureInputs inputs{m_pictureSerial,
+                               petRect(),
+                               mood,
+                               reduceMotion,
+                               life.stretch(),
+                               bubble ? bubble->data() : nullptr,
+                               bubble ? bubble->size() : 0,
+                               timed ? life.poseTime : 0.0};
+    if (inputs == m_drawnInputs && m_front.devicePixelRatio() == devicePixelRatioF())
+        return;
+    m_drawnInputs = inputs;
     render();
 }
 
@@ -184,53 +210,104 @@ bool DesktopPetView::containsPet(QPointF p) const
     return m_hitPixels[(row * std::size_t(m_hitWidth) + std::size_t(cx)) * 4 + 3] >= hitAlpha;
 }
 
+bool DesktopPetView::samePixels(const QImage& image) const
+{
+    // Frames are often made afresh with the very pixels of the last one.
+    if (image.format() != QImage::Format_RGBA8888_Premultiplied || image.width() != m_hitWidth ||
+        image.height() != m_hitHeight || m_hitPixels.empty())
+        return false;
+    const std::size_t rowBytes = std::size_t(m_hitWidth) * 4;
+    for (int y = 0; y < m_hitHeight; ++y) {
+        if (std::memcmp(image.constScanLine(y), m_hitPixels.data() + rowBytes * std::size_t(y), rowBytes) !=
+            0)
+            return false;
+    }
+    return true;
+}
+
+void DesktopPetView::notePicture()
+{
+    // A frame made afresh with the very pixels of the last one counts as the same picture, so its hit
+    // shape and rendering are kept; the pixel cache is filled for every new picture.
+    const qint64 key = m_sprite.isNull() ? 0 : m_picture.cacheKey();
+    if (key == m_pictureKey)
+        return;
+    m_pictureKey = key;
+    if (key == 0) {
+        ++m_pictureSerial;
+    } else if (m_hitKey != 0 && samePixels(m_picture)) {
+        m_hitKey = key;
+    } else {
+        fillHitPixels(m_picture);
+        ++m_pictureSerial;
+    }
+}
+
 void DesktopPetView::updateHitShape()
 {
     const QRectF r = petRect();
-    const qint64 key = m_sprite.isNull() ? 0 : m_picture.cacheKey();
     const bool arriving = m_life.arriving();
-    if (key == m_hitShapeKey && r == m_hitShapeRect && arriving == m_hitShapeArriving)
+    const bool hasSprite = !m_sprite.isNull();
+    if (m_pictureSerial == m_hitShapeSerial && r == m_hitShapeRect && arriving == m_hitShapeArriving)
         return;
-    m_hitShapeKey = key;
+    m_hitShapeSerial = m_pictureSerial;
     m_hitShapeRect = r;
     m_hitShapeArriving = arriving;
 
-    // A pointer at row y of the view (top-left origin) is at y' = height - y in view coordinates; the
-    // shape holds exactly the grid points containsPet accepts, one run of columns at a time, with runs
-    // that repeat on the next row merged into taller rectangles.
+    // A pointer at row y of the view (top-left origin) is at y' = height - y in view coordinates. The
+    // shape holds exactly the grid points containsPet accepts (the same arithmetic, one run of columns
+    // at a time), with runs that repeat on the next row merged into taller rectangles.
     m_hitShape.clear();
-    const QRectF area = r.adjusted(-arrivingMargin, -arrivingMargin, arrivingMargin, arrivingMargin);
-    const int top = std::max(0, int(std::floor(viewHeight - area.bottom())));
-    const int bottom = std::min(viewHeight, int(std::ceil(viewHeight - area.top())) + 1);
-    const int left = std::max(0, int(std::floor(area.left())));
-    const int right = std::min(viewWidth, int(std::ceil(area.right())) + 1);
-    std::size_t previousStart = 0, previousEnd = 0; // the previous row's runs in m_hitShape
-    for (int y = top; y < bottom; ++y) {
-        const std::size_t start = m_hitShape.size();
-        int run = -1;
-        for (int x = left; x <= right; ++x) {
-            const bool on = x < right && containsPet(QPointF(x, viewHeight - y));
-            if (on && run < 0)
-                run = x;
-            else if (!on && run >= 0) {
-                m_hitShape.push_back(QRect(run, y, x - run, 1));
-                run = -1;
+    if (arriving) {
+        const QRectF area = r.adjusted(-arrivingMargin, -arrivingMargin, arrivingMargin, arrivingMargin);
+        const int left = std::max(0, int(std::ceil(area.left())));
+        const int right = std::min(viewWidth, int(std::ceil(area.right())));
+        const int top = std::max(0, int(std::floor(viewHeight - area.bottom())) + 1);
+        const int bottom = std::min(viewHeight, int(std::floor(viewHeight - area.top())) + 1);
+        if (left < right && top < bottom)
+            m_hitShape.push_back(QRect(left, top, right - left, bottom - top));
+    } else if (hasSprite && (m_picture.cacheKey() == m_hitKey || fillHitPixels(m_picture))) {
+        const int left = std::max(0, int(std::ceil(r.left())));
+        const int right = std::min(viewWidth, int(std::ceil(r.right())));
+        const int top = std::max(0, int(std::floor(viewHeight - r.bottom())) + 1);
+        const int bottom = std::min(viewHeight, int(std::floor(viewHeight - r.top())) + 1);
+        m_hitColumns.clear();
+        for (int x = left; x < right; ++x)
+            m_hitColumns.push_back(
+                std::clamp(int((x - r.left()) / r.width() * m_hitWidth), 0, m_hitWidth - 1));
+        std::size_t previousStart = 0, previousEnd = 0; // the previous row's runs in m_hitShape
+        for (int y = top; y < bottom; ++y) {
+            const int cy =
+                std::clamp(int((viewHeight - y - r.top()) / r.height() * m_hitHeight), 0, m_hitHeight - 1);
+            const std::uint8_t* row =
+                m_hitPixels.data() + std::size_t(m_hitHeight - 1 - cy) * std::size_t(m_hitWidth) * 4;
+            const std::size_t start = m_hitShape.size();
+            int run = -1;
+            for (int x = left; x <= right; ++x) {
+                const bool on =
+                    x < right && row[std::size_t(m_hitColumns[std::size_t(x - left)]) * 4 + 3] >= hitAlpha;
+                if (on && run < 0) {
+                    run = x;
+                } else if (!on && run >= 0) {
+                    m_hitShape.push_back(QRect(run, y, x - run, 1));
+                    run = -1;
+                }
             }
-        }
-        const std::size_t count = m_hitShape.size() - start;
-        bool same = count > 0 && count == previousEnd - previousStart;
-        for (std::size_t i = 0; same && i < count; ++i) {
-            const QRect& a = m_hitShape[start + i];
-            const QRect& b = m_hitShape[previousStart + i];
-            same = a.left() == b.left() && a.width() == b.width() && b.bottom() == y - 1;
-        }
-        if (same) {
-            for (std::size_t i = 0; i < count; ++i)
-                m_hitShape[previousStart + i].setBottom(y);
-            m_hitShape.resize(start);
-        } else {
-            previousStart = start;
-            previousEnd = m_hitShape.size();
+            const std::size_t count = m_hitShape.size() - start;
+            bool same = count > 0 && count == previousEnd - previousStart;
+            for (std::size_t i = 0; same && i < count; ++i) {
+                const QRect& a = m_hitShape[start + i];
+                const QRect& b = m_hitShape[previousStart + i];
+                same = a.left() == b.left() && a.width() == b.width() && b.bottom() == y - 1;
+            }
+            if (same) {
+                for (std::size_t i = 0; i < count; ++i)
+                    m_hitShape[previousStart + i].setBottom(y);
+                m_hitShape.resize(start);
+            } else {
+                previousStart = start;
+                previousEnd = m_hitShape.size();
+            }
         }
     }
     if (onHitShapeChanged)
@@ -321,7 +398,7 @@ void DesktopPetView::render()
     const int y1 = int(std::ceil((lastRow + 1) / ratio));
     QWidget::update(QRect(x0, y0, x1 - x0, y1 - y0));
     if (m_tracksDrawnShape)
-        updateDrawnShape();
+        updateDrawnShape(firstRow, lastRow);
 }
 
 void DesktopPetView::setTracksDrawnShape(bool on)
@@ -329,46 +406,64 @@ void DesktopPetView::setTracksDrawnShape(bool on)
     if (on == m_tracksDrawnShape)
         return;
     m_tracksDrawnShape = on;
+    m_drawnRows.clear();
+    m_drawnShape.clear();
     if (on)
-        updateDrawnShape();
-    else
-        m_drawnShape.clear();
+        updateDrawnShape(0, m_front.height() - 1);
 }
 
-void DesktopPetView::updateDrawnShape()
+void DesktopPetView::updateDrawnShape(int firstRow, int lastRow)
 {
-    // Every pixel with any alpha, as runs per row; a row whose runs repeat the previous row's extends
-    // those rectangles downwards.
-    m_drawnShape.clear();
-    m_lastRowRuns.clear();
-    for (int y = 0; y < m_front.height(); ++y) {
-        const auto* row = m_front.constScanLine(y);
-        m_rowRuns.clear();
+    // Runs of pixels with any alpha, kept per row; only rows that changed are scanned again. Rows whose
+    // runs repeat the previous row's extend those rectangles downwards.
+    const int width = m_front.width();
+    const int height = m_front.height();
+    if (m_drawnRows.size() != std::size_t(height)) {
+        m_drawnRows.assign(std::size_t(height), {});
+        firstRow = 0;
+        lastRow = height - 1;
+    }
+    for (int y = std::max(firstRow, 0); y <= std::min(lastRow, height - 1); ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(m_front.constScanLine(y));
+        std::vector<std::pair<int, int>>& runs = m_drawnRows[std::size_t(y)];
+        runs.clear();
         int run = -1;
-        for (int x = 0; x <= m_front.width(); ++x) {
-            const bool on = x < m_front.width() && row[4 * x + 3] != 0;
-            if (on && run < 0)
+        for (int x = 0; x < width; ++x) {
+            const bool on = (row[x] & alphaMask) != 0;
+            if (on && run < 0) {
                 run = x;
-            else if (!on && run >= 0) {
-                m_rowRuns.push_back(QRect(run, y, x - run, 1));
+            } else if (!on && run >= 0) {
+                runs.emplace_back(run, x - run);
                 run = -1;
             }
         }
-        const bool same = !m_rowRuns.empty() && m_rowRuns.size() == m_lastRowRuns.size() &&
-                          std::equal(m_rowRuns.begin(), m_rowRuns.end(), m_lastRowRuns.begin(),
-                                     [](const QRect& a, const QRect& b) {
-                                         return a.left() == b.left() && a.width() == b.width();
-                                     });
-        if (same) {
-            for (std::size_t i = 0; i < m_rowRuns.size(); ++i)
-                m_drawnShape[m_drawnShape.size() - m_rowRuns.size() + i].setBottom(y);
+        if (run >= 0)
+            runs.emplace_back(run, width - run);
+    }
+    m_drawnShape.clear();
+    const std::vector<std::pair<int, int>>* previous = nullptr;
+    for (int y = 0; y < height; ++y) {
+        const std::vector<std::pair<int, int>>& runs = m_drawnRows[std::size_t(y)];
+        if (previous && !runs.empty() && runs == *previous) {
+            for (std::size_t i = 0; i < runs.size(); ++i)
+                m_drawnShape[m_drawnShape.size() - runs.size() + i].setBottom(y);
         } else {
-            m_drawnShape.insert(m_drawnShape.end(), m_rowRuns.begin(), m_rowRuns.end());
+            for (const auto& [x, length] : runs)
+                m_drawnShape.push_back(QRect(x, y, length, 1));
         }
-        std::swap(m_rowRuns, m_lastRowRuns);
+        previous = &runs;
     }
     if (onDrawnShapeChanged)
         onDrawnShapeChanged();
+}
+
+void DesktopPetView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) {
+        m_drawnInputs = {};
+        render();
+    }
 }
 
 void DesktopPetView::paintEvent(QPaintEvent* event)

@@ -19,6 +19,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class DrawingSurface;
@@ -95,15 +96,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     bool fillHitPixels(const QImage& image) const;
+    bool samePixels(const QImage& image) const;
+    void notePicture();
     void updateHitShape();
     void render();
-    void updateDrawnShape();
+    void updateDrawnShape(int firstRow, int lastRow);
     void pressHeld();
 
     Clock& m_clock;
@@ -136,15 +140,31 @@ private:
 
     // Click shape: what containsPet answers, on the view's pixel grid.
     std::vector<QRect> m_hitShape;
-    qint64 m_hitShapeKey = 0;
+    std::vector<int> m_hitColumns;     // frame column under each view column, reused
+    qint64 m_pictureKey = 0;           // cache key of the last picture handed in
+    std::uint64_t m_pictureSerial = 0; // changes only when the picture's pixels change
+    std::uint64_t m_hitShapeSerial = ~std::uint64_t(0);
     QRectF m_hitShapeRect;
     bool m_hitShapeArriving = false;
 
     // The picture on screen and the next one, drawn through a painter that stays open; only rows that
     // differ are copied over and repainted.
+    // What the last rendering was drawn from: a frame with the same inputs is not drawn again.
+    struct PictureInputs {
+        std::uint64_t picture = ~std::uint64_t(0);
+        QRectF petRect;
+        PetLife::Mood mood = PetLife::Mood::idle;
+        bool reduceMotion = false;
+        double stretch = 0;
+        const char* bubble = nullptr;
+        std::size_t bubbleSize = 0;
+        double poseTime = 0; // only for moods animated by it
+        bool operator==(const PictureInputs&) const = default;
+    };
+    PictureInputs m_drawnInputs;
     QImage m_front, m_back;
     std::unique_ptr<QPainter> m_painter;
     bool m_tracksDrawnShape = false;
     std::vector<QRect> m_drawnShape;
-    std::vector<QRect> m_rowRuns, m_lastRowRuns; // reused while working out the drawn shape
+    std::vector<std::vector<std::pair<int, int>>> m_drawnRows; // per device row: (x, length) runs
 };

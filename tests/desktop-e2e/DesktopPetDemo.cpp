@@ -7,6 +7,7 @@
 // --at: the panel's top-left corner (Qt global coordinates; default 300,300).
 // --walk: the cat walks back and forth across the screen at 60 frames a second, with no beneath window.
 // --no-pointer: skip the per-frame pointer poll of the click-through rule.
+// --still, --in-place: for measuring, walk with one unchanging picture, or walk without moving.
 //
 // Prints one line per event on standard output:
 //   "ready panel WINDOW X Y W H"  once the panel is mapped (window id, geometry)
@@ -73,9 +74,12 @@ int main(int argc, char** argv)
                                 QStringLiteral("300,300"));
     QCommandLineOption walkOption(QStringLiteral("walk"), QStringLiteral("Walk across the screen."));
     QCommandLineOption noPointerOption(QStringLiteral("no-pointer"), QStringLiteral("No pointer poll."));
+    QCommandLineOption stillOption(QStringLiteral("still"),
+                                   QStringLiteral("Walk with one unchanging picture."));
+    QCommandLineOption inPlaceOption(QStringLiteral("in-place"), QStringLiteral("Walk without moving."));
     QCommandLineOption shotOption(QStringLiteral("screenshot"), QStringLiteral("Save the view."),
                                   QStringLiteral("FILE"));
-    parser.addOptions({atOption, walkOption, noPointerOption, shotOption});
+    parser.addOptions({atOption, walkOption, noPointerOption, stillOption, inPlaceOption, shotOption});
     parser.addHelpOption();
     parser.process(app);
 
@@ -88,6 +92,8 @@ int main(int argc, char** argv)
     QPoint origin(at.value(0).toInt(), at.value(1).toInt());
     const bool walk = parser.isSet(walkOption);
     const bool pollPointer = !parser.isSet(noPointerOption);
+    const bool still = parser.isSet(stillOption);
+    const bool inPlace = parser.isSet(inPlaceOption);
 
     SystemClock clock;
     QtScreens screens;
@@ -158,8 +164,12 @@ int main(int argc, char** argv)
         } else {
             life.step(dt, false);
         }
-        view->updateFrame(frameImage(), life, companion, false);
-        if (walk && !life.carrying()) {
+        static const QImage first = frameImage();
+        if (still)
+            view->updateFrame(first, PetLife(), companion, false);
+        else
+            view->updateFrame(frameImage(), life, companion, false);
+        if (walk && !inPlace && !life.carrying()) {
             const double x = screen.left() + (life.position - 0.06) / 0.88 * travelWidth;
             panel.setFrameOrigin(QPoint(int(x), screen.bottom() - panel.height()));
         }

@@ -208,17 +208,22 @@ TEST_F(DesktopPetViewTest, TheClickShapeHoldsExactlyThePointsOnTheCat)
     }
 }
 
-TEST_F(DesktopPetViewTest, ANewPictureOrPlaceReportsANewClickShape)
+TEST_F(DesktopPetViewTest, OnlyANewPictureOrPlaceReportsANewClickShape)
 {
     int reports = 0;
     view.onHitShapeChanged = [&] { ++reports; };
-    const QImage frame = blockFrame();
+    const QImage frame = frameWith({{40, 40, 255}});
     view.updateFrame(frame, life, Companion::biscuit, false);
+    EXPECT_EQ(reports, 1);
     view.updateFrame(frame, life, Companion::biscuit, false);
-    EXPECT_EQ(reports, 1) << "the same picture in the same place reports nothing new";
+    view.updateFrame(frame.copy(), life, Companion::biscuit, false);
+    EXPECT_EQ(reports, 1) << "the same pixels in the same place are no new shape";
+    EXPECT_TRUE(view.containsPet(centreOf(view, 40, 40)));
     view.catSize = 80;
     view.updateFrame(frame, life, Companion::biscuit, false);
     EXPECT_EQ(reports, 2);
+    view.updateFrame(blockFrame(), life, Companion::biscuit, false);
+    EXPECT_EQ(reports, 3);
 }
 
 // Each case is a script of steps; the log lists the callbacks in order.
@@ -350,6 +355,26 @@ TEST_F(DesktopPetViewTest, ScreenReadersSeeAButtonNamedAfterTheCatWhosePressIsAT
 
     view.updateFrame(blockFrame(), lifeIn(Mood::sleeping), Companion::biscuit, false);
     EXPECT_NE(accessible->text(QAccessible::Name).toStdString(), expected) << "the name follows the mood";
+}
+
+// A frame whose inputs look unchanged is not drawn again; whatever the mood, that must never leave a
+// stale picture: the view fed frame after frame shows what a fresh view shows for the last frame.
+TEST_F(DesktopPetViewTest, SkippingUnchangedFramesNeverLeavesAStalePicture)
+{
+    for (int m = 0; m < PetLife::moodCount; ++m) {
+        PetLife mood = lifeIn(Mood(m));
+        mood.messageUntil = 0;
+        DesktopPetView incremental(clock, screens);
+        for (double t : {0.05, 0.3, 0.61, 1.2, 2.5}) {
+            mood.poseTime = t;
+            mood.time = t;
+            incremental.updateFrame(blockFrame(), mood, Companion::biscuit, false);
+            DesktopPetView fresh(clock, screens);
+            fresh.updateFrame(blockFrame(), mood, Companion::biscuit, false);
+            EXPECT_EQ(incremental.renderedImage(), fresh.renderedImage())
+                << PetLife::rawValue(Mood(m)) << " at " << t;
+        }
+    }
 }
 
 // Pixel probes of the rendered view (top-left pixel rows).
