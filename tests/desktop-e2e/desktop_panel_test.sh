@@ -113,4 +113,16 @@ wait_for 10 at_drop || fail "the panel is not where the cat was dropped: $(xwini
 
 focused_beneath || fail "the panel took the focus: $(xdotool getwindowfocus) instead of $beneath"
 grep -q '^stroke' "$work/demo.out" && fail "a hold became a stroke"
-echo "$mode: click-through, tap, drag and focus hold; screenshot $screenshot"
+
+# Placed exactly where asked, partly above and left of the screen included.
+"$demo" --at -60,-50 >"$work/offscreen.out" 2>&1 &
+pids+=($!)
+wait_for 30 grep -q '^ready panel' "$work/offscreen.out" || fail "the second panel never showed"
+read -r _ _ offscreen_panel _ < <(grep '^ready panel' "$work/offscreen.out")
+placed_off_screen() {
+    local geometry
+    geometry=$(xwininfo -id "$offscreen_panel")
+    grep -q "Absolute upper-left X:  -60\$" <<<"$geometry" && grep -q "Absolute upper-left Y:  -50\$" <<<"$geometry"
+}
+wait_for 10 placed_off_screen || fail "a panel asked for -60,-50 is at $(xwininfo -id "$offscreen_panel" | grep Absolute)"
+echo "$mode: click-through, tap, drag, focus and placement hold; screenshot $screenshot"
