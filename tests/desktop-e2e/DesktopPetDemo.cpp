@@ -33,6 +33,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -134,7 +135,9 @@ int main(int argc, char** argv)
         say(QStringLiteral("pickup"));
     };
     view->onDrag = [&](QPointF designPoint) {
-        const QPoint corner = screens.toNative(designPoint).toPoint() - dragOffset;
+        // The pointer is reported at the centre of its pixel; the panel goes by whole pixels.
+        const QPointF native = screens.toNative(designPoint);
+        const QPoint corner = QPoint(int(std::floor(native.x())), int(std::floor(native.y()))) - dragOffset;
         panel.setFrameOrigin(corner);
         say(QStringLiteral("moved %1 %2").arg(corner.x()).arg(corner.y()));
     };
