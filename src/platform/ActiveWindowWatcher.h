@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+
+#include <cstdint>
+#include <vector>
+
+struct xcb_connection_t;
+
+// Watches the X11 window manager's active window (`_NET_ACTIVE_WINDOW` on the root windows) and reports
+// when it becomes a window that is not one of ours. Off X11, or with no window manager setting the
+// property, it never reports.
+class ActiveWindowWatcher : public QObject, public QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    explicit ActiveWindowWatcher(QObject* parent = nullptr);
+    ~ActiveWindowWatcher() override;
+
+    // False when there is no X11 connection to watch.
+    bool watching() const { return m_connection != nullptr; }
+    // The active window last seen (an X11 window id), 0 for none or not known yet.
+    std::uint32_t activeWindow() const { return m_lastActive; }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+signals:
+    void otherWindowActivated();
+
+private:
+    void activeWindowChanged(std::uint32_t root);
+
+    xcb_connection_t* m_connection = nullptr;
+    std::uint32_t m_activeWindowAtom = 0;
+    std::vector<std::uint32_t> m_roots;
+    std::uint32_t m_lastActive = 0;
+};

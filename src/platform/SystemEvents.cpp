@@ -1,0 +1,3 @@
+#include "SystemEvents.h"
+
+SystemEvents::~SystemEvents() = default;

@@ -1,0 +1,144 @@
+#include "ActiveWindowWatcher.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+constexpr int eventWait = 10000; // ms: a bound for an event that is expected to come
+
+// The test's own X server, started before the application object so that Qt connects to it.
+class TestDisplay {
+public:
+    bool start()
+    {
+        int pipe[2];
+        if (::pipe(pipe) != 0)
+            return false;
+        m_server.setProgram(QStringLiteral("Xvfb"));
+        m_server.setArguments({QStringLiteral("-displayfd"), QString::number(pipe[1]),
+                               QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24"),
+                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        m_server.setStandardOutputFile(QProcess::nullDevice());
+        m_server.setStandardErrorFile(QProcess::nullDevice());
+        m_server.start();
+        ::close(pipe[1]);
+        QByteArray number;
+        char digit = 0;
+        while (m_server.waitForStarted(eventWait) && ::read(pipe[0], &digit, 1) == 1 && digit != '\n')
+            number += digit;
+        ::close(pipe[0]);
+        if (number.isEmpty())
+            return false;
+        qputenv("DISPLAY", ":" + number);
+        return true;
+    }
+
+    ~TestDisplay()
+    {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        m_server.terminate();
+        if (!m_server.waitForFinished(eventWait))
+            m_server.kill();
+        m_server.waitForFinished(eventWait);
+    }
+
+private:
+    QProcess m_server;
+};
+
+// Another program on the same display: it owns a window and sets the active-window property as a window
+// manager would.
+class OtherClient {
+public:
+    OtherClient() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        m_window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, m_root, 0, 0, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+        static constexpr char name[] = "_NET_ACTIVE_WINDOW";
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            m_connection, xcb_intern_atom(m_connection, false, sizeof name - 1, name), nullptr);
+        m_activeWindowAtom = atom->atom;
+        std::free(atom);
+        xcb_flush(m_connection);
+    }
+    ~OtherClient() { xcb_disconnect(m_connection); }
+
+    xcb_window_t window() const { return m_window; }
+
+    void activate(xcb_window_t window)
+    {
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_root, m_activeWindowAtom, XCB_ATOM_WINDOW,
+                            32, 1, &window);
+        xcb_flush(m_connection);
+    }
+
+private:
+    xcb_connection_t* m_connection;
+    xcb_window_t m_root = 0;
+    xcb_window_t m_window = 0;
+    xcb_atom_t m_activeWindowAtom = 0;
+};
+
+} // namespace
+
+TEST(ActiveWindowWatcher, ReportsOnlyWindowsOfOtherPrograms)
+{
+    ActiveWindowWatcher watcher;
+    ASSERT_TRUE(watcher.watching());
+    int reports = 0;
+    QObject::connect(&watcher, &ActiveWindowWatcher::otherWindowActivated, [&] { ++reports; });
+
+    QWindow ours;
+    ours.resize(40, 40);
+    ours.show();
+    OtherClient other;
+
+    const auto ourWindow = static_cast<xcb_window_t>(ours.winId());
+    // Each change is seen before the next is made: the watcher reads the property when told of a change.
+    auto activate = [&](xcb_window_t window) {
+        other.activate(window);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return watcher.activeWindow() == window; }, eventWait));
+    };
+
+    activate(other.window());
+    EXPECT_EQ(reports, 1);
+    // Our own window and no window at all are no news; a foreign window after them is.
+    activate(ourWindow);
+    activate(XCB_WINDOW_NONE);
+    EXPECT_EQ(reports, 1);
+    activate(other.window());
+    EXPECT_EQ(reports, 2);
+    // The same window set again is no change.
+    other.activate(other.window());
+    activate(ourWindow);
+    activate(other.window());
+    EXPECT_EQ(reports, 3);
+}
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    TestDisplay display;
+    if (!display.start()) {
+        std::puts("Xvfb is not available: nothing to test");
+        return 0;
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
