@@ -2,6 +2,7 @@
 
 #include "PlaygroundView.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -121,6 +122,12 @@ SettingsWindow::SettingsWindow(const QStringList& catNames, const QStringList& l
     m_playground = new PlaygroundView(this);
     m_playground->setGeometry(0, 0, contentWidth, contentHeight);
     buildControls(catNames, locationTitles);
+
+    // The pop-up lists are windows of their own, which take the desktop's palette unless told otherwise.
+    for (QComboBox* box : {m_petPicker, m_locationPicker, m_sizePicker}) {
+        box->view()->setPalette(palette());
+        box->view()->window()->setPalette(palette());
+    }
 }
 
 void SettingsWindow::buildControls(const QStringList& catNames, const QStringList& locationTitles)

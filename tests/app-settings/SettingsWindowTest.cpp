@@ -1,6 +1,7 @@
 #include "SettingsWindow.h"
 #include "PlaygroundView.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -315,6 +316,16 @@ TEST(SettingsWindow, StaysLightUnderADarkDesktopTheme)
         }
     };
     expectLight();
+    // The pop-up lists too, though they are windows of their own: an entry that is not the current one is
+    // drawn light.
+    window.show();
+    for (QComboBox* box : {window.petPicker(), window.locationPicker(), window.sizePicker()}) {
+        box->setCurrentIndex(0);
+        box->showPopup();
+        const QImage list = box->view()->window()->grab().toImage();
+        box->hidePopup();
+        EXPECT_GT(list.pixelColor(list.width() - 6, list.height() - 8).lightness(), 200);
+    }
     // A theme change while the window exists changes nothing either.
     QApplication::setPalette(QPalette(QColor(20, 20, 20)));
     expectLight();
