@@ -99,7 +99,7 @@ int main(int argc, char** argv)
     SystemClock clock;
     QtScreens screens;
     PetLife life;
-    life.setWanderingEnabled(false); // stays where the test clicks it
+    life.setWanderingEnabled(false);
     Companion companion = Companion::biscuit;
 
     auto* view = new DesktopPetView(clock, screens);
@@ -164,9 +164,8 @@ int main(int argc, char** argv)
             }
             life.facingLeft = direction < 0;
             life.gaitPhase += 12 * 0.08 * dt;
-        } else {
-            life.step(dt, false);
         }
+        // Otherwise the life stands still, so the points the test clicks stay on (and off) the cat.
         static const QImage first = frameImage();
         if (still)
             view->updateFrame(first, PetLife(), companion, false);

@@ -25,6 +25,7 @@ trap cleanup EXIT
 
 fail() {
     echo "$mode: $*" >&2
+    echo "pointer: $(xdotool getmouselocation 2>&1); focus: $(xdotool getwindowfocus 2>&1)" >&2
     echo "--- demo output" >&2
     cat "$work/demo.out" "$work/demo.err" >&2 2>/dev/null || true
     exit 1
@@ -87,11 +88,11 @@ wait_for 10 shows_green_around_the_cat ||
          "(cat at $cat_x,$cat_y: $(pixel "$cat_x" "$cat_y"))"
 
 # A click on a transparent pixel passes through to the window beneath.
-xdotool mousemove "$clear_x" "$clear_y" click 1
+xdotool mousemove --sync "$clear_x" "$clear_y" click 1
 wait_for 10 grep -q "^beneath click $clear_x $clear_y\$" "$work/demo.out" ||
     fail "the click on a transparent pixel at $clear_x,$clear_y did not reach the window beneath"
 # A click on the cat reaches the view.
-xdotool mousemove "$cat_x" "$cat_y" click 1
+xdotool mousemove --sync "$cat_x" "$cat_y" click 1
 wait_for 10 grep -qx tap "$work/demo.out" || fail "the click on the cat at $cat_x,$cat_y was not a tap"
 if [ "$(grep -c '^beneath click' "$work/demo.out")" != 1 ]; then fail "the click on the cat also reached beneath"; fi
 
