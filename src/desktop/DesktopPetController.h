@@ -1,0 +1,133 @@
+#pragma once
+
+#include "Companion.h"
+#include "Screens.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QPointF>
+#include <QRectF>
+
+#include <memory>
+#include <optional>
+
+class Clock;
+class DesktopPetPanel;
+class DesktopPetView;
+class DesktopPropView;
+class PetLife;
+class SettingsStore;
+
+// Places the desktop cat: which screen it lives on, at which height, and where along that screen's
+// visible width its panel goes for the pet's simulated position; carries it while the user drags it;
+// and keeps the placement and the cat's size in the stored settings so the cat comes back where it was
+// left. Owns the cat's panel and view and the prop panel and view; the application drives it every
+// frame and installs the view's callbacks.
+//
+// Geometry is in the design's global coordinates (points, origin at the primary screen's bottom-left,
+// y up); the panels are placed in Qt's through `Screens`. `settings`, `screens` and `clock` must outlive
+// the controller.
+class DesktopPetController {
+public:
+    // Panel content sizes, points.
+    static constexpr double panelWidth = 220;
+    static constexpr double panelHeight = 192;
+    static constexpr double propPanelSide = 20;
+    // The cat's size on the desktop, points.
+    static constexpr double minimumSize = 48;
+    static constexpr double maximumSize = 144;
+    static constexpr double compactSize = 64;       // what the one-time migration stores
+    static constexpr double formerDefaultSize = 96; // migrated to compactSize
+    // Where the cat walks when there is no screen at all, points.
+    static constexpr QRectF fallbackTravelFrame{0, 0, 1000, 700};
+    // The pet's horizontal position, as a fraction of the travel width.
+    static constexpr double minimumPosition = 0.06;
+    static constexpr double maximumPosition = 0.94;
+    static constexpr double positionSpan = maximumPosition - minimumPosition;
+    static constexpr double defaultPosition = 0.45;
+    // Width of the visible frame the panel's left edge cannot use, points.
+    static constexpr double viewWidthOutsideTravel = 220;
+    // The prop panel's origin relative to the cat panel's (points): the panel's centre minus half the
+    // prop panel in x, a little above the panel's bottom in y.
+    static constexpr QPointF propOffset{panelWidth / 2 - propPanelSide / 2, 10};
+
+    // Stored settings.
+    static constexpr char positionKey[] = "desktopPetPosition";
+    static constexpr char heightKey[] = "desktopPetY";
+    static constexpr char screenKey[] = "desktopPetScreen";
+    static constexpr char sizeKey[] = "desktopPetSize";
+    static constexpr char pinnedKey[] = "desktopPetPinned";
+    static constexpr char sizeMigratedKey[] = "compactDesktopSizeV2";
+
+    // Reads the stored placement and size (migrating the size once), chooses the screen and builds the
+    // panels, hidden.
+    DesktopPetController(SettingsStore& settings, Screens& screens, Clock& clock);
+    ~DesktopPetController();
+    DesktopPetController(const DesktopPetController&) = delete;
+    DesktopPetController& operator=(const DesktopPetController&) = delete;
+
+    void show();
+    // Takes both panels off screen; a held cat is released first.
+    void hide();
+    // Points; clamped to minimumSize...maximumSize and stored.
+    void setSize(double size);
+    // Stores the pet's position (as given), the height and the screen.
+    void save(double position);
+    // Keeps the cat on its screen if that is still attached, else moves it to the main screen.
+    void screensChanged();
+    // One frame: hands the view its frame, places the panel for the life's position (unless the cat is
+    // carried), decides whether the panel takes the mouse (over the cat's visible pixels, or anywhere
+    // during a press), and shows, moves or hides the prop panel. Does nothing while the cat's panel is
+    // hidden; allocates nothing of its own.
+    void update(const PetLife& life, const QImage& sprite, Companion companion, bool reduceMotion);
+
+    // Call when a hold starts, before the first drag(to).
+    void beginDrag();
+    // Moves the panel under the pointer `to` (design coordinates), possibly onto another screen, and
+    // returns the pet's new position for PetLife::carry.
+    double drag(QPointF to);
+
+    // The visible frame of the cat's screen, or the fallback frame without one.
+    QRectF travelFrame() const;
+    // Horizontal room for the panel's left edge, points, at least 1.
+    double travelWidth() const;
+    // Walk cycles per unit of PetLife::position.
+    double gaitCycles() const;
+    bool isVisible() const;
+    // The stored position, clamped to minimumPosition...maximumPosition; defaultPosition when absent or
+    // not a number.
+    double storedPosition() const;
+    bool pinned() const { return m_pinned; }
+    double size() const { return m_size; }
+    double baseY() const { return m_baseY; }
+    QPointF dragOffset() const { return m_dragOffset; }
+    const std::optional<Screen>& screen() const { return m_screen; }
+
+    DesktopPetPanel& panel() const { return *m_panel; }
+    DesktopPetView& view() const { return *m_view; }
+    DesktopPetPanel& propPanel() const { return *m_propPanel; }
+    DesktopPropView& propView() const { return *m_propView; }
+
+    // The cat panel's frame, design coordinates.
+    QRectF panelFrame() const;
+    // The panel's x (design) for a pet position.
+    double panelX(double position) const;
+
+private:
+    void constrainPlacement();
+    void placePanel(DesktopPetPanel& panel, QPointF designOrigin, double height) const;
+    QPoint nativeOrigin(QPointF designOrigin, double height) const;
+    double petTop() const;
+
+    std::unique_ptr<DesktopPetPanel> m_panel;
+    DesktopPetView* m_view;
+    std::unique_ptr<DesktopPetPanel> m_propPanel;
+    DesktopPropView* m_propView;
+    SettingsStore& m_defaults;
+    std::optional<Screen> m_screen;
+    double m_baseY = 0;
+    QPointF m_dragOffset;
+    bool m_pinned = false;
+    double m_size = minimumSize;
+    Screens& m_screens;
+};
