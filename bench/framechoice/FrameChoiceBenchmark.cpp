@@ -22,14 +22,10 @@ constexpr double gaitCycles = 12;    // cycles per unit of travel
 
 Sprite syntheticSprite()
 {
-    const char* keys[] = {"idleFront", "idleLeft", "idleRight", "walkLeft",  "walkRight",
-                          "runLeft",   "runRight", "playLeft",  "playRight", "eat",
-                          "sleep",     "pet",      "carry",     "groom"};
     Sprite sprite;
     sprite.personality = 0.23;
-    for (const char* key : keys) {
-        const bool gait = QByteArray(key).startsWith("walk") || QByteArray(key).startsWith("run") ||
-                          QByteArray(key).startsWith("play");
+    for (PetAnimation key : PetAnimations::allCases) {
+        const bool gait = key != PetAnimation::carry && PetAnimations::movesBodily(key);
         const int count = gait ? 64 : 6;
         SpriteSequence sequence;
         for (int i = 0; i < count; ++i) {
@@ -111,7 +107,7 @@ void BM_SpriteImage(benchmark::State& state)
 }
 BENCHMARK(BM_SpriteImage);
 
-// A view's tick over the recorded minute: frame choice, its key, the transition update and, when
+// A view's tick over the recorded minute: frame choice, the transition update and, when
 // `render` is set, the picture to draw.
 void tick(benchmark::State& state, bool render)
 {
@@ -123,10 +119,7 @@ void tick(benchmark::State& state, bool render)
     for (auto _ : state) {
         const PetLife& life = lives[i];
         const QImage image = sprite.image(life, gaitCycles, gaitPhase(life));
-        const std::string_view animation = life.animationKey();
-        const QString key = QLatin1String("biscuit:") +
-                            QLatin1String(animation.data(), static_cast<qsizetype>(animation.size()));
-        transition.update(image, key, time, true);
+        transition.update(image, {Companion::biscuit, life.animationKey()}, time, true);
         if (render)
             benchmark::DoNotOptimize(transition.rendered(time));
         else
@@ -157,11 +150,11 @@ BENCHMARK(BM_FrameChoiceTransitionAndRendered);
 void BM_TransitionRenderedWhileFading(benchmark::State& state)
 {
     const Sprite& sprite = benchSprite();
-    const QImage idle = sprite.atlas.sequence("idleFront")->frames.front();
-    const QImage eat = sprite.atlas.sequence("eat")->frames.front();
+    const QImage idle = sprite.atlas.sequence(PetAnimation::idleFront)->frames.front();
+    const QImage eat = sprite.atlas.sequence(PetAnimation::eat)->frames.front();
     SpriteTransition transition;
-    transition.update(idle, QStringLiteral("biscuit:idleFront"), 0, true);
-    transition.update(eat, QStringLiteral("biscuit:eat"), 1, true);
+    transition.update(idle, {Companion::biscuit, PetAnimation::idleFront}, 0, true);
+    transition.update(eat, {Companion::biscuit, PetAnimation::eat}, 1, true);
     for (auto _ : state)
         benchmark::DoNotOptimize(transition.rendered(1.08));
 }

@@ -1,10 +1,9 @@
 #include "DrawingSurface.h"
-#include "LivingPetView.h"
-#include "SystemClock.h"
+#include "PetScene.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QGuiApplication>
 
 #include <atomic>
 #include <cstdlib>
@@ -48,19 +47,18 @@ PetLife busyLife()
     return life;
 }
 
-// Paints `life` again and again into a surface the view's size; reports the heap allocations per frame.
+// Lays out and paints `life` again and again into a surface of a view's size; reports the heap
+// allocations per frame.
 void paintFrames(benchmark::State& state, bool compact, const PetLife& life)
 {
-    SystemClock clock;
-    LivingPetView view(clock);
-    view.setCompact(compact);
-    view.resize(view.sizeHint());
-    view.update(frame(), life, Companion::biscuit);
-    auto surface = DrawingSurface::create(view.width(), view.height());
+    const PetSceneOptions options{.compact = compact, .reduceMotion = false};
+    const QSizeF size = PetSceneLayout::metrics(compact).size;
+    const PetSceneModel model{frame(), life, Companion::biscuit, std::nullopt};
+    auto surface = DrawingSurface::create(int(size.width()), int(size.height()));
     const long before = allocations;
     for (auto _ : state) {
         surface->save();
-        view.draw(*surface);
+        PetScene::drawScene(*surface, model, PetSceneLayout::of(size, model, options));
         surface->restore();
     }
     state.counters["allocs/frame"] = double(allocations - before) / double(state.iterations());
@@ -96,7 +94,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

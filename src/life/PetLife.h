@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoxReveal.h"
+#include "PetAnimation.h"
 #include "PetAttack.h"
 
 #include <array>
@@ -59,6 +60,7 @@ public:
     static constexpr double pounceDuration = 0.55;      // s
     static constexpr double batDuration = 1.0;          // s
     static constexpr double treatReachDistance = 0.012; // width fraction
+    static constexpr double gaitPhasePerUnit = 12;      // gaitPhase gained per unit of travel
     static constexpr double eatDuration = 1.15;         // s
     static constexpr double reminderInterval = 900.0;   // s of visible awake time
     static constexpr double turnPause = 0.08;           // s a moving pet stands still to turn round
@@ -99,7 +101,7 @@ public:
     bool facingLeft = false;
     double time = 0;      // s since the life began
     double poseTime = 0;  // s since the current pose began; drives every animation curve
-    double gaitPhase = 0; // 12 × the travelled width fraction
+    double gaitPhase = 0; // gaitPhasePerUnit × the travelled width fraction
     std::optional<double> treat;
     std::optional<double> toy;
     // Speech-bubble text. Always one of the life's own static texts (or another string literal): the
@@ -188,9 +190,11 @@ public:
     double toyLift() const; // drawing units
     double hop() const;     // drawing units
     double stretch() const; // vertical factor, 1 unchanged
-    std::string_view animationKey() const;
+    // The animation to show: the sprite sequence frames are chosen from.
+    PetAnimation animationKey() const;
     // Time within the sequence of `duration` seconds at which to pick this frame.
-    double spriteClock(double duration, double personality = 0, double gaitCyclesPerUnit = 12) const;
+    double spriteClock(double duration, double personality = 0,
+                       double gaitCyclesPerUnit = gaitPhasePerUnit) const;
 
 private:
     double nextRandom();

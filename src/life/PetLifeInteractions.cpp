@@ -173,7 +173,8 @@ void PetLife::calm()
     poseTime = 0;
     m_calmStartedAt = time;
     m_deadline = time + calmDuration;
-    m_calmClosingMessage = PetLifeTexts::reminders[static_cast<std::size_t>(m_reminderIndex % 6)];
+    m_calmClosingMessage =
+        PetLifeTexts::reminders[static_cast<std::size_t>(m_reminderIndex % PetLifeTexts::reminderCount)];
     m_reminderIndex += 1;
     m_nextReminder = m_visibleAwakeTime + reminderInterval; // the pause counts as a reminder
     message = m_calmClosingMessage;

@@ -178,45 +178,45 @@ double PetLife::stretch() const
     return 1.0;
 }
 
-std::string_view PetLife::animationKey() const
+PetAnimation PetLife::animationKey() const
 {
     switch (m_mood) {
     case Mood::idle:
         if (m_frontUntil > time)
-            return "idleFront";
-        return facingLeft ? "idleLeft" : "idleRight";
+            return PetAnimation::idleFront;
+        return facingLeft ? PetAnimation::idleLeft : PetAnimation::idleRight;
     case Mood::wandering:
         if (turning())
-            return "idleFront";
-        return facingLeft ? "walkLeft" : "walkRight";
+            return PetAnimation::idleFront;
+        return facingLeft ? PetAnimation::walkLeft : PetAnimation::walkRight;
     case Mood::chasing:
     case Mood::playChasing:
         if (turning())
-            return "idleFront";
-        return facingLeft ? "runLeft" : "runRight";
+            return PetAnimation::idleFront;
+        return facingLeft ? PetAnimation::runLeft : PetAnimation::runRight;
     case Mood::eating:
-        return "eat";
+        return PetAnimation::eat;
     case Mood::sleeping:
-        return "sleep";
+        return PetAnimation::sleep;
     case Mood::petted:
-        return "pet";
+        return PetAnimation::pet;
     case Mood::carried:
-        return "carry";
+        return PetAnimation::carry;
     case Mood::stalking:
     case Mood::pouncing:
     case Mood::batting:
-        return facingLeft ? "playLeft" : "playRight";
+        return facingLeft ? PetAnimation::playLeft : PetAnimation::playRight;
     case Mood::grooming:
-        return "groom";
+        return PetAnimation::groom;
     case Mood::happy:
     case Mood::calming:
     case Mood::arriving:
     case Mood::startled:
     case Mood::annoyed:
     case Mood::attacking:
-        return "idleFront";
+        return PetAnimation::idleFront;
     }
-    return "idleFront";
+    return PetAnimation::idleFront;
 }
 
 double PetLife::spriteClock(double duration, double personality, double gaitCyclesPerUnit) const
@@ -229,7 +229,7 @@ double PetLife::spriteClock(double duration, double personality, double gaitCycl
     case Mood::playChasing: {
         // The clock follows the distance walked; a run stride is longer than a walk stride.
         const double f = m_mood == Mood::wandering ? 1.0 : PetMotion::walkStride / PetMotion::runStride;
-        const double cycles = gaitCyclesPerUnit * gaitPhase / 12 * f;
+        const double cycles = gaitCyclesPerUnit * gaitPhase / gaitPhasePerUnit * f;
         return (cycles - std::trunc(cycles)) * duration;
     }
     case Mood::idle:

@@ -18,7 +18,6 @@ constexpr double groomingDuration = 3.2;  // s
 constexpr double groomChance = 0.32;      // per idle timer
 constexpr double wanderTimeLimit = 25;    // s at movement scale 1
 constexpr double playChaseTimeLimit = 12; // s at movement scale 1
-constexpr double gaitPerWidth = 12;       // gaitPhase units per travelled width
 
 struct Gait {
     double topSpeed;     // widths per second at movement scale 1
@@ -117,12 +116,12 @@ void PetLife::travel(double d)
             m_deadline = time + 2.0 + 4.0 * nextRandom();
             break;
         }
-        gaitPhase += gaitPerWidth * dist;
+        gaitPhase += gaitPhasePerUnit * dist;
         return;
     }
 
     position += leftward ? -len : len;
-    gaitPhase += gaitPerWidth * len;
+    gaitPhase += gaitPhasePerUnit * len;
 }
 
 void PetLife::expireTimer()
@@ -220,7 +219,8 @@ void PetLife::expireTimer()
 
 void PetLife::remind()
 {
-    message = PetLifeTexts::reminders[static_cast<std::size_t>(m_reminderIndex % 6)];
+    message =
+        PetLifeTexts::reminders[static_cast<std::size_t>(m_reminderIndex % PetLifeTexts::reminderCount)];
     messageUntil = time + 10.0;
     m_reminderIndex += 1;
     m_nextReminder = m_visibleAwakeTime + reminderInterval;

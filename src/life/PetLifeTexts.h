@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 // Every text the life puts into its speech bubble. Static storage, so the life can point at them.
@@ -27,5 +28,6 @@ inline constexpr std::array<std::string_view, 6> reminders = {
     "A bug isn’t your worth.",      "One small step is enough.",  "It’s okay to take a break.",
     "Pause before the next reply.", "Get some water. I’ll wait.", "We can try again, slowly.",
 };
+inline constexpr std::int64_t reminderCount = std::int64_t(reminders.size());
 
 } // namespace PetLifeTexts

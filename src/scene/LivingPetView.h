@@ -5,6 +5,8 @@
 #include "GaitClock.h"
 #include "PetGestures.h"
 #include "PetLife.h"
+#include "PetSceneLayout.h"
+#include "PetSceneModel.h"
 #include "SpriteTransition.h"
 
 #include <QImage>
@@ -15,13 +17,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string_view>
 
 class DrawingSurface;
 
 // Shows the pet in the touch strip (compact, 260 × 30) or in a larger rounded scene (regular, 376 × 172),
 // and turns taps, strokes and holds on it into pet actions. It never changes the life itself: it reports
-// through its callbacks and waits for the next update.
+// through its callbacks and waits for the next frame. It lays the scene out whenever its input changes
+// (frame, size, layout, carry point), so hit tests hold from the first frame on, painted or not.
 class LivingPetView : public QWidget {
     Q_OBJECT
 public:
@@ -29,24 +31,32 @@ public:
     explicit LivingPetView(Clock& clock, QWidget* parent = nullptr);
     ~LivingPetView() override;
 
-    // Hands the view this tick's frame, the life and the cat.
-    void update(const QImage& sprite, const PetLife& life, Companion companion);
+    // Hands the view this tick's frame (null: none yet), the life, the cat and whether motion is to be
+    // reduced (no fades, shakes, hops or sways); the view keeps the last value it was given.
+    void updateFrame(const QImage& sprite, const PetLife& life, Companion companion, bool reduceMotion);
 
-    bool compact() const { return m_compact; }
+    bool compact() const { return m_options.compact; }
     void setCompact(bool compact);
+    bool reduceMotion() const { return m_options.reduceMotion; }
 
-    const PetLife& life() const { return m_life; }
-    Companion companion() const { return m_companion; }
+    const PetLife& life() const { return m_model.life; }
+    Companion companion() const { return m_model.companion; }
     const std::optional<QImage>& sprite() const { return m_sprite; }
-    QRectF petRect() const { return m_petRect; }
-    double travelOrigin() const { return m_travelOrigin; }
-    double travelWidth() const { return m_travelWidth; }
-    std::optional<QPointF> carryPoint() const { return m_carryPoint; }
+    const PetSceneLayout& layout() const { return m_layout; }
+    QRectF petRect() const { return m_layout.petRect; }
+    double travelOrigin() const { return m_layout.travelOrigin; }
+    double travelWidth() const { return m_layout.travelWidth; }
+    std::optional<QPointF> carryPoint() const { return m_model.carryPoint; }
     bool stroking() const { return m_stroking; }
 
-    // Advanced by the application's refresh.
+    // Walk cycles across this view's travel width: the cadence for its gait clock and frame choice.
+    double gaitCyclesPerUnit() const;
+
+    // Advanced by the application's refresh (Sprite::frame).
     GaitClock gaitClock;
 
+    // Called when a hold on the pet begins. The controller picks the pet up and hands the carried life
+    // back through updateFrame before it returns; a view whose life is then not carrying drops the hold.
     std::function<void()> onPickUp;
     std::function<void(double)> onCarry;
     std::function<void()> onPutDown;
@@ -56,14 +66,15 @@ public:
 
     QSize sizeHint() const override;
 
-    // Paints the scene into `context`, a surface of the view's size (bottom-left origin).
-    void draw(DrawingSurface& context);
+    // Paints the scene as laid out into `context`, a surface of the view's size (bottom-left origin).
+    void draw(DrawingSurface& context) const;
 
     // Strip position (0...1, clamped to [0.06, 0.94]) whose pet centre would be under x.
-    double stripPosition(double x) const;
+    double stripPosition(double x) const { return m_layout.stripPosition(x); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -72,8 +83,7 @@ protected:
 
 private:
     QPointF scenePoint(QPointF widgetPoint) const;
-    bool inHitArea(QPointF point) const;
-    bool inStrokeArea(QPointF point) const;
+    void layOut();
 
     void tap(QPointF point);
     void stroke(PetGestures::State state, QPointF point);
@@ -81,20 +91,13 @@ private:
     void moveCarry(QPointF point);
     void endCarry();
 
-    std::optional<QImage> m_sprite;
-    PetLife m_life;
-    bool m_compact = false;
-    Companion m_companion = Companion::biscuit;
-    std::optional<QPointF> m_carryPoint;
-    QRectF m_petRect;
-    double m_travelOrigin = 4;
-    double m_travelWidth = 1;
+    std::optional<QImage> m_sprite; // this tick's frame as handed in
+    PetSceneModel m_model;          // what is drawn: the cross-faded picture, life, cat, carry point
+    PetSceneOptions m_options;
+    PetSceneLayout m_layout;
     bool m_stroking = false;
     double m_lastStroke;
     SpriteTransition m_transition;
-    QString m_key; // "<cat>:<animation>" of the last update
-    Companion m_keyCompanion = Companion::biscuit;
-    std::string_view m_keyAnimation;
 
     Clock& m_clock;
     std::unique_ptr<PetGestures::Recognizers> m_gestures;

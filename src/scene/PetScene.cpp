@@ -2,6 +2,8 @@
 
 #include "BoxArt.h"
 #include "PetMotion.h"
+#include "SceneColors.h"
+#include "SpriteCanvas.h"
 
 #include <algorithm>
 #include <array>
@@ -15,6 +17,10 @@ namespace {
 constexpr std::array<std::string_view, 4> heartMark = {".x.x.", "xxxxx", ".xxx.", "..x.."};
 constexpr std::array<std::string_view, 3> angerMark = {"x.x", "...", "x.x"};
 constexpr std::array<std::string_view, 5> sleepLetter = {"xxxxx", "...x.", "..x..", ".x...", "xxxxx"};
+constexpr std::array<std::string_view, 6> floatingHeart = {".xx.xx.", "xxxxxxx", "xxxxxxx",
+                                                           ".xxxxx.", "..xxx..", "...x..."};
+
+constexpr double panelRadius = 15; // of the regular layout's speech panel
 
 constexpr double sleepCycle = 3.5; // s for one letter to drift up and fade
 
@@ -30,6 +36,12 @@ double boxRadius(bool compact)
 double fraction(double x)
 {
     return x - std::floor(x);
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
+    return color;
 }
 
 // The y axis points up, so a rect's lowest edge is its y.
@@ -196,6 +208,86 @@ void drawPet(DrawingSurface& context, const QImage& image, const QRectF& rect, c
     context.restore();
 }
 
+void drawScene(DrawingSurface& context, const PetSceneModel& model, const PetSceneLayout& layout)
+{
+    const PetSceneLayout::Metrics& m = layout.metrics();
+    const bool compact = layout.options.compact;
+    const bool reduceMotion = layout.options.reduceMotion;
+    const PetLife& life = model.life;
+    const QSizeF size = layout.size;
+    const QRectF bounds(QPointF(0, 0), size);
+
+    context.save();
+    context.clip(bounds);
+    if (m.cornerRadius > 0)
+        context.clipRoundedRect(bounds, m.cornerRadius);
+    drawBackground(context, size, compact);
+    // Everything after the background shakes with the puff.
+    if (layout.shake != 0)
+        context.translate(layout.shake, 0);
+
+    if (!layout.hasPet) {
+        context.restore();
+        return;
+    }
+
+    context.setInterpolation(DrawingSurface::Interpolation::none);
+    const QRectF& pet = layout.petRect;
+    const double b = layout.baseline;
+
+    if (layout.shadow) {
+        context.setFillColor(DrawingSurface::rgb(0.32, 0.27, 0.45, 0.12));
+        context.fillEllipse(*layout.shadow);
+    }
+    if (layout.propCenter)
+        drawProp(context, *layout.propCenter, m.propSize, life.toy.has_value());
+
+    drawPowerCharge(context, pet, life, model.companion, compact, reduceMotion);
+    drawPet(context, model.sprite, pet, life, compact, size.width(), size.height(), reduceMotion);
+    drawPowerBurst(context, size, pet, life, model.companion, compact, reduceMotion);
+
+    const double cx = pet.center().x();
+    if (life.affectionate()) {
+        const double q = m.heartPixel;
+        for (int k = 0; k < 3; ++k) {
+            const double f = fraction(life.poseTime * 0.6 + 0.3 * k);
+            context.setFillColor(withAlpha(SceneColors::systemPink, 1 - f));
+            drawMark(context, floatingHeart, cx + m.heartSpacing * (k - 1) - 3 * q, b + m.heartRise * f, q);
+        }
+    }
+
+    if (life.celebrates()) {
+        const double t = life.time;
+        const QColor colors[] = {SceneColors::systemPink, SceneColors::systemYellow,
+                                 SceneColors::systemPurple};
+        const double a = m.confettiSide;
+        for (int k = 0; k < 5; ++k) {
+            const double sway = std::sin(2.4 * k + t);
+            const double f = fraction(0.65 * t + 0.21 * k);
+            context.setFillColor(withAlpha(colors[k % 3], 1 - f));
+            const double px = cx + m.confettiSway * sway;
+            const double py = b + m.confettiRise * f;
+            context.fillRect(QRectF(px, py, a, a));
+            context.fillRect(QRectF(px - a, py, 3 * a, m.confettiBar));
+        }
+    }
+
+    if (layout.message) {
+        const QString message = QString::fromUtf8(layout.message->data(), qsizetype(layout.message->size()));
+        const QFont font = SceneColors::systemFont(m.fontSize);
+        if (layout.panel) {
+            context.setFillColor(DrawingSurface::gray(1, 0.8));
+            context.fillRoundedRect(*layout.panel, panelRadius);
+            context.drawText(message, layout.textRect, font, DrawingSurface::rgb(0.35, 0.27, 0.5),
+                             Qt::AlignHCenter | Qt::AlignTop);
+        } else {
+            context.drawText(message, layout.textRect, font, Qt::white, Qt::AlignLeft | Qt::AlignTop);
+        }
+    }
+
+    context.restore();
+}
+
 void drawProp(DrawingSurface& context, QPointF center, double size, bool toy)
 {
     const double d = size;
@@ -301,7 +393,8 @@ double spriteScale(QSizeF spriteSize, bool compact, double height)
 double gaitCyclesPerUnit(double width, double height, bool compact)
 {
     const SpriteLimits& l = limits(compact);
-    const double drawn = std::min(std::min(height - l.margin, l.cap) / 96, l.scaleCap) * 96;
+    constexpr double canvas = SpriteCanvas::side;
+    const double drawn = std::min(std::min(height - l.margin, l.cap) / canvas, l.scaleCap) * canvas;
     const double span = width - drawn - (compact ? 8 : 32);
     return std::max(span, 1.0) / std::max(drawn * PetMotion::walkStride, 1.0);
 }

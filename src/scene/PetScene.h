@@ -3,6 +3,8 @@
 #include "Companion.h"
 #include "DrawingSurface.h"
 #include "PetLife.h"
+#include "PetSceneLayout.h"
+#include "PetSceneModel.h"
 
 #include <QImage>
 #include <QPointF>
@@ -12,11 +14,15 @@
 #include <span>
 #include <string_view>
 
-// Stateless painters shared by every view of a pet: the pet with its squash, shake, tilt and reveal, its
-// pixel marks, the box it arrives in, the treat and toy, the puff's glow and burst, the background, and
-// the layout answers the views share. Bottom-left origin, sizes in view points; `compact` selects the
-// small touch-strip layout.
+// Stateless painters shared by every view of a pet: the whole scene, and its parts on their own (the pet
+// with its squash, shake, tilt and reveal, its pixel marks, the box it arrives in, the treat and toy, the
+// puff's glow and burst, the background), and the layout answers the views share. Bottom-left origin,
+// sizes in view points; `compact` selects the small touch-strip layout.
 namespace PetScene {
+
+// The whole scene as `layout` (PetSceneLayout::of the same model) places it: background, shadow, prop,
+// the puff's glow, the pet, the burst, hearts, confetti and the text. Clips to the layout's size.
+void drawScene(DrawingSurface& context, const PetSceneModel& model, const PetSceneLayout& layout);
 
 // Draws the pet's frame into `rect` (where the unscaled sprite goes), with its effects and marks.
 void drawPet(DrawingSurface& context, const QImage& image, const QRectF& rect, const PetLife& life,

@@ -4,10 +4,10 @@
 
 namespace SceneColors {
 
-QFont systemFont(double points)
+QFont systemFont(int pixels)
 {
     QFont font = QGuiApplication::font();
-    font.setPointSizeF(points);
+    font.setPixelSize(pixels);
     font.setWeight(QFont::Medium);
     return font;
 }

@@ -12,7 +12,8 @@ inline const QColor systemPink = QColor(255, 45, 85);
 inline const QColor systemYellow = QColor(255, 204, 0);
 inline const QColor systemPurple = QColor(175, 82, 222);
 
-// The application font at `points`, medium weight.
-QFont systemFont(double points);
+// The application font, medium weight, `pixels` logical pixels high: the scene's text sizes are in the
+// view's own units, whatever the screen's resolution.
+QFont systemFont(int pixels);
 
 } // namespace SceneColors

@@ -1,6 +1,7 @@
 #include "CatGait.h"
 
 #include "PetMotion.h"
+#include "SpriteCanvas.h"
 
 #include <cmath>
 #include <numbers>
@@ -18,7 +19,7 @@ struct Constants {
 
 constexpr Constants walkConstants{PetMotion::walkStride, 0.66, {0, 0.22, 0.5, 0.72}, 5};
 constexpr Constants runConstants{PetMotion::runStride, 0.44, {0, 0.5, 0.5, 0}, 8};
-constexpr double canvasWidth = 96; // px
+constexpr double canvasWidth = SpriteCanvas::side; // px
 
 const Constants& constants(Kind kind)
 {

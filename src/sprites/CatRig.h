@@ -4,6 +4,7 @@
 #include "CatSkin.h"
 #include "Companion.h"
 #include "Failure.h"
+#include "SpriteCanvas.h"
 #include "SpriteSequence.h"
 
 #include <QImage>
@@ -17,7 +18,7 @@
 // Renders walking, running and playing frames from one still side-view picture by bending its lowest
 // 30 rows around the cat's four leg anchors.
 struct CatRig {
-    static constexpr int side = 96;
+    static constexpr int side = SpriteCanvas::side;
     static constexpr int bentRows = 30; // rows 66..95 of memory (the lowest 30 of the picture)
     static constexpr int framesPerCycle = 64;
 

@@ -27,7 +27,7 @@ std::expected<Sprite, Failure> Sprite::create(Companion companion, const std::op
 QImage Sprite::makeIcon(const SpriteAtlas& atlas)
 {
     auto surface = SpriteAtlas::context(iconWidth, iconHeight);
-    const SpriteSequence* front = atlas.sequence("idleFront");
+    const SpriteSequence* front = atlas.sequence(PetAnimation::idleFront);
     if (!surface || !front || front->frames.empty())
         return {};
     const double width = atlas.size.width();

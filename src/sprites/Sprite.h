@@ -2,6 +2,7 @@
 
 #include "Companion.h"
 #include "Failure.h"
+#include "GaitClock.h"
 #include "PetLife.h"
 #include "SpriteAtlas.h"
 
@@ -34,4 +35,10 @@ struct Sprite {
     // at `phase` (a fraction of one gait cycle, from the view's gait clock) while it walks or runs without
     // turning. The image is shared with the atlas. Null only if the atlas lacks the sequence.
     QImage image(const PetLife& life, double gaitCyclesPerUnit, std::optional<double> phase) const;
+
+    // The frame a view shows for `life` this tick, the one per-frame step every view goes through:
+    // advances the view's `gaitClock` by the distance the life has travelled (a walk while wandering, a
+    // run in the other moving moods, nothing while standing) at `gaitCyclesPerUnit`, then picks the
+    // frame with image() at the resulting phase.
+    QImage frame(const PetLife& life, double gaitCyclesPerUnit, GaitClock& gaitClock) const;
 };

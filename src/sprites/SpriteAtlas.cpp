@@ -15,14 +15,16 @@ constexpr double fitSide = 92;  // px: the largest frame of a sheet just fits th
 constexpr double baseline = 2;  // px above the canvas's bottom edge
 constexpr int opaqueAlpha = 16; // alpha must exceed this for a pixel to count
 
-constexpr std::array<const char*, 6> mainSequences = {"idleFront", "walkRight", "idleRight",
-                                                      "sleep",     "eat",       "pet"};
+// The sequences cut from a cat's main sheet, whose frame table names them.
+constexpr std::array<PetAnimation, 6> mainSequences = {PetAnimation::idleFront, PetAnimation::walkRight,
+                                                       PetAnimation::idleRight, PetAnimation::sleep,
+                                                       PetAnimation::eat,       PetAnimation::pet};
 
-double mainFrameDuration(std::string_view name)
+double mainFrameDuration(PetAnimation animation)
 {
-    if (name == "sleep")
+    if (animation == PetAnimation::sleep)
         return 0.7;
-    if (name == "walkRight")
+    if (animation == PetAnimation::walkRight)
         return 0.14;
     return 0.18;
 }
@@ -75,9 +77,9 @@ std::unique_ptr<DrawingSurface> SpriteAtlas::context(int width, int height)
     return DrawingSurface::create(width, height);
 }
 
-const SpriteSequence* SpriteAtlas::sequence(std::string_view name) const
+const SpriteSequence* SpriteAtlas::sequence(PetAnimation animation) const
 {
-    const auto found = sequences.find(name);
+    const auto found = sequences.find(animation);
     return found == sequences.end() ? nullptr : &found->second;
 }
 
@@ -156,31 +158,32 @@ std::expected<SpriteAtlas, Failure> SpriteAtlas::create(Companion companion, con
 
     double maxWidth = 1;
     double maxHeight = 1;
-    for (const char* name : mainSequences) {
-        const auto entry = table->find(std::string_view(name));
+    for (PetAnimation animation : mainSequences) {
+        const std::string name(PetAnimations::name(animation));
+        const auto entry = table->find(name);
         if (entry == table->end() || entry->second.size() != 4)
-            return std::unexpected(invalid(std::string("Expected four frames for ") + name));
+            return std::unexpected(invalid("Expected four frames for " + name));
         for (const FrameRect& rect : entry->second) {
             if (!rect.fits(sheet->width(), sheet->height()))
-                return std::unexpected(invalid(std::string("Invalid ") + name + " frame bounds"));
+                return std::unexpected(invalid("Invalid " + name + " frame bounds"));
             maxWidth = std::max(maxWidth, double(rect.width));
             maxHeight = std::max(maxHeight, double(rect.height));
         }
     }
 
     const double scale = std::min(fitSide / maxWidth, fitSide / maxHeight);
-    for (const char* name : mainSequences) {
-        auto sequence = normalizeAll(*sheet, table->find(std::string_view(name))->second, scale,
-                                     std::vector<double>(4, mainFrameDuration(name)));
+    for (PetAnimation animation : mainSequences) {
+        auto sequence = normalizeAll(*sheet, table->find(PetAnimations::name(animation))->second, scale,
+                                     std::vector<double>(4, mainFrameDuration(animation)));
         if (!sequence)
             return std::unexpected(sequence.error());
-        atlas.sequences[name] = std::move(*sequence);
+        atlas.sequences[animation] = std::move(*sequence);
     }
 
     auto groom = GroomingArtwork::loadGroom(companion, folder);
     if (!groom)
         return std::unexpected(groom.error());
-    atlas.sequences["groom"] = std::move(*groom);
+    atlas.sequences[PetAnimation::groom] = std::move(*groom);
 
     const auto hugSheet = decodeImage(fileIn(folder, companion.hugStem(), ".png"));
     if (!hugSheet)
@@ -197,9 +200,9 @@ std::expected<SpriteAtlas, Failure> SpriteAtlas::create(Companion companion, con
     auto carry = normalizeAll(*hugSheet, hugEntry->second, fitSide / largestSide, {0.28, 0.2, 0.28, 0.2});
     if (!carry)
         return std::unexpected(carry.error());
-    atlas.sequences["carry"] = std::move(*carry);
+    atlas.sequences[PetAnimation::carry] = std::move(*carry);
 
-    atlas.originalSide = atlas.sequences["idleRight"];
+    atlas.originalSide = atlas.sequences[PetAnimation::idleRight];
     const auto rig = CatRig::create(atlas.originalSide.frames.front(), companion);
     if (!rig)
         return std::unexpected(rig.error());
@@ -212,20 +215,20 @@ std::expected<SpriteAtlas, Failure> SpriteAtlas::create(Companion companion, con
     auto play = rig->playFrames();
     if (!play)
         return std::unexpected(play.error());
-    atlas.sequences["walkRight"] = std::move(*walk);
-    atlas.sequences["runRight"] = std::move(*run);
-    atlas.sequences["playRight"] = std::move(*play);
+    atlas.sequences[PetAnimation::walkRight] = std::move(*walk);
+    atlas.sequences[PetAnimation::runRight] = std::move(*run);
+    atlas.sequences[PetAnimation::playRight] = std::move(*play);
 
-    constexpr std::array<std::pair<const char*, const char*>, 4> mirrors = {{
-        {"walkLeft", "walkRight"},
-        {"runLeft", "runRight"},
-        {"playLeft", "playRight"},
-        {"idleLeft", "idleRight"},
+    constexpr std::array<std::pair<PetAnimation, PetAnimation>, 4> mirrors = {{
+        {PetAnimation::walkLeft, PetAnimation::walkRight},
+        {PetAnimation::runLeft, PetAnimation::runRight},
+        {PetAnimation::playLeft, PetAnimation::playRight},
+        {PetAnimation::idleLeft, PetAnimation::idleRight},
     }};
     for (const auto& [left, right] : mirrors) {
         const SpriteSequence* source = atlas.sequence(right);
         if (!source)
-            return std::unexpected(invalid(std::string("Missing ") + right));
+            return std::unexpected(invalid("Missing " + std::string(PetAnimations::name(right))));
         auto flipped = mirrored(*source);
         if (!flipped)
             return std::unexpected(flipped.error());

@@ -4,6 +4,8 @@
 #include "DrawingSurface.h"
 #include "Failure.h"
 #include "FrameTable.h"
+#include "PetAnimation.h"
+#include "SpriteCanvas.h"
 #include "SpriteSequence.h"
 
 #include <QRect>
@@ -20,18 +22,18 @@
 // cat's sheets, normalised, and completed by the gait rig and mirroring. Built once per cat and never
 // changed afterwards; copying it shares the frames.
 struct SpriteAtlas {
-    static constexpr int canvasSide = 96;
+    static constexpr int canvasSide = SpriteCanvas::side;
 
-    std::map<std::string, SpriteSequence, std::less<>> sequences;
-    SpriteSequence originalSide; // "idleRight" as cut from the main sheet
+    std::map<PetAnimation, SpriteSequence> sequences;
+    SpriteSequence originalSide; // idleRight as cut from the main sheet
     QSizeF size{canvasSide, canvasSide};
 
     // Builds the atlas of `companion` from `<resources>/CatSprites`.
     [[nodiscard]] static std::expected<SpriteAtlas, Failure> create(Companion companion,
                                                                     const QString& resources);
 
-    // The sequence stored under `name`, or nullptr.
-    const SpriteSequence* sequence(std::string_view name) const;
+    // The sequence of `animation`, or nullptr.
+    const SpriteSequence* sequence(PetAnimation animation) const;
 
     // A fresh transparent surface in the sprite pixel format; nullptr if it cannot be had.
     static std::unique_ptr<DrawingSurface> context(int width, int height);

@@ -15,3 +15,13 @@ QImage Sprite::image(const PetLife& life, double gaitCyclesPerUnit, std::optiona
         return {};
     return sequence->frames[static_cast<std::size_t>(index)];
 }
+
+QImage Sprite::frame(const PetLife& life, double gaitCyclesPerUnit, GaitClock& gaitClock) const
+{
+    std::optional<CatGait::Kind> kind;
+    if (life.moving())
+        kind = life.mood() == PetLife::Mood::wandering ? CatGait::Kind::walk : CatGait::Kind::run;
+    const double phase =
+        gaitClock.update(life.gaitPhase / PetLife::gaitPhasePerUnit, gaitCyclesPerUnit, kind);
+    return image(life, gaitCyclesPerUnit, phase);
+}

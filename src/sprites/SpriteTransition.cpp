@@ -5,31 +5,19 @@
 
 #include <QRectF>
 
-namespace {
-
-bool cutsAlways(const QString& key)
+bool SpriteTransition::mayFade(PetAnimation from, PetAnimation to)
 {
-    // The gait rig and the carry pose move the cat bodily: a fade would show two cats.
-    for (const char* word : {"walk", "run", "play", "carry"}) {
-        if (key.contains(QLatin1String(word), Qt::CaseSensitive))
-            return true;
-    }
-    return false;
+    return !PetAnimations::movesBodily(from) && !PetAnimations::movesBodily(to);
 }
 
-} // namespace
-
-bool SpriteTransition::mayFade(const QString& from, const QString& to)
-{
-    return !cutsAlways(from) && !cutsAlways(to);
-}
-
-void SpriteTransition::update(const QImage& image, const QString& newKey, double time, bool animate)
+void SpriteTransition::update(const QImage& image, Key newKey, double time, bool animate)
 {
     if (newKey != key) {
-        // A fade interrupted half-way continues from its half-way picture.
+        // A fade interrupted half-way continues from its half-way picture. Before the first key nothing
+        // is on screen to fade from.
         std::optional<QImage> onScreen = rendered(time);
-        if (mayFade(key, newKey) && animate)
+        const bool fades = key && mayFade(key->animation, newKey.animation);
+        if (fades && animate)
             source = std::move(onScreen);
         else
             source.reset();

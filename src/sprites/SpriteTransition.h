@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Companion.h"
+#include "PetAnimation.h"
+
 #include <QImage>
-#include <QString>
 
 #include <optional>
 
@@ -13,18 +15,25 @@
 struct SpriteTransition {
     static constexpr double fadeDuration = 0.16; // s
 
+    // Which cat shows which animation.
+    struct Key {
+        Companion companion = Companion::biscuit;
+        PetAnimation animation = PetAnimation::idleFront;
+        bool operator==(const Key&) const = default;
+    };
+
     std::optional<QImage> target; // the newest frame handed in
     std::optional<QImage> source; // frozen picture being faded out; absent when no fade runs
-    QString key;                  // animation key of the last update
+    std::optional<Key> key;       // key of the last update
     double started = 0;           // s on the caller's clock, when the current key began
 
-    // image: this tick's frame; key: the view's animation key; time: seconds on the caller's clock;
+    // image: this tick's frame; key: the view's cat and animation; time: seconds on the caller's clock;
     // animate: whether a fade is allowed at all.
-    void update(const QImage& image, const QString& key, double time, bool animate);
+    void update(const QImage& image, Key key, double time, bool animate);
 
     // The picture to draw at `time`; absent only before the first update.
     std::optional<QImage> rendered(double time) const;
 
-    // False when either key names a moving or held animation, which always cut.
-    static bool mayFade(const QString& from, const QString& to);
+    // False when either animation moves the cat bodily (PetAnimations::movesBodily), which always cuts.
+    static bool mayFade(PetAnimation from, PetAnimation to);
 };

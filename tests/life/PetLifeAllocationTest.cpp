@@ -129,7 +129,8 @@ TEST(PetLifeAllocation, CopyingAndAskingTheLifeNeverAllocates)
     EXPECT_EQ(allocationsIn([&] {
                   const PetLife copy = life;
                   sink += copy.spriteClock(0.72, 0.23, 12) + copy.stretch() + copy.hop() + copy.toyLift();
-                  sink += copy.bubble()->size() + copy.animationKey().size() + copy.description().size();
+                  sink += copy.bubble()->size() + PetAnimations::name(copy.animationKey()).size() +
+                          copy.description().size();
               }),
               0);
     EXPECT_GT(sink, 0);

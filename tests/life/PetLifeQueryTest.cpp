@@ -168,8 +168,8 @@ TEST(PetLifeQuery, AnimationKeys)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(PetLife::rawValue(c.mood)));
-        EXPECT_EQ(posed(c.mood, 1, false).animationKey(), c.right);
-        EXPECT_EQ(posed(c.mood, 1, true).animationKey(), c.left);
+        EXPECT_EQ(PetAnimations::name(posed(c.mood, 1, false).animationKey()), c.right);
+        EXPECT_EQ(PetAnimations::name(posed(c.mood, 1, true).animationKey()), c.left);
     }
 }
 
@@ -178,15 +178,16 @@ TEST(PetLifeQuery, TurningAndFreshlyPuffedPetsFaceTheViewer)
     PetLife life;
     stepFor(life, 2.0, false, 0.5); // starts a wander to the left: turns first
     ASSERT_EQ(life.mood(), Mood::wandering);
-    EXPECT_EQ(life.animationKey(), "idleFront");
+    EXPECT_EQ(PetAnimations::name(life.animationKey()), "idleFront");
     stepFor(life, 0.1);
-    EXPECT_EQ(life.animationKey(), "walkLeft");
+    EXPECT_EQ(PetAnimations::name(life.animationKey()), "walkLeft");
 
     PetLife arrived;
     arrived.emerge();
     stepFor(arrived, 1.5);
     ASSERT_EQ(arrived.mood(), Mood::idle);
-    EXPECT_EQ(arrived.animationKey(), "idleFront"); // faces the viewer after coming out of the box
+    EXPECT_EQ(PetAnimations::name(arrived.animationKey()),
+              "idleFront"); // faces the viewer after coming out of the box
 }
 
 TEST(PetLifeQuery, HopAndStretchCurves)

@@ -262,7 +262,7 @@ TEST(PetLifeStep, TurningRoundStopsThePetFirst)
     EXPECT_TRUE(life.facingLeft);
     EXPECT_EQ(life.turningUntil(), 0.08);
     EXPECT_TRUE(life.turning());
-    EXPECT_EQ(life.animationKey(), "idleFront");
+    EXPECT_EQ(PetAnimations::name(life.animationKey()), "idleFront");
     for (int i = 0; i < 4; ++i) { // 4 / 60 s < 0.08 s
         life.step(frame, false);
         EXPECT_EQ(life.position, 0.45);
@@ -271,7 +271,7 @@ TEST(PetLifeStep, TurningRoundStopsThePetFirst)
     stepFor(life, 0.1);
     EXPECT_FALSE(life.turning());
     EXPECT_LT(life.position, 0.45);
-    EXPECT_EQ(life.animationKey(), "runLeft");
+    EXPECT_EQ(PetAnimations::name(life.animationKey()), "runLeft");
 }
 
 TEST(PetLifeStep, TravelSpeedEasesTowardTheMoodsTopSpeed)
@@ -510,9 +510,9 @@ TEST(PetLifeStep, AfterThePuffThePetFacesTheViewer)
     ASSERT_TRUE(stepUntilMoodChanges(life));
     EXPECT_EQ(life.frontUntil(), life.time + 2.5);
     EXPECT_EQ(life.messageUntil, life.time + 3);
-    EXPECT_EQ(life.animationKey(), "idleFront");
+    EXPECT_EQ(PetAnimations::name(life.animationKey()), "idleFront");
     stepFor(life, 2.49);
-    EXPECT_EQ(life.animationKey(), "idleFront");
+    EXPECT_EQ(PetAnimations::name(life.animationKey()), "idleFront");
 }
 
 TEST(PetLifeStep, PlayInPlacePouncesWhereThePetStands)

@@ -1,7 +1,6 @@
 #include "LivingPetView.h"
 #include "DrawingSurface.h"
 #include "ManualClock.h"
-#include "MotionPreference.h"
 #include "PlaygroundView.h"
 
 #include <gtest/gtest.h>
@@ -61,14 +60,14 @@ struct StripFixture {
         setLife(life);
     }
 
-    // Hands the view a life and lays it out, as a tick would.
-    void setLife(const PetLife& life, Companion companion = Companion::biscuit, QColor color = Qt::red)
+    // Hands the view a life, as a tick would; the view lays itself out, nothing is painted.
+    void setLife(const PetLife& life, Companion companion = Companion::biscuit, QColor color = Qt::red,
+                 bool reduceMotion = false)
     {
-        view->update(solid(color), life, companion);
-        layOut();
+        view->updateFrame(solid(color), life, companion, reduceMotion);
     }
 
-    QImage layOut()
+    QImage paint()
     {
         auto surface = DrawingSurface::create(view->width(), view->height());
         view->draw(*surface);
@@ -115,7 +114,7 @@ TEST(LivingPetView, CompactGeometry)
     EXPECT_DOUBLE_EQ(pet.y(), 1);
 
     // The frame fills exactly that square; black strip around it.
-    const QImage image = strip.layOut();
+    const QImage image = strip.paint();
     EXPECT_EQ(image.pixelColor(229, 30 - 1 - 1), QColor(Qt::red));
     EXPECT_EQ(image.pixelColor(255, 30 - 1 - 27), QColor(Qt::red));
     EXPECT_EQ(image.pixelColor(228, 15), QColor(Qt::black));
@@ -264,9 +263,8 @@ TEST(LivingPetView, DirectTouchTapsToo)
 
 TEST(LivingPetView, ChangingTheCatCutsButAnAnimationChangeFades)
 {
-    MotionPreference::shared().setReduceMotion(false);
     const auto petColour = [](StripFixture& strip) {
-        const QImage image = strip.layOut();
+        const QImage image = strip.paint();
         const QPointF c = strip.view->petRect().center();
         return image.pixelColor(int(c.x()), int(30 - c.y()));
     };
@@ -286,6 +284,36 @@ TEST(LivingPetView, ChangingTheCatCutsButAnAnimationChangeFades)
     const QColor mid = petColour(strip);
     EXPECT_NEAR(mid.red(), 128, 2);
     EXPECT_NEAR(mid.blue(), 128, 2);
+}
+
+TEST(LivingPetView, ReducedMotionComesWithTheFrameAndCutsEveryChange)
+{
+    StripFixture strip;
+    PetLife eating = lifeIn(Mood::eating);
+    strip.setLife(eating, Companion::biscuit, Qt::blue, true);
+    EXPECT_TRUE(strip.view->reduceMotion());
+
+    PetLife idle = lifeIn(Mood::idle);
+    idle.time = eating.time;
+    strip.setLife(idle, Companion::biscuit, Qt::red, true);
+    const QPointF c = strip.view->petRect().center();
+    EXPECT_EQ(strip.paint().pixelColor(int(c.x()), int(30 - c.y())), QColor(Qt::red)); // cut, no fade
+
+    // The view keeps the last value it was given until the next frame says otherwise.
+    strip.setLife(idle, Companion::biscuit, Qt::red, false);
+    EXPECT_FALSE(strip.view->reduceMotion());
+}
+
+TEST(LivingPetView, ANullFrameMeansNoPetYet)
+{
+    StripFixture strip;
+    ASSERT_TRUE(strip.view->sprite().has_value());
+    strip.view->updateFrame(QImage(), lifeIn(Mood::idle), Companion::biscuit, false);
+    EXPECT_FALSE(strip.view->sprite().has_value());
+    const QImage image = strip.paint();
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 260; ++x)
+            ASSERT_EQ(image.pixelColor(x, y), QColor(Qt::black)) << x << "," << y;
 }
 
 TEST(PlaygroundView, FillsItsWholeBoundsUnderItsChildren)

@@ -81,7 +81,7 @@ TEST_P(GeneratedArt, sideViewLegsStandOnTheRigAnchors)
 {
     const Companion companion = GetParam();
     const SpriteAtlas atlas = load(companion);
-    const SpriteSequence* side = atlas.sequence("idleRight");
+    const SpriteSequence* side = atlas.sequence(PetAnimation::idleRight);
     ASSERT_NE(side, nullptr);
     ASSERT_FALSE(side->frames.empty());
     const QImage frame = side->frames.front().convertToFormat(QImage::Format_ARGB32);
@@ -102,7 +102,7 @@ TEST_P(GeneratedArt, walkingPawsNeverFloatOrSink)
 {
     const SpriteAtlas atlas = load(GetParam());
     for (const char* name : {"walkRight", "runRight", "walkLeft", "runLeft"}) {
-        const SpriteSequence* sequence = atlas.sequence(name);
+        const SpriteSequence* sequence = atlas.sequence(PetAnimations::named(name).value());
         ASSERT_NE(sequence, nullptr) << name;
         for (std::size_t i = 0; i < sequence->frames.size(); ++i)
             EXPECT_EQ(lowestOpaqueRow(sequence->frames[i].convertToFormat(QImage::Format_ARGB32)), ground)

@@ -48,7 +48,7 @@ Sprite spriteWith(int count, double each, double personality = 0.23)
             sequence.frames.push_back(labelledFrame(s, i));
             sequence.durations.push_back(each);
         }
-        sprite.atlas.sequences[animationKeys[s]] = sequence;
+        sprite.atlas.sequences[PetAnimations::named(animationKeys[s]).value()] = sequence;
     }
     return sprite;
 }
@@ -138,7 +138,7 @@ TEST(SpriteFrameChoice, EveryMoodShowsItsAnimationKey)
             SCOPED_TRACE(std::string(PetLife::rawValue(life.mood())));
             const QImage frame = sprite.image(life, 12, 0.3);
             ASSERT_FALSE(frame.isNull());
-            EXPECT_EQ(sequenceOf(frame), keyNumber(life.animationKey()));
+            EXPECT_EQ(sequenceOf(frame), keyNumber(PetAnimations::name(life.animationKey())));
         }
     }
 }
@@ -149,9 +149,38 @@ TEST(SpriteFrameChoice, WalkingFramesFollowTheGaitPhase)
     const PetLife life = walkingPet();
     ASSERT_TRUE(life.moving());
     ASSERT_FALSE(life.turning());
-    EXPECT_EQ(life.animationKey(), "runRight");
+    EXPECT_EQ(PetAnimations::name(life.animationKey()), "runRight");
     for (const auto& [phase, index] : {std::pair{0.0, 0}, {0.3, 1}, {0.5, 2}, {0.99, 3}})
         EXPECT_EQ(indexOf(sprite.image(life, 12, phase)), index) << phase;
+}
+
+TEST(SpriteFrameChoice, EachTickMovesTheViewsGaitClockByTheDistanceTravelled)
+{
+    const Sprite sprite = spriteWith(4, 0.18); // 0.72 s a cycle
+    PetLife running = walkingPet();            // chasing the treat: a run stride is 1 / 0.6 walk strides
+    GaitClock gait;
+    EXPECT_EQ(indexOf(sprite.frame(running, 10, gait)), 0); // nothing travelled yet
+    EXPECT_EQ(gait.previousKind, CatGait::Kind::run);
+    running.gaitPhase += 12 * 0.05; // 0.05 of the width at 10 cycles a width, 0.6 of them: 0.3 cycle
+    EXPECT_EQ(indexOf(sprite.frame(running, 10, gait)), 1); // 0.3 × 0.72 = 0.216 s
+    EXPECT_NEAR(gait.phase, 0.3, 1e-12);
+
+    PetLife walking;
+    walking.setMood(Mood::wandering);
+    walking.gaitPhase = running.gaitPhase;
+    ASSERT_FALSE(walking.turning());
+    GaitClock walkingGait;
+    sprite.frame(walking, 10, walkingGait);
+    walking.gaitPhase += 12 * 0.025; // a walk takes the whole cadence: 0.25 cycle
+    sprite.frame(walking, 10, walkingGait);
+    EXPECT_EQ(walkingGait.previousKind, CatGait::Kind::walk);
+    EXPECT_NEAR(walkingGait.phase, 0.25, 1e-12);
+
+    // Standing still leaves the phase where it was; the sprite clock chooses the frame.
+    const PetLife idle;
+    EXPECT_EQ(sprite.frame(idle, 10, walkingGait).cacheKey(),
+              sprite.image(idle, 10, std::nullopt).cacheKey());
+    EXPECT_NEAR(walkingGait.phase, 0.25, 1e-12);
 }
 
 TEST(SpriteFrameChoice, OtherwiseTheSpriteClockChooses)
@@ -179,7 +208,7 @@ TEST(SpriteFrameChoice, OtherwiseTheSpriteClockChooses)
         SCOPED_TRACE(c.name);
         const double clock = c.life.spriteClock(0.72, sprite.personality, 12);
         const QImage frame = sprite.image(c.life, 12, c.phase);
-        EXPECT_EQ(sequenceOf(frame), keyNumber(c.life.animationKey()));
+        EXPECT_EQ(sequenceOf(frame), keyNumber(PetAnimations::name(c.life.animationKey())));
         EXPECT_EQ(indexOf(frame), static_cast<int>(clock / 0.18));
     }
     EXPECT_EQ(indexOf(sprite.image(walking, 12, std::nullopt)), 0);
@@ -203,6 +232,6 @@ TEST(SpriteFrameChoice, AMissingSequenceGivesNoFrame)
 {
     Sprite sprite;
     EXPECT_TRUE(sprite.image(PetLife(), 12, std::nullopt).isNull());
-    sprite.atlas.sequences["idleRight"] = SpriteSequence{};
+    sprite.atlas.sequences[PetAnimation::idleRight] = SpriteSequence{};
     EXPECT_TRUE(sprite.image(PetLife(), 12, std::nullopt).isNull());
 }

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QImage>
 
+#include <string>
+
 namespace {
 
 QImage solid(QColor colour, int size = 8)
@@ -12,6 +14,12 @@ QImage solid(QColor colour, int size = 8)
     QImage image(size, size, QImage::Format_RGBA8888_Premultiplied);
     image.fill(colour);
     return image;
+}
+
+// Biscuit showing `animation`.
+SpriteTransition::Key key(PetAnimation animation, Companion companion = Companion::biscuit)
+{
+    return {companion, animation};
 }
 
 const QImage red = solid(QColor(255, 0, 0));
@@ -40,11 +48,11 @@ void expectColour(const std::optional<QImage>& image, Rgba expected, int toleran
     EXPECT_NEAR(got.a, expected.a, tolerance);
 }
 
-// A transition showing red under "biscuit:idleFront" since time 10, faded in long ago.
+// A transition showing red as biscuit's idleFront since time 10, faded in long ago.
 SpriteTransition showingRed()
 {
     SpriteTransition transition;
-    transition.update(red, "biscuit:idleFront", 10, true);
+    transition.update(red, key(PetAnimation::idleFront), 10, true);
     return transition;
 }
 
@@ -60,7 +68,7 @@ TEST(SpriteTransition, TheFirstFrameNeverFades)
 {
     const SpriteTransition transition = showingRed();
     EXPECT_FALSE(transition.source);
-    EXPECT_EQ(transition.key, "biscuit:idleFront");
+    EXPECT_EQ(transition.key, key(PetAnimation::idleFront));
     EXPECT_EQ(transition.started, 10);
     expectColour(transition.rendered(10), {255, 0, 0, 255}, 0);
 }
@@ -68,7 +76,7 @@ TEST(SpriteTransition, TheFirstFrameNeverFades)
 TEST(SpriteTransition, ANewPoseFadesInOverTheFadeDuration)
 {
     SpriteTransition transition = showingRed();
-    transition.update(blue, "biscuit:eat", 20, true);
+    transition.update(blue, key(PetAnimation::eat), 20, true);
     ASSERT_TRUE(transition.source);
     EXPECT_EQ(transition.started, 20);
 
@@ -96,45 +104,65 @@ TEST(SpriteTransition, ANewPoseFadesInOverTheFadeDuration)
 TEST(SpriteTransition, TheTargetFollowsTheRunningAnimation)
 {
     SpriteTransition transition = showingRed();
-    transition.update(blue, "biscuit:eat", 20, true);
-    transition.update(green, "biscuit:eat", 20.08, true); // next frame of the same animation
+    transition.update(blue, key(PetAnimation::eat), 20, true);
+    transition.update(green, key(PetAnimation::eat), 20.08, true); // next frame of the same animation
     EXPECT_EQ(transition.started, 20);
     expectColour(transition.rendered(20.08), {128, 128, 0, 255});
 }
 
 TEST(SpriteTransition, MovingAndHeldAnimationsCut)
 {
-    const std::pair<const char*, const char*> cuts[] = {
-        {"biscuit:idleFront", "biscuit:walkRight"}, {"biscuit:carry", "biscuit:idleFront"},
-        {"biscuit:runLeft", "biscuit:eat"},         {"biscuit:idleLeft", "biscuit:playLeft"},
-        {"biscuit:sleep", "biscuit:carry"},
+    using enum PetAnimation;
+    const std::pair<PetAnimation, PetAnimation> cuts[] = {
+        {idleFront, walkRight}, {carry, idleFront}, {runLeft, eat},
+        {idleLeft, playLeft},   {sleep, carry},     {playRight, runRight},
     };
     for (const auto& [from, to] : cuts) {
-        SCOPED_TRACE(std::string(from) + " -> " + to);
+        SCOPED_TRACE(std::string(PetAnimations::name(from)) + " -> " + std::string(PetAnimations::name(to)));
         SpriteTransition transition;
-        transition.update(red, from, 10, true);
-        transition.update(blue, to, 20, true);
+        transition.update(red, key(from), 10, true);
+        transition.update(blue, key(to), 20, true);
         EXPECT_FALSE(transition.source);
         expectColour(transition.rendered(20), {0, 0, 255, 255}, 0);
         EXPECT_FALSE(SpriteTransition::mayFade(from, to));
     }
-    // plain substring search, case-sensitive
-    EXPECT_TRUE(SpriteTransition::mayFade("biscuit:Walk", "biscuit:eat"));
-    EXPECT_TRUE(SpriteTransition::mayFade("biscuit:idleFront", "biscuit:groom"));
-    EXPECT_FALSE(SpriteTransition::mayFade("runaway:idleFront", "biscuit:groom"));
+    // Exactly the walking, running, playing and carried animations cut.
+    for (PetAnimation from : PetAnimations::allCases) {
+        const std::string name(PetAnimations::name(from));
+        const bool moves = name.starts_with("walk") || name.starts_with("run") || name.starts_with("play") ||
+                           name == "carry";
+        EXPECT_EQ(SpriteTransition::mayFade(from, idleFront), !moves) << name;
+        EXPECT_EQ(SpriteTransition::mayFade(groom, from), !moves) << name;
+    }
+}
+
+TEST(SpriteTransition, EveryCatFadesAlike)
+{
+    // The cat is part of the key but never decides whether a change of animation fades.
+    for (Companion companion : Companion::allCases) {
+        SpriteTransition transition;
+        transition.update(red, key(PetAnimation::idleFront, companion), 10, true);
+        transition.update(blue, key(PetAnimation::groom, companion), 20, true);
+        EXPECT_TRUE(transition.source) << companion.rawValue();
+    }
+    // A change of cat alone is a new key too.
+    SpriteTransition transition = showingRed();
+    transition.update(blue, key(PetAnimation::idleFront, Companion::tuxedo), 20, true);
+    EXPECT_EQ(transition.started, 20);
+    EXPECT_TRUE(transition.source);
 }
 
 TEST(SpriteTransition, WithoutAnimationThereIsNoFade)
 {
     SpriteTransition transition = showingRed();
-    transition.update(blue, "biscuit:eat", 20, false);
+    transition.update(blue, key(PetAnimation::eat), 20, false);
     EXPECT_FALSE(transition.source);
     expectColour(transition.rendered(20), {0, 0, 255, 255}, 0);
 
     // and turning animation off during a fade ends it at once
     SpriteTransition fading = showingRed();
-    fading.update(blue, "biscuit:eat", 20, true);
-    fading.update(blue, "biscuit:eat", 20.05, false);
+    fading.update(blue, key(PetAnimation::eat), 20, true);
+    fading.update(blue, key(PetAnimation::eat), 20.05, false);
     EXPECT_FALSE(fading.source);
     expectColour(fading.rendered(20.05), {0, 0, 255, 255}, 0);
 }
@@ -142,8 +170,8 @@ TEST(SpriteTransition, WithoutAnimationThereIsNoFade)
 TEST(SpriteTransition, AnInterruptedFadeContinuesFromItsMixedPicture)
 {
     SpriteTransition transition = showingRed();
-    transition.update(blue, "biscuit:eat", 20, true);
-    transition.update(green, "biscuit:pet", 20.08, true); // half-way red/blue becomes the source
+    transition.update(blue, key(PetAnimation::eat), 20, true);
+    transition.update(green, key(PetAnimation::pet), 20.08, true); // half-way red/blue becomes the source
     EXPECT_EQ(transition.started, 20.08);
     expectColour(transition.rendered(20.08), {128, 0, 128, 255});
     expectColour(transition.rendered(20.16), {64, 128, 64, 255}, 3);
@@ -153,8 +181,8 @@ TEST(SpriteTransition, AnInterruptedFadeContinuesFromItsMixedPicture)
 TEST(SpriteTransition, TransparentPartsStayTransparent)
 {
     SpriteTransition transition;
-    transition.update(solid(Qt::transparent), "biscuit:idleFront", 0, true);
-    transition.update(solid(QColor(0, 0, 255, 128)), "biscuit:eat", 1, true);
+    transition.update(solid(Qt::transparent), key(PetAnimation::idleFront), 0, true);
+    transition.update(solid(QColor(0, 0, 255, 128)), key(PetAnimation::eat), 1, true);
     // premultiplied half-transparent blue at half strength
     const std::optional<QImage> mixed = transition.rendered(1.08);
     ASSERT_TRUE(mixed);

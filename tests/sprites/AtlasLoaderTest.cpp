@@ -234,7 +234,7 @@ TEST(Atlas, BuildsFourteenCanvasSizedSequences)
     };
     ASSERT_EQ(atlas->sequences.size(), expected.size());
     for (const auto& [name, durations] : expected) {
-        const SpriteSequence* sequence = atlas->sequence(name);
+        const SpriteSequence* sequence = atlas->sequence(PetAnimations::named(name).value());
         ASSERT_NE(sequence, nullptr) << name;
         EXPECT_EQ(sequence->durations, durations) << name;
         ASSERT_EQ(sequence->frames.size(), durations.size()) << name;
@@ -246,7 +246,7 @@ TEST(Atlas, BuildsFourteenCanvasSizedSequences)
     EXPECT_EQ(atlas->size, QSizeF(96, 96));
     // The original side view is kept beside the map and shares its frames.
     EXPECT_EQ(atlas->originalSide.frames.front().constBits(),
-              atlas->sequence("idleRight")->frames.front().constBits());
+              atlas->sequence(PetAnimation::idleRight)->frames.front().constBits());
 }
 
 TEST(Atlas, ExactlyTouchingTheSheetEdgeIsAccepted)
@@ -273,8 +273,8 @@ TEST(Atlas, LeftFacingFramesMirrorRightFacingOnes)
     ASSERT_TRUE(atlas.has_value()) << atlas.error().description();
     for (const auto& [left, right] : {std::pair{"idleLeft", "idleRight"}, std::pair{"walkLeft", "walkRight"},
                                       std::pair{"playLeft", "playRight"}}) {
-        const QImage& l = atlas->sequence(left)->frames[0];
-        const QImage& r = atlas->sequence(right)->frames[0];
+        const QImage& l = atlas->sequence(PetAnimations::named(left).value())->frames[0];
+        const QImage& r = atlas->sequence(PetAnimations::named(right).value())->frames[0];
         for (int y = 0; y < 96; ++y) {
             for (int x = 0; x < 96; ++x)
                 ASSERT_EQ(l.pixel(x, y), r.pixel(95 - x, y)) << left << " at " << x << "," << y;
@@ -288,7 +288,7 @@ TEST(Normalize, LargestFrameFillsTheCanvasWidthOnTheBaseline)
     SpriteFixture fixture;
     const auto atlas = SpriteAtlas::create(Companion::biscuit, fixture.root());
     ASSERT_TRUE(atlas.has_value());
-    const QImage& frame = atlas->sequence("idleFront")->frames[0];
+    const QImage& frame = atlas->sequence(PetAnimation::idleFront)->frames[0];
     const auto bounds = SpriteAtlas::opaqueBounds(frame);
     ASSERT_TRUE(bounds.has_value() && bounds->has_value());
     // The painted body leaves one transparent source column on each side and one row on top.

@@ -41,7 +41,7 @@ TEST(Sprite, CarriesPersonalityAndIcon)
     EXPECT_EQ(icon.deviceIndependentSize(), QSizeF(32, 22));
     // The 96 × 96 frame lands in the 42 × 42 square at column 11, one pixel above the bottom; the
     // fixture's body fills its lower part.
-    const QImage& front = sprite->atlas.sequence("idleFront")->frames[0];
+    const QImage& front = sprite->atlas.sequence(PetAnimation::idleFront)->frames[0];
     EXPECT_EQ(icon.pixel(11 + 21, 44 - 1 - 5), front.pixel(48, 96 - 1 - 12));
     EXPECT_EQ(qAlpha(icon.pixel(10, 30)), 0);
     EXPECT_EQ(qAlpha(icon.pixel(53, 30)), 0);

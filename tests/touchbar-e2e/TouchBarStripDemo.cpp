@@ -15,7 +15,6 @@
 //                                        once the bar is dismissed and only the Control Strip is left)
 #include "CustomTouchBarItem.h"
 #include "LivingPetView.h"
-#include "PetScene.h"
 #include "Sprite.h"
 #include "SystemClock.h"
 #include "TouchBar.h"
@@ -84,8 +83,8 @@ public:
 private:
     void show()
     {
-        const double cycles = PetScene::gaitCyclesPerUnit(view.width(), view.height(), true);
-        view.update(m_sprite.image(m_life, cycles, std::nullopt), m_life, Companion::biscuit);
+        view.updateFrame(m_sprite.frame(m_life, view.gaitCyclesPerUnit(), view.gaitClock), m_life,
+                         Companion::biscuit, false);
     }
 
     Sprite m_sprite;

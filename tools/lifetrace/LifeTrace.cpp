@@ -337,7 +337,7 @@ std::string json(const PetLife& life)
     o.string("description", life.description());
     o.boolean("moving", life.moving());
     o.boolean("turning", life.turning());
-    o.string("animationKey", life.animationKey());
+    o.string("animationKey", PetAnimations::name(life.animationKey()));
     o.optionalString("bubble", life.bubble());
     o.number("hop", life.hop());
     o.number("stretch", life.stretch());

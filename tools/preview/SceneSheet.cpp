@@ -1,10 +1,8 @@
 #include "SceneSheet.h"
 
 #include "DrawingSurface.h"
-#include "LivingPetView.h"
 #include "PetScene.h"
 #include "Sprite.h"
-#include "SystemClock.h"
 
 #include <QPainter>
 
@@ -71,18 +69,18 @@ const std::vector<Moment> moments = {
 const Companion cats[] = {Companion::biscuit, Companion::midnight, Companion::snow, Companion::tuxedo,
                           Companion::dumpling};
 
-// A fresh view each time, so no cross-fade from the previous picture leaks in.
+// One scene at a view's intrinsic size, as a fresh view would show it: no cross-fade, and a walking
+// pet a third of the way into its stride.
 QImage render(bool compact, const Sprite& sprite, const PetLife& life, Companion companion)
 {
-    SystemClock clock;
-    LivingPetView view(clock);
-    view.setCompact(compact);
-    view.resize(view.sizeHint());
-    const double cycles = PetScene::gaitCyclesPerUnit(view.width(), view.height(), view.compact());
-    const std::optional<double> phase = life.moving() ? std::optional<double>(0.3) : std::nullopt;
-    view.update(sprite.image(life, cycles, phase), life, companion);
-    auto surface = DrawingSurface::create(view.width(), view.height());
-    view.draw(*surface);
+    const PetSceneOptions options{.compact = compact, .reduceMotion = false};
+    const QSize size = PetSceneLayout::metrics(compact).size;
+    GaitClock gait;
+    gait.phase = 0.3;
+    const double cycles = PetScene::gaitCyclesPerUnit(size.width(), size.height(), compact);
+    const PetSceneModel model{sprite.frame(life, cycles, gait), life, companion, std::nullopt};
+    auto surface = DrawingSurface::create(size.width(), size.height());
+    PetScene::drawScene(*surface, model, PetSceneLayout::of(QSizeF(size), model, options));
     return surface->takeImage();
 }
 

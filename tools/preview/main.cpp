@@ -9,9 +9,9 @@
 #include "SceneSheet.h"
 #include "SpriteAtlas.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFont>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QStringList>
 
@@ -23,9 +23,11 @@
 namespace {
 
 // The fourteen sequences in the order a viewer reads them: still poses, then the rig, then the mirrors.
-constexpr std::array<const char*, 14> sequenceOrder = {
-    "idleFront", "idleRight", "idleLeft", "walkRight", "walkLeft", "runRight", "runLeft",
-    "playRight", "playLeft",  "sleep",    "eat",       "pet",      "groom",    "carry",
+constexpr std::array<PetAnimation, 14> sequenceOrder = {
+    PetAnimation::idleFront, PetAnimation::idleRight, PetAnimation::idleLeft, PetAnimation::walkRight,
+    PetAnimation::walkLeft,  PetAnimation::runRight,  PetAnimation::runLeft,  PetAnimation::playRight,
+    PetAnimation::playLeft,  PetAnimation::sleep,     PetAnimation::eat,      PetAnimation::pet,
+    PetAnimation::groom,     PetAnimation::carry,
 };
 constexpr int framesShown = 4;
 constexpr int labelWidth = 150;
@@ -101,7 +103,7 @@ bool writeContactSheet(const std::vector<LoadedCat>& cats, const QString& path, 
         for (std::size_t s = 0; s < sequenceOrder.size(); ++s) {
             const int left = labelWidth + static_cast<int>(s) * (groupWidth + groupGap);
             const SpriteSequence* sequence = cats.front().atlas.sequence(sequenceOrder[s]);
-            QString header = sequenceOrder[s];
+            QString header = text(PetAnimations::name(sequenceOrder[s]));
             if (sequence) {
                 QStringList indices;
                 for (int i : shownFrames(*sequence))
@@ -140,9 +142,9 @@ bool writeContactSheet(const std::vector<LoadedCat>& cats, const QString& path, 
 bool writeFrames(const std::vector<LoadedCat>& cats, const QString& folder)
 {
     for (const LoadedCat& cat : cats) {
-        for (const auto& [name, sequence] : cat.atlas.sequences) {
+        for (const auto& [animation, sequence] : cat.atlas.sequences) {
             const QString dir = folder + QLatin1Char('/') + text(cat.companion.rawValue()) +
-                                QLatin1Char('/') + QString::fromStdString(name);
+                                QLatin1Char('/') + text(PetAnimations::name(animation));
             if (!QDir().mkpath(dir))
                 return false;
             for (std::size_t i = 0; i < sequence.frames.size(); ++i)
@@ -167,7 +169,7 @@ int usage()
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv); // labels need fonts; the scenes are painted by the real views
+    QGuiApplication app(argc, argv); // labels and scene texts need fonts
     QString resources = QStringLiteral(TUMBLEFUR_DEFAULT_RESOURCES);
     QString contactSheet;
     QString framesFolder;
