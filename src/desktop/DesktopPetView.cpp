@@ -117,15 +117,8 @@ QRectF DesktopPetView::petRect() const
 void DesktopPetView::updateFrame(const QImage& sprite, const PetLife& life, Companion companion,
                                  bool reduceMotion)
 {
-    // The key changes rarely; its text is rebuilt only then, so a frame allocates nothing for it.
-    const std::string_view animation = life.animationKey();
-    if (m_key.isEmpty() || companion != m_keyCompanion || animation != m_keyAnimation) {
-        m_key = fromView(companion.rawValue()) + QLatin1Char(':') + fromView(animation);
-        m_keyCompanion = companion;
-        m_keyAnimation = animation;
-    }
     const bool animate = companion == m_companion && !life.arriving() && !life.moving() && !reduceMotion;
-    m_transition.update(sprite, m_key, life.time, animate);
+    m_transition.update(sprite, {companion, life.animationKey()}, life.time, animate);
     m_sprite = sprite;
     m_life = life;
     m_companion = companion;

@@ -119,9 +119,6 @@ private:
     bool m_reduceMotion = false;
     SpriteTransition m_transition;
     QImage m_picture;
-    QString m_key; // "<cat>:<animation>" of the last frame, rebuilt only when it changes
-    Companion m_keyCompanion = Companion::biscuit;
-    std::string_view m_keyAnimation;
     std::string_view m_accessibleDescription;
     Companion m_accessibleCompanion = Companion::biscuit;
 
