@@ -1,5 +1,7 @@
 #include "DrawingSurface.h"
 
+#include "QuietStandardError.h"
+
 #include <QFontMetricsF>
 #include <QImageReader>
 #include <QPainterPath>
@@ -268,7 +270,12 @@ std::optional<QImage> decodeImage(const QString& path)
 {
     QImageReader reader(path);
     QImage image;
-    if (!reader.read(&image) || image.isNull())
+    bool read = false;
+    {
+        const QuietStandardError quiet;
+        read = reader.read(&image);
+    }
+    if (!read || image.isNull())
         return std::nullopt;
     if (image.format() != surfaceFormat)
         image.convertTo(surfaceFormat);

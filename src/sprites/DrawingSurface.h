@@ -89,7 +89,8 @@ private:
 };
 
 // Decodes the first image of a PNG (or any format Qt reads) into the surface format. Qt's image
-// allocation limit applies, so a broken or absurdly large file fails quickly. Empty on failure.
+// allocation limit applies, so a broken or absurdly large file fails quickly. Empty on failure. Before
+// an application object exists the decoder's own complaints are kept off standard error.
 std::optional<QImage> decodeImage(const QString& path);
 
 // The part of `image` inside `rect` (top-left origin); a null image when the rect leaves the image.
