@@ -125,6 +125,20 @@ Seeds groomingSeeds()
     };
 }
 
+Seeds desktopSettingsSeeds()
+{
+    return {
+        {"empty", ""},
+        {"typical", "[General]\ncompactDesktopSizeV2=true\ndesktopPetPinned=true\ndesktopPetPosition=0.62\n"
+                    "desktopPetScreen=RIGHT\ndesktopPetSize=80\ndesktopPetY=312.5\n"},
+        {"not-numbers", "[General]\ndesktopPetPosition=nan\ndesktopPetY=inf\ndesktopPetSize=-inf\n"
+                        "desktopPetScreen=\"LEFT, but quoted\"\ndesktopPetPinned=yes\n"},
+        {"extremes", "[General]\ndesktopPetPosition=-1e308\ndesktopPetY=1e308\ndesktopPetSize=96\n"
+                     "compactDesktopSizeV2=0\ndesktopPetScreen=@Variant(\\0\\0\\0\\x7f)\n"},
+        {"not-ini", QByteArray("\0\xff\xfe=\n[", 6)},
+    };
+}
+
 bool writeAll(const QString& folder, const Seeds& seeds)
 {
     if (!QDir().mkpath(folder))
@@ -148,7 +162,8 @@ int main(int argc, char** argv)
     const QString root = QString::fromLocal8Bit(argv[1]);
     const bool written = writeAll(root + QStringLiteral("/frame-table"), frameTableSeeds()) &&
                          writeAll(root + QStringLiteral("/atlas"), atlasSeeds()) &&
-                         writeAll(root + QStringLiteral("/grooming"), groomingSeeds());
+                         writeAll(root + QStringLiteral("/grooming"), groomingSeeds()) &&
+                         writeAll(root + QStringLiteral("/desktop-settings"), desktopSettingsSeeds());
     if (!written) {
         std::fprintf(stderr, "cannot write the seeds under %s\n", argv[1]);
         return 1;
