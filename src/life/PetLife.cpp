@@ -1,5 +1,6 @@
 #include "PetLife.h"
 
+#include "PetLifeDurations.h"
 #include "PetLifeTexts.h"
 
 #include <cassert>
@@ -102,7 +103,7 @@ void PetLife::setWanderingEnabled(bool enabled)
     m_wanderingEnabled = enabled;
     if (!enabled && m_mood == Mood::wandering) {
         setMood(Mood::idle);
-        m_deadline = time + 2.0;
+        m_deadline = time + PetLifeDurations::idleTimer;
     }
 }
 

@@ -1,10 +1,13 @@
 #include "PetLife.h"
 
+#include "PetLifeDurations.h"
 #include "PetLifeTexts.h"
 
 #include <algorithm>
 
 namespace {
+
+using namespace PetLifeDurations;
 
 constexpr double minAutoNapAfter = 5;       // s
 constexpr double carriedMessageTime = 3600; // s: the bubble stays while the pet is held
@@ -62,7 +65,7 @@ void PetLife::emerge()
     setMood(Mood::arriving);
     poseTime = 0; // also when it was already arriving
     m_deadline = time + BoxReveal::duration;
-    m_frontUntil = m_deadline + 2.5;
+    m_frontUntil = m_deadline + frontAfterArrival;
     messageUntil = time; // hides the bubble
 }
 
@@ -86,7 +89,7 @@ void PetLife::play(bool inPlace, bool directPounce)
     poseTime = 0;
     m_deadline = time + playWatchDuration;
     message = PetLifeTexts::toyThrown;
-    messageUntil = time + 1.2;
+    messageUntil = time + toyThrownMessageTime;
 }
 
 void PetLife::wake()
@@ -95,10 +98,10 @@ void PetLife::wake()
     if (m_mood != Mood::sleeping)
         return;
     setMood(Mood::idle);
-    m_deadline = time + 2.0;
+    m_deadline = time + idleTimer;
     m_nextReminder = m_visibleAwakeTime + reminderInterval;
     message = PetLifeTexts::goodMorning;
-    messageUntil = time + 3.0;
+    messageUntil = time + goodMorningMessageTime;
 }
 
 void PetLife::pet()
@@ -133,14 +136,14 @@ void PetLife::tap(double t)
         messageUntil = m_deadline;
     } else if (n >= 3) {
         setMood(Mood::annoyed);
-        m_deadline = time + 1.4;
+        m_deadline = time + annoyedDuration;
         message = PetLifeTexts::beGentle;
-        messageUntil = time + 1.4;
+        messageUntil = time + reactionMessageTime;
     } else {
         setMood(Mood::startled);
-        m_deadline = time + 0.65;
+        m_deadline = time + startledDuration;
         message = PetLifeTexts::tickles;
-        messageUntil = time + 1.4;
+        messageUntil = time + reactionMessageTime;
     }
 }
 
@@ -160,7 +163,7 @@ void PetLife::feed(std::optional<double> x)
     setMood(Mood::chasing);
     m_deadline = time + chaseTimeLimit / std::max(movementScale, 0.1);
     message = PetLifeTexts::treatDropped;
-    messageUntil = time + 3.0;
+    messageUntil = time + treatDroppedMessageTime;
 }
 
 void PetLife::calm()
@@ -186,5 +189,5 @@ void PetLife::nap()
     clearPlay();
     setMood(Mood::sleeping);
     message = PetLifeTexts::resting;
-    messageUntil = time + 5.0;
+    messageUntil = time + restingMessageTime;
 }

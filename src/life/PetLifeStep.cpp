@@ -1,5 +1,6 @@
 #include "PetLife.h"
 
+#include "PetLifeDurations.h"
 #include "PetLifeTexts.h"
 #include "PetMotion.h"
 
@@ -10,6 +11,8 @@
 // dt sequence must stay identical, number for number.
 
 namespace {
+
+using namespace PetLifeDurations;
 
 constexpr double maxFrame = 0.5;          // s; a longer pause counts as this much
 constexpr double autoNapMessageTime = 5;  // s
@@ -104,7 +107,7 @@ void PetLife::travel(double d)
             setMood(Mood::eating);
             m_deadline = time + eatDuration;
             message = PetLifeTexts::treatReached;
-            messageUntil = time + 1.8;
+            messageUntil = time + treatReachedMessageTime;
             break;
         case Mood::playChasing:
             m_pounceStart = m_target;
@@ -113,7 +116,7 @@ void PetLife::travel(double d)
             break;
         default: // wandering
             setMood(Mood::idle);
-            m_deadline = time + 2.0 + 4.0 * nextRandom();
+            m_deadline = time + restAfterWander + restAfterWanderSpread * nextRandom();
             break;
         }
         gaitPhase += gaitPhasePerUnit * dist;
@@ -148,26 +151,26 @@ void PetLife::expireTimer()
             setMood(Mood::wandering);
             m_deadline = time + wanderTimeLimit / ms;
         } else {
-            m_deadline = time + 2.0;
+            m_deadline = time + idleTimer;
         }
         break;
     }
     case Mood::eating:
         setMood(Mood::happy);
-        m_deadline = time + 2.0;
+        m_deadline = time + happyDuration;
         break;
     case Mood::arriving:
         setMood(Mood::idle);
-        m_deadline = time + 2.5;
+        m_deadline = time + restAfterArrival;
         message = PetLifeTexts::outOfTheBox;
-        messageUntil = time + 4.0;
+        messageUntil = time + outOfTheBoxMessageTime;
         break;
     case Mood::attacking:
         setMood(Mood::idle);
-        m_deadline = time + 2.5;
-        m_frontUntil = time + 2.5;
+        m_deadline = time + puffRecovery;
+        m_frontUntil = time + puffRecovery;
         message = PetLifeTexts::afterPuff;
-        messageUntil = time + 3.0;
+        messageUntil = time + afterPuffMessageTime;
         break;
     case Mood::stalking:
         if (m_stationaryPlay || m_directPouncePlay) {
@@ -189,7 +192,7 @@ void PetLife::expireTimer()
         setMood(Mood::batting);
         m_deadline = time + batDuration;
         message = PetLifeTexts::toyCaught;
-        messageUntil = time + 1.0;
+        messageUntil = time + toyCaughtMessageTime;
         break;
     case Mood::batting:
         toy.reset();
@@ -198,7 +201,7 @@ void PetLife::expireTimer()
         break;
     case Mood::grooming:
         setMood(Mood::idle);
-        m_deadline = time + 3.0 + 4.0 * nextRandom();
+        m_deadline = time + restAfterGrooming + restAfterGroomingSpread * nextRandom();
         break;
     case Mood::sleeping:
     case Mood::carried:
@@ -212,7 +215,7 @@ void PetLife::expireTimer()
     case Mood::annoyed:
         treat.reset();
         setMood(Mood::idle);
-        m_deadline = time + 2.0 + 3.0 * nextRandom();
+        m_deadline = time + restAfterReaction + restAfterReactionSpread * nextRandom();
         break;
     }
 }
@@ -221,7 +224,7 @@ void PetLife::remind()
 {
     message =
         PetLifeTexts::reminders[static_cast<std::size_t>(m_reminderIndex % PetLifeTexts::reminderCount)];
-    messageUntil = time + 10.0;
+    messageUntil = time + reminderMessageTime;
     m_reminderIndex += 1;
     m_nextReminder = m_visibleAwakeTime + reminderInterval;
 }
