@@ -20,24 +20,25 @@ TEST(PetCurves, Smoothstep)
     EXPECT_DOUBLE_EQ(PetMotion::walkStride / PetMotion::runStride, 0.6);
 }
 
+// Expected values worked out by hand from the curves' definitions (fractions where they are exact).
 TEST(PetCurves, PlayfulPuff)
 {
     struct Case {
         double e;
-        double charge, burst, opacity, impact, recoil;
+        double charge, burst, opacity, impact, shake, recoil;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 0, 0},
-        {0.5, 0.5, 0, 0, 0, 0},
-        {0.99, PetMotion::smooth(0.99), 0, 0, 0, 0},
-        {1, 1, 0, 1, 0, 0},
-        {1.15, 0.5, PetMotion::smooth(0.15 / 0.9), 1, 0.5, std::sin(M_PI * 0.3)},
-        {1.25, 1 - PetMotion::smooth(0.25 / 0.3), PetMotion::smooth(0.25 / 0.9), 1, 1 - 0.05 / 0.3, 1},
-        {1.3, 0, PetMotion::smooth(0.3 / 0.9), 1, 1, std::sin(M_PI * 0.6)},
-        {1.6, 0, PetMotion::smooth(0.6 / 0.9), 1, 0, 0},
-        {2.0, 0, 1, 0.5, 0, 0},
-        {2.4, 0, 1, 0, 0, 0},
-        {2.8, 0, 1, 0, 0, 0},
+        {0, 0, 0, 0, 0, 0, 0},
+        {0.5, 0.5, 0, 0, 0, 0, 0},
+        {0.99, 0.999702, 0, 0, 0, 0, 0},
+        {1, 1, 0, 1, 0, 0, 0},
+        {1.15, 0.5, 2.0 / 27, 1, 0.5, -0.2652945889, 0.8090169944},
+        {1.25, 2.0 / 27, 0.1886145405, 1, 5.0 / 6, 0.7090862704, 1},
+        {1.3, 0, 7.0 / 27, 1, 1, 0.3182565111, 0.9510565163},
+        {1.6, 0, 20.0 / 27, 1, 0, 0, 0},
+        {2.0, 0, 1, 0.5, 0, 0, 0},
+        {2.4, 0, 1, 0, 0, 0, 0},
+        {2.8, 0, 1, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.e);
@@ -46,7 +47,7 @@ TEST(PetCurves, PlayfulPuff)
         EXPECT_NEAR(a.burst(), c.burst, 1e-9);
         EXPECT_NEAR(a.opacity(), c.opacity, 1e-9);
         EXPECT_NEAR(a.impact(), c.impact, 1e-9);
-        EXPECT_NEAR(a.shake(), std::sin(36 * c.e) * c.impact, 1e-9);
+        EXPECT_NEAR(a.shake(), c.shake, 1e-9);
         EXPECT_NEAR(a.recoil(), c.recoil, 1e-9);
     }
 }
@@ -61,12 +62,11 @@ TEST(PetCurves, BoxReveal)
         {0, 0, 0, 0, 0, 1},
         {0.22, 0, 0, 0, 0, 1},
         {0.39, 0.5, 0, 0, 0, 1},
-        {0.45, PetMotion::smooth(0.23 / 0.34), 0, 0, 0, 1},
-        {0.5, PetMotion::smooth(0.28 / 0.34), 0.05 / 0.65, 0.2364133, std::sin(M_PI * 0.05 / 0.65), 1},
-        {0.775, 1, 0.5, 0.91875, 1, 1 - PetMotion::smooth(0.025 / 0.4)},
-        {0.95, 1, 0.5 / 0.65, 1 + 1.35 * std::pow(0.5 / 0.65 - 1, 3) + 0.35 * std::pow(0.5 / 0.65 - 1, 2),
-         std::sin(M_PI * 0.5 / 0.65), 0.5},
-        {1.1, 1, 1, 1, 0, 1 - PetMotion::smooth(0.875)},
+        {0.45, 0.7537146346, 0, 0, 0, 1},
+        {0.5, 0.9175656422, 1.0 / 13, 0.2364133, 0.2393156643, 1},
+        {0.775, 1, 0.5, 0.91875, 1, 0.98876953125},
+        {0.95, 1, 10.0 / 13, 1.0020482, 0.6631226582, 0.5},
+        {1.1, 1, 1, 1, 0, 0.04296875},
         {2, 1, 1, 1, 0, 0},
     };
     for (const Case& c : cases) {
@@ -84,7 +84,7 @@ TEST(PetCurves, BoxReveal)
 TEST(PetCurves, BoxWobblesOnlyBeforeOpening)
 {
     EXPECT_EQ(BoxReveal{0}.shake(), 0);
-    EXPECT_NEAR(BoxReveal{0.11}.shake(), 0.5 * std::sin(24 * M_PI * 0.11), 1e-12);
+    EXPECT_NEAR(BoxReveal{0.11}.shake(), 0.4524135262, 1e-9);
     EXPECT_EQ(BoxReveal{0.22}.shake(), 0);
     EXPECT_EQ(BoxReveal{1}.shake(), 0);
 }

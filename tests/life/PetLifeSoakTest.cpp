@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <random>
+#include <string>
 
 using Mood = PetLife::Mood;
 using namespace LifeTestSupport;
@@ -93,7 +96,13 @@ public:
     int failures() const { return m_failures; }
 
 private:
-    double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(m_random); }
+    // Written out rather than std::uniform_real_distribution, whose draws differ between standard
+    // libraries: the recorded run below must come out the same everywhere.
+    double uniform(double lo, double hi)
+    {
+        constexpr double unitPerStep = 0x1.0p-53;
+        return lo + (hi - lo) * double(m_random() >> 11) * unitPerStep;
+    }
 
     double frameLength()
     {
@@ -205,11 +214,18 @@ TEST(PetLifeSoak, AMillionRandomOperationsKeepTheInvariants)
     }
 }
 
-TEST(PetLifeSoak, TheSameInputsGiveTheSameLife)
+// The life is deterministic across builds, compilers and machines: a long random run ends in exactly
+// the state recorded in replay/soak.expected (written once and checked against later builds).
+TEST(PetLifeSoak, TheSameInputsGiveTheRecordedLife)
 {
-    PetLife first, second;
-    Soak(7).run(first, 100'000);
-    Soak(7).run(second, 100'000);
-    EXPECT_EQ(LifeTrace::json(first), LifeTrace::json(second));
-    EXPECT_GT(first.time, 1000);
+    PetLife life;
+    Soak soak(7);
+    soak.run(life, 100'000);
+    EXPECT_EQ(soak.failures(), 0);
+    EXPECT_GT(life.time, 1000);
+    const std::filesystem::path recorded = std::filesystem::path(TUMBLEFUR_REPLAY_DIR) / "soak.expected";
+    std::ifstream file(recorded);
+    std::string expected;
+    ASSERT_TRUE(std::getline(file, expected)) << recorded;
+    EXPECT_EQ(LifeTrace::json(life), expected);
 }
