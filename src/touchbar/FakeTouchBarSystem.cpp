@@ -3,25 +3,14 @@
 #include "CustomTouchBarItem.h"
 #include "TouchBar.h"
 #include "TouchBarException.h"
+#include "TouchBarVocabulary.h"
 
-const QStringList FakeTouchBarSystem::allTouchBarSelectors = {
-    QStringLiteral("presentSystemModalFunctionBar:placement:systemTrayItemIdentifier:"),
-    QStringLiteral("presentSystemModalTouchBar:placement:systemTrayItemIdentifier:"),
-    QStringLiteral("presentSystemModalFunctionBar:systemTrayItemIdentifier:"),
-    QStringLiteral("presentSystemModalTouchBar:systemTrayItemIdentifier:"),
-    QStringLiteral("dismissSystemModalFunctionBar:"),
-    QStringLiteral("dismissSystemModalTouchBar:"),
-};
-
-const QStringList FakeTouchBarSystem::allTouchBarItemSelectors = {
-    QStringLiteral("addSystemTrayItem:"),
-    QStringLiteral("removeSystemTrayItem:"),
-};
-
-const QStringList FakeTouchBarSystem::allFunctions = {
-    QStringLiteral("DFRElementSetControlStripPresenceForIdentifier"),
-    QStringLiteral("DFRSystemModalShowsCloseBoxWhenFrontMost"),
-};
+const QStringList FakeTouchBarSystem::allTouchBarSelectors(TouchBarVocabulary::barSelectors.begin(),
+                                                           TouchBarVocabulary::barSelectors.end());
+const QStringList FakeTouchBarSystem::allTouchBarItemSelectors(TouchBarVocabulary::itemSelectors.begin(),
+                                                               TouchBarVocabulary::itemSelectors.end());
+const QStringList FakeTouchBarSystem::allFunctions(TouchBarVocabulary::functions.begin(),
+                                                   TouchBarVocabulary::functions.end());
 
 namespace {
 
@@ -60,17 +49,25 @@ std::any FakeTouchBarSystem::lookUpFunction(FrameworkHandle framework, const QSt
 {
     if (framework != &frameworkToken || !functions.contains(name))
         return {};
-    if (name == QLatin1String("DFRElementSetControlStripPresenceForIdentifier")) {
+    if (name == TouchBarVocabulary::presenceFunction) {
         return ControlStripPresenceFunction([this, name](const QString& identifier, bool present) {
             calls << QStringLiteral("%1 %2 %3").arg(name, identifier, present ? "true" : "false");
+            raiseIfAsked(name);
         });
     }
-    if (name == QLatin1String("DFRSystemModalShowsCloseBoxWhenFrontMost")) {
+    if (name == TouchBarVocabulary::closeBoxFunction) {
         return CloseBoxFunction([this, name](bool shows) {
             calls << QStringLiteral("%1 %2").arg(name, shows ? "true" : "false");
+            raiseIfAsked(name);
         });
     }
     return {};
+}
+
+void FakeTouchBarSystem::raiseIfAsked(const QString& name) const
+{
+    if (auto raised = raising.constFind(name); raised != raising.constEnd())
+        throw TouchBarException(*raised);
 }
 
 bool FakeTouchBarSystem::respondsToSelector(Class receiver, const QString& selector)
@@ -92,14 +89,13 @@ void FakeTouchBarSystem::send(Class receiver, const QString& selector, const std
         throw TouchBarException(QStringLiteral("+[%1 %2]: unrecognized selector sent to class")
                                     .arg(className(receiver), selector));
     }
-    if (auto raised = raising.constFind(selector); raised != raising.constEnd())
-        throw TouchBarException(*raised);
+    raiseIfAsked(selector);
 
     if (receiver == Class::touchBarItem && arguments.size() == 1) {
         if (auto* const* item = std::get_if<CustomTouchBarItem*>(&arguments.front())) {
-            if (selector == QLatin1String("addSystemTrayItem:"))
+            if (selector == TouchBarVocabulary::addTrayItem)
                 trayItems << *item;
-            else if (selector == QLatin1String("removeSystemTrayItem:"))
+            else if (selector == TouchBarVocabulary::removeTrayItem)
                 trayItems.removeAll(*item);
         }
     }

@@ -10,8 +10,8 @@
 #include <optional>
 
 // A Touch Bar system for tests, configured field by field: the framework may be missing, either function
-// may be missing, each class answers only the method names listed, and a method may raise (with or
-// without a reason). Every call is written to `calls` as one line, arguments in order, for example
+// may be missing, each class answers only the method names listed, and a method or a function may raise
+// (with or without a reason). Every call is written to `calls` as one line, arguments in order, for example
 //   "NSTouchBar presentSystemModalTouchBar:placement:systemTrayItemIdentifier: bar 0
 //   local.tumblefur.controlstrip" "DFRElementSetControlStripPresenceForIdentifier
 //   local.tumblefur.controlstrip true"
@@ -27,7 +27,7 @@ public:
     QSet<QString> functions{allFunctions.begin(), allFunctions.end()};
     QSet<QString> touchBarSelectors{allTouchBarSelectors.begin(), allTouchBarSelectors.end()};
     QSet<QString> touchBarItemSelectors{allTouchBarItemSelectors.begin(), allTouchBarItemSelectors.end()};
-    // Selector -> the reason it raises with (absent: an exception without a reason).
+    // Selector or function name -> the reason it raises with (absent: an exception without a reason).
     QHash<QString, std::optional<QString>> raising;
 
     // Runs at the start of every method call, before it answers or raises (to look at the caller's state).
@@ -45,4 +45,7 @@ public:
 
     // The recorded calls whose line starts with prefix ("NSTouchBar", "DFR", "dlopen").
     QStringList callsStartingWith(const QString& prefix) const;
+
+private:
+    void raiseIfAsked(const QString& name) const;
 };

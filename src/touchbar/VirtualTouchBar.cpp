@@ -5,6 +5,7 @@
 #include "TouchBar.h"
 #include "TouchBarException.h"
 #include "TouchBarPresenter.h"
+#include "TouchBarVocabulary.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -13,28 +14,14 @@
 
 #include <algorithm>
 
-const QString VirtualTouchBar::frameworkPath =
-    QStringLiteral("/System/Library/PrivateFrameworks/DFRFoundation.framework/DFRFoundation");
-
 namespace {
 
-const QString presenceFunctionName = QStringLiteral("DFRElementSetControlStripPresenceForIdentifier");
-const QString closeBoxFunctionName = QStringLiteral("DFRSystemModalShowsCloseBoxWhenFrontMost");
+namespace Names = TouchBarVocabulary;
 
-const QStringList presentWithPlacement = {
-    QStringLiteral("presentSystemModalFunctionBar:placement:systemTrayItemIdentifier:"),
-    QStringLiteral("presentSystemModalTouchBar:placement:systemTrayItemIdentifier:"),
-};
-const QStringList presentWithoutPlacement = {
-    QStringLiteral("presentSystemModalFunctionBar:systemTrayItemIdentifier:"),
-    QStringLiteral("presentSystemModalTouchBar:systemTrayItemIdentifier:"),
-};
-const QStringList dismissSelectors = {
-    QStringLiteral("dismissSystemModalFunctionBar:"),
-    QStringLiteral("dismissSystemModalTouchBar:"),
-};
-const QString addTraySelector = QStringLiteral("addSystemTrayItem:");
-const QString removeTraySelector = QStringLiteral("removeSystemTrayItem:");
+bool isOneOf(const QString& selector, const auto& names)
+{
+    return std::ranges::find(names, selector) != names.end();
+}
 
 template <typename T>
 const T* argumentAt(const std::vector<TouchBarSystem::Argument>& arguments, std::size_t index)
@@ -84,7 +71,7 @@ VirtualTouchBar::~VirtualTouchBar()
 
 TouchBarSystem::FrameworkHandle VirtualTouchBar::loadFramework(const QString& path, int)
 {
-    return path == frameworkPath ? this : nullptr;
+    return path == Names::frameworkPath ? this : nullptr;
 }
 
 std::any VirtualTouchBar::lookUpFunction(FrameworkHandle framework, const QString& name)
@@ -92,7 +79,7 @@ std::any VirtualTouchBar::lookUpFunction(FrameworkHandle framework, const QStrin
     if (framework != this)
         return {};
     QPointer<VirtualTouchBar> self(this);
-    if (name == presenceFunctionName) {
+    if (name == Names::presenceFunction) {
         return ControlStripPresenceFunction([self](const QString& identifier, bool present) {
             if (!self)
                 return;
@@ -100,7 +87,7 @@ std::any VirtualTouchBar::lookUpFunction(FrameworkHandle framework, const QStrin
             self->refresh();
         });
     }
-    if (name == closeBoxFunctionName) {
+    if (name == Names::closeBoxFunction) {
         return CloseBoxFunction([self](bool showsCloseBox) {
             if (!self)
                 return;
@@ -114,9 +101,10 @@ std::any VirtualTouchBar::lookUpFunction(FrameworkHandle framework, const QStrin
 bool VirtualTouchBar::respondsToSelector(Class receiver, const QString& selector)
 {
     if (receiver == Class::touchBarItem)
-        return selector == addTraySelector || selector == removeTraySelector;
-    return presentWithPlacement.contains(selector) || presentWithoutPlacement.contains(selector) ||
-           dismissSelectors.contains(selector);
+        return selector == Names::addTrayItem || selector == Names::removeTrayItem;
+    return isOneOf(selector, Names::presentWithPlacement) ||
+           isOneOf(selector, Names::presentWithoutPlacement) ||
+           isOneOf(selector, Names::dismissFunctionBarFirst);
 }
 
 void VirtualTouchBar::send(Class receiver, const QString& selector, const std::vector<Argument>& arguments)
@@ -132,10 +120,10 @@ void VirtualTouchBar::send(Class receiver, const QString& selector, const std::v
             raiseInvalidArguments(receiver, selector);
         QPointer<CustomTouchBarItem> tracked(*item);
         auto registered = std::find(m_trayItems.begin(), m_trayItems.end(), tracked);
-        if (selector == addTraySelector && registered == m_trayItems.end()) {
+        if (selector == Names::addTrayItem && registered == m_trayItems.end()) {
             m_trayItems.push_back(tracked);
             watch(*item);
-        } else if (selector == removeTraySelector && registered != m_trayItems.end()) {
+        } else if (selector == Names::removeTrayItem && registered != m_trayItems.end()) {
             m_trayItems.erase(registered);
         }
         refresh();
@@ -143,7 +131,7 @@ void VirtualTouchBar::send(Class receiver, const QString& selector, const std::v
     }
 
     auto* const* bar = argumentAt<TouchBar*>(arguments, 0);
-    if (dismissSelectors.contains(selector)) {
+    if (isOneOf(selector, Names::dismissFunctionBarFirst)) {
         if (arguments.size() != 1 || !bar)
             raiseInvalidArguments(receiver, selector);
         // Only the bar that is presented can be dismissed; asking for another (or none) changes nothing.
@@ -154,7 +142,7 @@ void VirtualTouchBar::send(Class receiver, const QString& selector, const std::v
         return;
     }
 
-    const bool withPlacement = presentWithPlacement.contains(selector);
+    const bool withPlacement = isOneOf(selector, Names::presentWithPlacement);
     const std::size_t identifierIndex = withPlacement ? 2 : 1;
     if (arguments.size() != identifierIndex + 1 || !bar || !*bar ||
         (withPlacement && !argumentAt<long>(arguments, 1)) ||

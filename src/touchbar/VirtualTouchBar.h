@@ -20,8 +20,8 @@ class TouchBar;
 // Control Strip's launchers at its right end.
 //
 // It is the Touch Bar system the presenter talks to: it answers the framework path, the two framework
-// functions and the NSTouchBar / NSTouchBarItem method names under the names the presenter uses, with the
-// same arguments and exceptions. A program with a display registers it with TouchBarSystem::setCurrent;
+// functions and the NSTouchBar / NSTouchBarItem method names (TouchBarVocabulary), with the same
+// arguments and exceptions. A program with a display registers it with TouchBarSystem::setCurrent;
 // when it is destroyed it unregisters itself and the presenter forgets its Control Strip item.
 // Needs the application object; main thread only.
 //
@@ -31,8 +31,6 @@ class VirtualTouchBar : public QObject, public TouchBarSystem {
     Q_OBJECT
 
 public:
-    static const QString frameworkPath;
-
     explicit VirtualTouchBar(QObject* parent = nullptr);
     ~VirtualTouchBar() override;
 

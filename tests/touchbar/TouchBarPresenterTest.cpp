@@ -389,6 +389,44 @@ TEST_F(Presenter, hideSurvivesARemovalThatRaises)
     }
 }
 
+// The framework's functions may raise as the class methods do. Nothing escapes the C functions: a
+// failed registration reports it and drops the item, the rest carry on as if the function were missing.
+TEST_F(Presenter, raisingFrameworkFunctionsNeverEscape)
+{
+    for (const std::optional<QString>& reason :
+         {std::optional<QString>("framework busy"), std::optional<QString>()}) {
+        SCOPED_TRACE(reason.value_or("no reason").toStdString());
+        TFResetTouchBarPresenter();
+        system.raising = {{presenceFunction, reason}, {closeBoxFunction, reason}};
+        bool installed = true;
+        EXPECT_NO_THROW(installed = install());
+        EXPECT_FALSE(installed);
+        EXPECT_EQ(diagnostics(), reason.value_or("Control Strip registration failed"));
+
+        bool shown = false;
+        EXPECT_NO_THROW(shown = show());
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(diagnostics(), "Presentation requested: " + fbPlacement);
+        EXPECT_NO_THROW(minimize());
+        EXPECT_EQ(diagnostics(), "Pet tucked away; Control Strip launcher retained");
+        EXPECT_NO_THROW(hide());
+        EXPECT_EQ(diagnostics(), "Normal Touch Bar restored");
+
+        // Re-asserting a registered launcher raises too: reported, and the item is dropped.
+        system.raising.clear();
+        ASSERT_TRUE(install());
+        system.raising = {{presenceFunction, reason}};
+        EXPECT_NO_THROW(installed = install());
+        EXPECT_FALSE(installed);
+        EXPECT_NO_THROW(minimize());
+        EXPECT_EQ(diagnostics(), "Pet tucked away; Control Strip launcher retained");
+        system.raising.clear();
+        system.calls.clear();
+        ASSERT_TRUE(install());
+        EXPECT_EQ(system.callsStartingWith("NSTouchBarItem addSystemTrayItem:").size(), 1);
+    }
+}
+
 TEST_F(Presenter, onAMachineWithoutATouchBarEverythingDegradesQuietly)
 {
     TouchBarSystem::setCurrent(nullptr);

@@ -5,6 +5,7 @@
 #include "TouchBarDelegate.h"
 #include "TouchBarException.h"
 #include "TouchBarPresenter.h"
+#include "TouchBarVocabulary.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -396,7 +397,7 @@ TEST_F(VirtualTouchBarTest, answersOnlyTheKnownNamesAndRejectsBadArguments)
 {
     using Class = TouchBarSystem::Class;
     EXPECT_EQ(touchBar->loadFramework("/usr/lib/libDFRFoundation.so", 1), nullptr);
-    const auto framework = touchBar->loadFramework(VirtualTouchBar::frameworkPath, 1);
+    const auto framework = touchBar->loadFramework(TouchBarVocabulary::frameworkPath, 1);
     ASSERT_NE(framework, nullptr);
     EXPECT_TRUE(
         touchBar->lookUpFunction(framework, "DFRElementSetControlStripPresenceForIdentifier").has_value());
