@@ -1,8 +1,91 @@
+#include "AppDelegate.h"
+#include "DesktopSystemEvents.h"
+#include "Diagnostics.h"
+#include "DisplayCheck.h"
+#include "NamingDialog.h"
+#include "QSettingsStore.h"
+#include "QtScreens.h"
 #include "ResourceRoot.h"
 #include "SelfTest.h"
+#include "SingleInstance.h"
+#include "SystemClock.h"
+#include "TerminationSignals.h"
+#include "TouchBarSystem.h"
+#include "VirtualTouchBar.h"
+
+#include <QApplication>
+#include <QMessageBox>
 
 #include <cstdio>
 #include <cstring>
+
+namespace {
+
+void showAlert(const QString& message, const QString& informative)
+{
+    QMessageBox alert(QMessageBox::Warning, QStringLiteral("Tumblefur"), message, QMessageBox::Ok);
+    alert.setInformativeText(informative);
+    alert.exec();
+}
+
+int run(int argc, char** argv)
+{
+    const DisplayCheck::Result display = DisplayCheck::prepare(argc, argv);
+    if (display.outcome == DisplayCheck::Outcome::noDisplay) {
+        std::fprintf(stderr,
+                     "Tumblefur: %s; it needs a graphical desktop session "
+                     "(tumblefur --self-test checks the cat artwork without one).\n",
+                     qPrintable(display.problem));
+        return 1;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setOrganizationName(QStringLiteral("Tumblefur"));
+    QApplication::setApplicationName(QStringLiteral("Tumblefur"));
+    QApplication::setApplicationVersion(QStringLiteral(TUMBLEFUR_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tumblefur"));
+
+    SingleInstance instance;
+    if (instance.claim() == SingleInstance::Claim::handedOver)
+        return 0;
+
+    // The stand-in for the Touch Bar hardware; it outlives the controller, whose views it may host.
+    VirtualTouchBar virtualTouchBar;
+    TouchBarSystem::setCurrent(&virtualTouchBar);
+
+    QSettingsStore settings;
+    QtScreens screens;
+    SystemClock clock;
+    DesktopSystemEvents systemEvents;
+    const std::optional<QString> bundle = bundleResourceRoot();
+    AppEnvironment environment{
+        .settings = settings,
+        .screens = screens,
+        .clock = clock,
+        .systemEvents = systemEvents,
+        .resources = bundle,
+        .diagnosticsPath = Diagnostics::locationBeside(bundle),
+        .version = QStringLiteral(TUMBLEFUR_VERSION),
+        .askForNickname = [](const QString& nickname,
+                             const QString& placeholder) { return askForNickname(nickname, placeholder); },
+        .alert = showAlert,
+        .terminate = [] { QCoreApplication::quit(); },
+    };
+    AppDelegate delegate(environment);
+    instance.onReopen = [&delegate] { delegate.applicationShouldHandleReopen(); };
+    // Logout, kill and Ctrl+C end the program the way Quit does.
+    TerminationSignals terminationSignals([&delegate](int) { delegate.quit(); });
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
+                     [&delegate] { delegate.applicationWillTerminate(); });
+
+    if (!delegate.applicationDidFinishLaunching())
+        return 1;
+    application.exec();
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -11,6 +94,5 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--self-test") == 0)
             return runSelfTest(bundleResourceRoot(), stdout, stderr);
     }
-    std::fputs("Tumblefur: the desktop interface is not built yet; run with --self-test.\n", stderr);
-    return 1;
+    return run(argc, argv);
 }

@@ -1,0 +1,93 @@
+#include "Diagnostics.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QSaveFile>
+#include <QTimeZone>
+
+namespace {
+
+QString number(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
+QString DiagnosticsReport::rectangleText(const QRectF& rect)
+{
+    return QStringLiteral("{{%1, %2}, {%3, %4}}")
+        .arg(number(rect.x()), number(rect.y()), number(rect.width()), number(rect.height()));
+}
+
+QString DiagnosticsReport::timestampText(const QDateTime& time)
+{
+    return time.toTimeZone(QTimeZone::utc()).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+           QStringLiteral(" +0000");
+}
+
+QByteArray DiagnosticsReport::json() const
+{
+    // QJsonObject keeps its keys sorted, which is the order the file promises.
+    QJsonObject object;
+    object.insert(QStringLiteral("version"), version);
+    object.insert(QStringLiteral("pid"), pid);
+    object.insert(QStringLiteral("status"), status);
+    object.insert(QStringLiteral("sceneFrame"), rectangleText(sceneFrame));
+    object.insert(QStringLiteral("itemsCreated"), QJsonArray::fromStringList(itemsCreated));
+    object.insert(QStringLiteral("appActive"), appActive);
+    object.insert(QStringLiteral("windowVisible"), windowVisible);
+    object.insert(QStringLiteral("desktopVisible"), desktopVisible);
+    object.insert(QStringLiteral("desktopFrame"), rectangleText(desktopFrame));
+    object.insert(QStringLiteral("desktopPinned"), desktopPinned);
+    object.insert(QStringLiteral("desktopCatSize"), desktopCatSize);
+    object.insert(QStringLiteral("propVisible"), propVisible);
+    object.insert(QStringLiteral("displayMode"), displayMode);
+    object.insert(QStringLiteral("timestamp"), timestampText(timestamp));
+    object.insert(QStringLiteral("sceneVisible"), sceneVisible);
+    object.insert(QStringLiteral("sceneOnscreen"), sceneOnscreen);
+    object.insert(QStringLiteral("sceneWindowAttached"), sceneWindowAttached);
+    object.insert(QStringLiteral("sceneContainerFrame"),
+                  sceneContainerFrame ? rectangleText(*sceneContainerFrame) : QStringLiteral("none"));
+    object.insert(QStringLiteral("requested"), requested);
+    object.insert(QStringLiteral("suspended"), suspended);
+    object.insert(QStringLiteral("recoveryAttempts"), recoveryAttempts);
+    object.insert(QStringLiteral("event"), event);
+    object.insert(QStringLiteral("touchMood"), touchMood);
+    object.insert(QStringLiteral("desktopMood"), desktopMood);
+    object.insert(QStringLiteral("touchPosition"), touchPosition);
+    object.insert(QStringLiteral("desktopPosition"), desktopPosition);
+    return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+QString Diagnostics::locationBeside(const std::optional<QString>& bundleFolder)
+{
+    if (!bundleFolder || bundleFolder->isEmpty())
+        return {};
+    QDir parent(*bundleFolder);
+    if (!parent.cdUp())
+        return {};
+    return parent.filePath(QString::fromLatin1(fileName));
+}
+
+bool Diagnostics::write(const QString& path, const QByteArray& contents)
+{
+    if (path.isEmpty())
+        return false;
+    // A link could send the snapshot anywhere; a folder in the file's place is someone else's.
+    const QFileInfo existing(path);
+    if (existing.isSymLink() || (existing.exists() && !existing.isFile()))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(contents) != contents.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}

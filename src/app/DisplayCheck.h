@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// Before Qt starts: picks the window-system platform and makes sure a display can be reached, because
+// Qt aborts the process when it cannot open one.
+namespace DisplayCheck {
+
+enum class Outcome { ready, noDisplay };
+
+struct Result {
+    Outcome outcome = Outcome::ready;
+    QString problem; // with noDisplay: one line saying what is missing
+};
+
+// The floating windows need global placement, which Wayland does not allow: on a Wayland session that
+// also offers X11, the xcb platform is chosen (through QT_QPA_PLATFORM), unless the user chose a
+// platform (QT_QPA_PLATFORM or -platform).
+Result prepare(int argc, char** argv);
+
+} // namespace DisplayCheck

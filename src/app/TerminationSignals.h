@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QSocketNotifier;
+
+// Turns SIGTERM and SIGINT (logout, `kill`, Ctrl+C in a terminal) into a call on the main thread's event
+// loop, so the program ends through its orderly path instead of dying mid-frame. The signal handler only
+// writes one byte into a socket pair; everything else happens when the event loop reads it.
+// One instance at a time; the default handlers come back when it goes away.
+class TerminationSignals : public QObject {
+    Q_OBJECT
+public:
+    explicit TerminationSignals(std::function<void(int signal)> onSignal, QObject* parent = nullptr);
+    ~TerminationSignals() override;
+
+    // Whether the handlers are in place (false when the socket pair could not be made).
+    bool installed() const { return m_notifier != nullptr; }
+
+private:
+    void readSignal();
+
+    std::function<void(int)> m_onSignal;
+    QSocketNotifier* m_notifier = nullptr;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "AppDelegate.h"
+#include "FakeScreens.h"
+#include "FakeSystemEvents.h"
+#include "FakeTouchBarSystem.h"
+#include "ManualClock.h"
+#include "MemorySettingsStore.h"
+#include "SpriteFixture.h"
+
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The controller with fakes for everything outside it: settings in memory, one 1280 × 800 screen, a clock
+// moved by hand, system events emitted by hand, a Touch Bar system that records every call, a resource
+// folder painted in code and a diagnostics file in a temporary folder.
+class AppFixture : public ::testing::Test {
+protected:
+    AppFixture();
+    ~AppFixture() override;
+
+    AppEnvironment environment();
+    // Constructs the controller (reading the settings as they are now).
+    AppDelegate& make();
+    // Constructs and launches it; the launch must succeed.
+    AppDelegate& launch();
+
+    QString diagnosticsPath() const { return m_diagnosticsDir.path() + "/touchbar-diagnostics.json"; }
+    bool diagnosticsWritten() const;
+    QJsonObject diagnostics() const;
+    void forgetDiagnostics() const;
+
+    // Lets the clock run until the arriving pet is out of its box.
+    void finishArrival();
+    // Whether the fake system was asked to present the bar.
+    bool presented() const;
+
+    SpriteFixture sprites;
+    MemorySettingsStore settings;
+    FakeScreens screens;
+    ManualClock clock{1000};
+    FakeSystemEvents events;
+    FakeTouchBarSystem touchBarSystem;
+
+    struct Alert {
+        QString message;
+        QString informative;
+    };
+    std::vector<Alert> alerts;
+    int terminations = 0;
+    std::vector<std::pair<QString, QString>> namingPrompts; // nickname, placeholder
+    std::optional<QString> namingAnswer;
+
+    std::unique_ptr<AppDelegate> app;
+
+private:
+    QTemporaryDir m_diagnosticsDir;
+};
