@@ -6,6 +6,7 @@
 #include "EventPhrase.h"
 #include "FrameRate.h"
 #include "LivingPetView.h"
+#include "Screens.h"
 #include "SettingsStore.h"
 #include "SettingsWindow.h"
 #include "SystemEvents.h"

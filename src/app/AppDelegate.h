@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Companion.h"
 #include "CompanionDisplay.h"
+#include "CustomTouchBarItem.h"
 #include "Diagnostics.h"
 #include "PetLife.h"
 #include "Sprite.h"
@@ -12,6 +13,7 @@
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -21,11 +23,9 @@
 #include <optional>
 #include <vector>
 
-class CustomTouchBarItem;
 class DesktopPetController;
 class LivingPetView;
 class QAction;
-class QPushButton;
 class Screens;
 class SettingsStore;
 class SettingsWindow;

@@ -36,8 +36,9 @@ TEST_P(EventPhraseTest, RecordsThePhraseAndWritesTheReportWhenItShould)
     c.act(*app, events);
     EXPECT_EQ(app->lastEvent(), c.phrase ? QString::fromUtf8(c.phrase) : before);
     EXPECT_EQ(diagnosticsWritten(), c.writes);
-    if (c.writes && c.phrase)
+    if (c.writes && c.phrase) {
         EXPECT_EQ(diagnostics()["event"].toString(), c.phrase);
+    }
 }
 
 void tapTimes(AppDelegate& app, int times)

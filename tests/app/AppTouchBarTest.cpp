@@ -3,10 +3,13 @@
 
 #include "AttachedTouchBars.h"
 #include "CustomTouchBarItem.h"
+#include "DesktopPetController.h"
 #include "Diagnostics.h"
 #include "LivingPetView.h"
+#include "SettingsWindow.h"
 #include "TouchBar.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -270,8 +273,9 @@ TEST_F(AppFixture, AnUnusablePlaceForTheFileChangesNothingElse)
         EXPECT_EQ(app->lastEvent(), "treat given");
         EXPECT_TRUE(app->desktopPet().isVisible());
         EXPECT_TRUE(app->companionWindow()->isVisible());
-        if (place == Place::danglingLink)
+        if (place == Place::danglingLink) {
             EXPECT_FALSE(QFile::exists(target)) << "nothing is written through a link";
+        }
         if (place == Place::linkToFile) {
             QFile file(target);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -1,0 +1,147 @@
+# Shared pieces of the whole-program tests: a private X server with a window manager, a private copy of
+# the bundle (so the diagnostics file beside it is ours alone), private config and runtime folders, and
+# helpers that wait on events rather than guessing times. Everything started is ended by PID.
+# Source it, then call e2e_setup BUNDLE_DIR.
+
+work=$(mktemp -d)
+xvfb_pid=""
+wm_pid=""
+app_pid=""
+extra_pids=""
+
+e2e_cleanup() {
+    local pid
+    for pid in $app_pid $extra_pids $wm_pid $xvfb_pid; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    chmod -R u+w "$work" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    for log in "$work"/*.log; do
+        [ -s "$log" ] && { echo "--- $log" >&2; tail -n 20 "$log" >&2; }
+    done
+    [ -f "$diagnostics" ] && { echo "--- diagnostics" >&2; cat "$diagnostics" >&2; }
+    [ -f "$conf" ] && { echo "--- settings" >&2; cat "$conf" >&2; }
+    exit 1
+}
+
+# Waits until the command succeeds, checking every 0.1 s for at most $1 seconds.
+wait_for() {
+    local limit=$1; shift
+    local tries=$((limit * 10))
+    until "$@" >/dev/null 2>&1; do
+        tries=$((tries - 1))
+        if [ "$tries" -le 0 ]; then return 1; fi
+        sleep 0.1
+    done
+}
+
+e2e_setup() {
+    local source_bundle=$1
+    bundle="$work/build/Tumblefur"
+    mkdir -p "$bundle"
+    cp "$source_bundle/tumblefur" "$bundle/"
+    cp -r "$source_bundle/CatSprites" "$bundle/"
+    diagnostics="$work/build/touchbar-diagnostics.json"
+    export XDG_CONFIG_HOME="$work/config"
+    export XDG_RUNTIME_DIR="$work/runtime"
+    mkdir -p "$XDG_CONFIG_HOME/Tumblefur" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    conf="$XDG_CONFIG_HOME/Tumblefur/Tumblefur.conf"
+    unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+    # No session bus of the desktop's: the program must run without one.
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
+
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    wait_for 20 grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not start"
+    export DISPLAY=":$(head -n 1 "$work/display")"
+    openbox >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    wait_for 20 xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
+}
+
+start_app() {
+    "$bundle/tumblefur" "$@" >"$work/app.log" 2>&1 &
+    app_pid=$!
+}
+
+app_running() {
+    kill -0 "$app_pid" 2>/dev/null
+}
+
+# The exit status of the program once it has ended (waits at most $1 seconds).
+wait_exit() {
+    local limit=$1
+    wait_for "$limit" bash -c "! kill -0 $app_pid 2>/dev/null" || fail "the program did not end"
+    local status=0
+    wait "$app_pid" || status=$?
+    app_pid=""
+    echo "$status"
+}
+
+# The value of a diagnostics key, as JSON text.
+report() {
+    python3 -c 'import json,sys; print(json.dumps(json.load(open(sys.argv[1]))[sys.argv[2]]))' "$diagnostics" "$1"
+}
+
+report_is() {
+    [ -f "$diagnostics" ] && [ "$(report "$1" 2>/dev/null)" = "$2" ]
+}
+
+# The stored setting's value, as the INI file holds it (empty when absent).
+stored() {
+    python3 - "$conf" "$1" <<'PY'
+import configparser, sys
+p = configparser.RawConfigParser(strict=False)
+p.optionxform = str
+try:
+    p.read(sys.argv[1])
+    print(p.get("General", sys.argv[2]))
+except Exception:
+    print("")
+PY
+}
+
+stored_is() {
+    [ "$(stored "$1")" = "$2" ]
+}
+
+window_id() {
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
+}
+
+window_shown() {
+    [ -n "$(window_id "$1")" ]
+}
+
+# Prints "X Y" of the window's top-left corner (its content, without decorations).
+window_origin() {
+    local id
+    id=$(window_id "$1")
+    [ -n "$id" ] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    echo "$X $Y"
+}
+
+# Where the desktop cat's body is, now: the middle of the cat inside its 220 × 192 panel.
+cat_point() {
+    local origin x y size
+    origin=$(window_origin "Desktop cat") || return 1
+    read -r x y <<<"$origin"
+    size=$(python3 -c 'import json,sys; print(int(json.load(open(sys.argv[1]))["desktopCatSize"]))' "$diagnostics")
+    echo "$((x + 110)) $((y + 192 - 10 - size / 2))"
+}
+
+# Clicks a point of the settings window given in its own bottom-left based coordinates (430 × 370).
+click_settings() {
+    local origin x y
+    origin=$(window_origin "Tumblefur Settings") || fail "no settings window"
+    read -r x y <<<"$origin"
+    xdotool mousemove "$((x + $1))" "$((y + 370 - $2))" click 1
+}
