@@ -185,7 +185,9 @@ void AppDelegate::refresh()
         tray.setIcon(QIcon(icon));
         tray.setProperty("iconCompanion", m_companion.index());
     }
-    tray.setToolTip(QStringLiteral("Choose another cat"));
+    static const QString trayToolTip = QStringLiteral("Choose another cat");
+    if (tray.toolTip() != trayToolTip)
+        tray.setToolTip(trayToolTip);
 
     if (SettingsWindow* window = m_companionWindow.get()) {
         window->setPetShown(petShown());

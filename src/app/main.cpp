@@ -39,6 +39,7 @@ int run(int argc, char** argv)
         return 1;
     }
 
+    QtScreens::configureEnvironment();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setOrganizationName(QStringLiteral("Tumblefur"));
