@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int touchPreviewWidth = 260;  // pt
+constexpr int touchPreviewWidth = 260; // pt
 constexpr int touchPreviewHeight = 30; // pt
 
 Companion storedCompanion(const SettingsStore& settings)
@@ -52,7 +52,8 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     m_economical = settings.readBool(economicalKey).value_or(false);
     m_displayMode = storedDisplay(settings);
     m_nickname = settings.readText(nicknameKey).value_or(QString());
-    m_desktopPet = std::make_unique<DesktopPetController>(settings, m_environment.screens, m_environment.clock);
+    m_desktopPet =
+        std::make_unique<DesktopPetController>(settings, m_environment.screens, m_environment.clock);
     m_touchPreview = std::make_unique<LivingPetView>(m_environment.clock);
     m_touchPreview->setGeometry(0, 0, touchPreviewWidth, touchPreviewHeight);
     m_lastEvent = QString::fromUtf8(EventPhrase::launch);
@@ -205,7 +206,8 @@ std::optional<double> AppDelegate::frameInterval() const
 void AppDelegate::restartTimer()
 {
     m_timer.cancel();
-    if (!FrameRate::shouldRun(m_screenAsleep, m_sessionInactive, m_recovery.requested, m_desktopPet->isVisible()))
+    if (!FrameRate::shouldRun(m_screenAsleep, m_sessionInactive, m_recovery.requested,
+                              m_desktopPet->isVisible()))
         return;
     const double interval = FrameRate::interval(m_economical, m_life.sleeping());
     m_lastTick = m_environment.clock.now();

@@ -76,12 +76,12 @@ public:
     static const QString calmIdentifier;
 
     static constexpr int ballIconCount = 12;
-    static constexpr double settleRadius = 0.045;   // width fraction around the place the cat is left
-    static constexpr double autoNapAfter = 90;      // s of activity before the desktop pet naps
-    static constexpr double recoveryInterval = 1.0; // s between visibility checks
-    static constexpr double recoveryTolerance = 0.25;   // s
-    static constexpr double showRecoveryDelay = 0.25;   // s after a show request
-    static constexpr double frontmostRecoveryDelay = 0.4; // s after another application comes forward
+    static constexpr double settleRadius = 0.045;          // width fraction around the place the cat is left
+    static constexpr double autoNapAfter = 90;             // s of activity before the desktop pet naps
+    static constexpr double recoveryInterval = 1.0;        // s between visibility checks
+    static constexpr double recoveryTolerance = 0.25;      // s
+    static constexpr double showRecoveryDelay = 0.25;      // s after a show request
+    static constexpr double frontmostRecoveryDelay = 0.4;  // s after another application comes forward
     static constexpr double visibilityRecoveryDelay = 0.6; // s after a visibility change or a wake
     static constexpr double secondDiagnosticsDelay = 0.3;  // s after a presentation
 

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr double desktopStrideShare = 0.35;   // of the cat's size, per step of travel
+constexpr double desktopStrideShare = 0.35;     // of the cat's size, per step of travel
 constexpr double desktopReferenceSpeed = 0.055; // the travel speed the pet's own speeds assume
 
 std::optional<CatGait::Kind> gaitKind(const PetLife& life)
@@ -142,11 +142,13 @@ void AppDelegate::refresh()
     DesktopPetView& desktopView = m_desktopPet->view();
 
     m_desktopLife.setWanderingEnabled(true);
-    m_desktopLife.movementScale = std::min(
-        1.0, (desktopView.catSize * desktopStrideShare / m_desktopPet->travelWidth()) / desktopReferenceSpeed);
+    m_desktopLife.movementScale =
+        std::min(1.0, (desktopView.catSize * desktopStrideShare / m_desktopPet->travelWidth()) /
+                          desktopReferenceSpeed);
 
     LivingPetView& preview = *m_touchPreview;
-    const double touchCycles = PetScene::gaitCyclesPerUnit(preview.width(), preview.height(), preview.compact());
+    const double touchCycles =
+        PetScene::gaitCyclesPerUnit(preview.width(), preview.height(), preview.compact());
     preview.updateFrame(frameFor(sprite, m_life, preview.gaitClock, touchCycles), m_life, m_companion,
                         m_reduceMotion);
 
@@ -192,8 +194,8 @@ void AppDelegate::refresh()
     if (SettingsWindow* window = m_companionWindow.get()) {
         window->setPetShown(petShown());
         window->setSelectedPet(catName(m_companion), !blocked);
-        window->setSelectedLocation(QString::fromUtf8(m_displayMode.title().data(),
-                                                      qsizetype(m_displayMode.title().size())));
+        window->setSelectedLocation(
+            QString::fromUtf8(m_displayMode.title().data(), qsizetype(m_displayMode.title().size())));
         window->setSelectedSize(int(m_desktopPet->size()));
         window->setEconomical(m_economical);
         window->setGentleReminders(m_life.gentleReminders);
@@ -263,7 +265,8 @@ void AppDelegate::showCompanion()
             catNames.append(catName(cat));
         QStringList locationTitles;
         for (CompanionDisplay display : CompanionDisplay::allCases)
-            locationTitles.append(QString::fromUtf8(display.title().data(), qsizetype(display.title().size())));
+            locationTitles.append(
+                QString::fromUtf8(display.title().data(), qsizetype(display.title().size())));
         m_companionWindow = std::make_unique<SettingsWindow>(catNames, locationTitles);
         SettingsWindow& window = *m_companionWindow;
         window.onPickerChanged = [this](int index) { pickerChanged(index); };

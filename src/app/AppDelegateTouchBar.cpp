@@ -24,13 +24,13 @@ const QString AppDelegate::calmIdentifier = QStringLiteral("local.tumblefur.calm
 
 namespace {
 
-constexpr int ballIconPixels = 48;            // px, drawn at twice the shown size
-constexpr double ballIconScale = 2;           // pixels per point: shown at 24 × 24
-constexpr QPointF ballCenter{25, 20};         // px
-constexpr double ballRadius = 13.5;           // px
-constexpr int sceneMinimumWidth = 200;        // pt
-constexpr int sceneMaximumWidth = 260;        // pt
-constexpr int sceneHeight = 30;               // pt
+constexpr int ballIconPixels = 48;     // px, drawn at twice the shown size
+constexpr double ballIconScale = 2;    // pixels per point: shown at 24 × 24
+constexpr QPointF ballCenter{25, 20};  // px
+constexpr double ballRadius = 13.5;    // px
+constexpr int sceneMinimumWidth = 200; // pt
+constexpr int sceneMaximumWidth = 260; // pt
+constexpr int sceneHeight = 30;        // pt
 
 std::unique_ptr<QPushButton> makeButton(const QString& title)
 {
@@ -141,9 +141,9 @@ const std::vector<QIcon>& AppDelegate::ballIcons()
 QPushButton& AppDelegate::ensureTrayButton()
 {
     if (!m_trayButton) {
-        m_trayButton = std::make_unique<QPushButton>(QStringLiteral("🐾 ") +
-                                                     QString::fromUtf8(m_companion.name().data(),
-                                                                       qsizetype(m_companion.name().size())));
+        m_trayButton = std::make_unique<QPushButton>(
+            QStringLiteral("🐾 ") +
+            QString::fromUtf8(m_companion.name().data(), qsizetype(m_companion.name().size())));
         m_trayButton->setFocusPolicy(Qt::NoFocus);
         m_trayButton->setIconSize(QSize(32, 22));
         m_trayButton->setAccessibleName(QStringLiteral("Open Tumblefur"));

@@ -68,10 +68,8 @@ QString Diagnostics::locationBeside(const std::optional<QString>& bundleFolder)
 {
     if (!bundleFolder || bundleFolder->isEmpty())
         return {};
-    QDir parent(*bundleFolder);
-    if (!parent.cdUp())
-        return {};
-    return parent.filePath(QString::fromLatin1(fileName));
+    const QString parent = QFileInfo(QDir::cleanPath(*bundleFolder)).absolutePath();
+    return QDir(parent).filePath(QString::fromLatin1(fileName));
 }
 
 bool Diagnostics::write(const QString& path, const QByteArray& contents)

@@ -53,7 +53,8 @@ DisplayCheck::Result DisplayCheck::prepare(int argc, char** argv)
     const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     if (!platformChosen(argc, argv)) {
         if (!x11 && !wayland)
-            return {Outcome::noDisplay, QStringLiteral("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)")};
+            return {Outcome::noDisplay,
+                    QStringLiteral("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)")};
         if (x11)
             qputenv("QT_QPA_PLATFORM", "xcb");
         else
@@ -64,8 +65,9 @@ DisplayCheck::Result DisplayCheck::prepare(int argc, char** argv)
         if (!x11)
             return {Outcome::noDisplay, QStringLiteral("no X11 display (DISPLAY is not set)")};
         if (!x11Reachable()) {
-            return {Outcome::noDisplay,
-                    QStringLiteral("cannot open the X11 display \"%1\"").arg(qEnvironmentVariable("DISPLAY"))};
+            return {
+                Outcome::noDisplay,
+                QStringLiteral("cannot open the X11 display \"%1\"").arg(qEnvironmentVariable("DISPLAY"))};
         }
     }
     return {};

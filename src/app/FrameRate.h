@@ -6,7 +6,7 @@ namespace FrameRate {
 
 inline constexpr double economicalInterval = 0.125;  // s, 8 frames per second
 inline constexpr double sleepingInterval = 1.0 / 15; // s
-inline constexpr double normalInterval = 1.0 / 60;  // s
+inline constexpr double normalInterval = 1.0 / 60;   // s
 inline constexpr double toleranceShare = 0.2;        // of the interval, so wake-ups can be coalesced
 
 // The first matching rule wins: low power, then the Touch Bar pet's sleep. Only the Touch Bar pet

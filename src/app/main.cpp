@@ -10,6 +10,7 @@
 #include "SingleInstance.h"
 #include "SystemClock.h"
 #include "TerminationSignals.h"
+#include "TouchBar.h"
 #include "TouchBarSystem.h"
 #include "VirtualTouchBar.h"
 

@@ -30,6 +30,7 @@ TEST_P(EventPhraseTest, RecordsThePhraseAndWritesTheReportWhenItShould)
     const PhraseCase& c = GetParam();
     settings.values = {{"companionDisplay", "both"}};
     launch();
+    showScene();
     finishArrival();
     const QString before = app->lastEvent();
     forgetDiagnostics();
@@ -51,12 +52,15 @@ INSTANTIATE_TEST_SUITE_P(
     Table, EventPhraseTest,
     ::testing::Values(
         PhraseCase{"feed", [](AppDelegate& a, auto&) { a.feed(); }, "treat given", true},
-        PhraseCase{"play", [](AppDelegate& a, auto&) { a.playTouchBar(); }, "Touch Bar toy play started", true},
+        PhraseCase{"play", [](AppDelegate& a, auto&) { a.playTouchBar(); }, "Touch Bar toy play started",
+                   true},
         PhraseCase{"calm", [](AppDelegate& a, auto&) { a.calm(); }, "calm pause requested", true},
         PhraseCase{"toggleSleep", [](AppDelegate& a, auto&) { a.toggleSleep(); }, nullptr, false},
         PhraseCase{"tap", [](AppDelegate& a, auto&) { tapTimes(a, 1); }, "pet tapped", true},
-        PhraseCase{"fifth tap", [](AppDelegate& a, auto&) { tapTimes(a, 5); }, "playful puff triggered", true},
-        PhraseCase{"stroke", [](AppDelegate& a, auto&) { a.touchPreview().onStrokePet(); }, "pet stroked", true},
+        PhraseCase{"fifth tap", [](AppDelegate& a, auto&) { tapTimes(a, 5); }, "playful puff triggered",
+                   true},
+        PhraseCase{"stroke", [](AppDelegate& a, auto&) { a.touchPreview().onStrokePet(); }, "pet stroked",
+                   true},
         PhraseCase{"drop treat", [](AppDelegate& a, auto&) { a.touchPreview().onDropTreat(0.5); }, nullptr,
                    false},
         PhraseCase{"desktop tap", [](AppDelegate& a, auto&) { a.desktopPet().view().onTap(); },
@@ -195,10 +199,7 @@ TEST_F(AppFixture, RefreshKeepsTheTouchBarButtonsInStep)
     EXPECT_EQ(app->napButton()->text(), "Sleep");
 
     // The scene on screen: the Touch Bar pet lives and its box opens on the next-cat button.
-    QWidget strip;
-    app->touchPreview().setParent(&strip);
-    app->touchPreview().setGeometry(0, 0, 260, 30);
-    app->sceneItem()->setVisible(true);
+    showScene();
     ASSERT_EQ(app->ballButtons().size(), 1u);
     QPushButton* next = app->ballButtons().front();
     app->selectPet(QString("sunny"));
@@ -217,13 +218,12 @@ TEST_F(AppFixture, RefreshKeepsTheTouchBarButtonsInStep)
     EXPECT_TRUE(next->isEnabled());
     EXPECT_EQ(app->trayButton()->toolTip(), "Choose another cat");
     EXPECT_FALSE(app->trayButton()->icon().isNull());
-    app->touchPreview().setParent(nullptr);
 }
 
 TEST_F(AppFixture, RefreshBringsTheSettingsControlsInLine)
 {
-    settings.values = {{"companion", "snow"}, {"companionDisplay", "both"}, {"economical", true},
-                       {"gentleCheers", false}, {"desktopPetSize", 80}, {"compactDesktopSizeV2", true}};
+    settings.values = {{"companion", "snow"},   {"companionDisplay", "both"}, {"economical", true},
+                       {"gentleCheers", false}, {"desktopPetSize", 80},       {"compactDesktopSizeV2", true}};
     launch();
     SettingsWindow& window = *app->companionWindow();
     EXPECT_EQ(window.petPicker()->currentText(), "Snow (White)");

@@ -1,6 +1,8 @@
 #include "AppFixture.h"
 
 #include "BoxReveal.h"
+#include "CustomTouchBarItem.h"
+#include "LivingPetView.h"
 #include "TouchBarPresenter.h"
 
 #include <QFile>
@@ -15,6 +17,8 @@ AppFixture::AppFixture()
 
 AppFixture::~AppFixture()
 {
+    if (app)
+        hideScene();
     app.reset();
     TouchBarSystem::setCurrent(nullptr);
     TFResetTouchBarPresenter();
@@ -35,8 +39,10 @@ AppEnvironment AppFixture::environment()
                 namingPrompts.emplace_back(nickname, placeholder);
                 return namingAnswer;
             },
-        .alert = [this](const QString& message,
-                        const QString& informative) { alerts.push_back({message, informative}); },
+        .alert =
+            [this](const QString& message, const QString& informative) {
+                alerts.push_back({message, informative});
+            },
         .terminate = [this] { ++terminations; },
     };
 }
@@ -74,8 +80,30 @@ void AppFixture::forgetDiagnostics() const
 
 void AppFixture::finishArrival()
 {
-    for (int i = 0; i < 100 && app->life().arriving(); ++i)
+    const auto arriving = [this] {
+        return (app->touchBarSceneIsOnscreen() && app->life().arriving()) || app->desktopLife().arriving();
+    };
+    for (int i = 0; i < 100 && arriving(); ++i)
         clock.advance(0.05);
+}
+
+void AppFixture::showScene()
+{
+    m_strip = std::make_unique<QWidget>();
+    m_strip->resize(400, 30);
+    app->touchPreview().setParent(m_strip.get());
+    app->touchPreview().setGeometry(10, 0, 260, 30);
+    app->sceneItem()->setVisible(true);
+}
+
+void AppFixture::hideScene()
+{
+    if (!m_strip)
+        return;
+    if (app->sceneItem())
+        app->sceneItem()->setVisible(false);
+    app->touchPreview().setParent(nullptr);
+    m_strip.reset();
 }
 
 bool AppFixture::presented() const

@@ -10,6 +10,7 @@
 
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -36,8 +37,11 @@ protected:
     QJsonObject diagnostics() const;
     void forgetDiagnostics() const;
 
-    // Lets the clock run until the arriving pet is out of its box.
+    // Lets the clock run until the arriving pets are out of their boxes.
     void finishArrival();
+    // Puts the scene view in a strip and reports its item visible, as a Touch Bar showing it would.
+    void showScene();
+    void hideScene();
     // Whether the fake system was asked to present the bar.
     bool presented() const;
 
@@ -61,4 +65,5 @@ protected:
 
 private:
     QTemporaryDir m_diagnosticsDir;
+    std::unique_ptr<QWidget> m_strip;
 };

@@ -48,26 +48,48 @@ INSTANTIATE_TEST_SUITE_P(
                     {"petNickname", "Mochi"},
                     {"economical", true},
                     {"gentleCheers", false}},
-                   Companion::tuxedo, CompanionDisplay::both, "Mochi", true, false},
+                   Companion::tuxedo,
+                   CompanionDisplay::both,
+                   "Mochi",
+                   true,
+                   false},
         StoredCase{"capitals differ",
                    {{"companion", "Tuxedo"}, {"companionDisplay", "touchbar"}},
-                   Companion::biscuit, CompanionDisplay::desktop, "", false, true},
+                   Companion::biscuit,
+                   CompanionDisplay::desktop,
+                   "",
+                   false,
+                   true},
         StoredCase{"garbage",
                    {{"companion", "Garfield"},
                     {"companionDisplay", 17},
                     {"economical", "sometimes"},
                     {"gentleCheers", "maybe"}},
-                   Companion::biscuit, CompanionDisplay::desktop, "", false, true},
+                   Companion::biscuit,
+                   CompanionDisplay::desktop,
+                   "",
+                   false,
+                   true},
         StoredCase{"wrong types",
                    {{"companion", QStringList{"snow"}},
                     {"companionDisplay", QByteArray("\x01\x02", 2)},
                     {"economical", 3.5},
                     {"gentleCheers", QVariantList{true}}},
-                   Companion::biscuit, CompanionDisplay::desktop, "", false, true},
+                   Companion::biscuit,
+                   CompanionDisplay::desktop,
+                   "",
+                   false,
+                   true},
         StoredCase{"texts a person writes",
-                   {{"companion", "mist"}, {"companionDisplay", "touchBar"}, {"economical", "true"},
+                   {{"companion", "mist"},
+                    {"companionDisplay", "touchBar"},
+                    {"economical", "true"},
                     {"gentleCheers", "0"}},
-                   Companion::mist, CompanionDisplay::touchBar, "", true, false}),
+                   Companion::mist,
+                   CompanionDisplay::touchBar,
+                   "",
+                   true,
+                   false}),
     [](const auto& info) {
         QString name = QString::fromLatin1(info.param.name);
         name.replace(' ', '_');
@@ -221,13 +243,9 @@ TEST_F(AppFixture, TouchBarPetLivesOnlyWhileItsSceneIsOnScreen)
     EXPECT_EQ(app->life().time, touchTime) << "requested, but the system never showed the scene";
     EXPECT_GT(app->desktopLife().time, desktopTime);
 
-    QWidget strip;
-    app->touchPreview().setParent(&strip);
-    app->touchPreview().setGeometry(0, 0, 260, 30);
-    app->sceneItem()->setVisible(true);
+    showScene();
     clock.advance(1);
     EXPECT_GT(app->life().time, touchTime);
-    app->touchPreview().setParent(nullptr);
 }
 
 // --- Termination --------------------------------------------------------------------------------------
@@ -242,7 +260,8 @@ TEST_F(AppFixture, QuitRestoresTheNormalTouchBarAndTerminationSavesThePlace)
     EXPECT_EQ(terminations, 1);
     EXPECT_FALSE(app->recovery().requested);
     EXPECT_FALSE(app->recoveryPending());
-    EXPECT_FALSE(touchBarSystem.callsStartingWith("DFRElementSetControlStripPresenceForIdentifier").isEmpty());
+    EXPECT_FALSE(
+        touchBarSystem.callsStartingWith("DFRElementSetControlStripPresenceForIdentifier").isEmpty());
     EXPECT_TRUE(touchBarSystem.trayItems.isEmpty());
 
     app->applicationWillTerminate();

@@ -19,27 +19,6 @@
 
 namespace {
 
-// Puts the scene view in a strip and reports its item visible, as a Touch Bar showing it would.
-class ShownScene {
-public:
-    explicit ShownScene(AppDelegate& app) : m_app(app)
-    {
-        app.touchPreview().setParent(&m_strip);
-        app.touchPreview().setGeometry(10, 0, 260, 30);
-        m_strip.resize(400, 30);
-        app.sceneItem()->setVisible(true);
-    }
-    ~ShownScene()
-    {
-        m_app.sceneItem()->setVisible(false);
-        m_app.touchPreview().setParent(nullptr);
-    }
-
-private:
-    AppDelegate& m_app;
-    QWidget m_strip;
-};
-
 TEST_F(AppFixture, TouchBarItemsAndButtons)
 {
     launch();
@@ -56,11 +35,11 @@ TEST_F(AppFixture, TouchBarItemsAndButtons)
         const char* title;
         const char* toolTip;
     };
-    for (const Button& b : {Button{"local.tumblefur.play", "Play", ""}, Button{"local.tumblefur.feed", "Treat", ""},
-                            Button{"local.tumblefur.sleep", "Sleep", ""},
-                            Button{"local.tumblefur.calm", "Calm",
-                                   "Take a quiet 30-second pause with your companion"},
-                            Button{"local.tumblefur.next", "", "Open a box to meet the next cat"}}) {
+    for (const Button& b :
+         {Button{"local.tumblefur.play", "Play", ""}, Button{"local.tumblefur.feed", "Treat", ""},
+          Button{"local.tumblefur.sleep", "Sleep", ""},
+          Button{"local.tumblefur.calm", "Calm", "Take a quiet 30-second pause with your companion"},
+          Button{"local.tumblefur.next", "", "Open a box to meet the next cat"}}) {
         CustomTouchBarItem* item = bar.itemForIdentifier(b.identifier);
         ASSERT_TRUE(item) << b.identifier;
         auto* button = qobject_cast<QPushButton*>(item->view());
@@ -147,13 +126,14 @@ TEST_F(AppFixture, ASceneSeenAndThenGoneCountsAsDismissed)
     clock.advance(0.3);
     ASSERT_TRUE(presented());
     {
-        ShownScene shown(*app);
+        showScene();
         clock.advance(0.01); // the observation reaches the controller from the event loop
         QCoreApplication::processEvents();
         EXPECT_EQ(app->lastEvent(), "item visibility changed");
         clock.advance(1.5);
         EXPECT_TRUE(app->touchBarSceneIsOnscreen());
         EXPECT_TRUE(app->recovery().requested);
+        hideScene();
     }
     QCoreApplication::processEvents();
     clock.advance(3);
@@ -184,7 +164,8 @@ TEST(DiagnosticsTextTest, RectanglesAndTimestamps)
     EXPECT_EQ(DiagnosticsReport::rectangleText(QRectF(-12.5, 0.25, 220, 192)), "{{-12.5, 0.25}, {220, 192}}");
     const QDateTime time(QDate(2026, 3, 4), QTime(5, 6, 7), QTimeZone(3600));
     EXPECT_EQ(DiagnosticsReport::timestampText(time), "2026-03-04 04:06:07 +0000");
-    EXPECT_EQ(Diagnostics::locationBeside(QString("/opt/build/Tumblefur")), "/opt/build/touchbar-diagnostics.json");
+    EXPECT_EQ(Diagnostics::locationBeside(QString("/opt/build/Tumblefur")),
+              "/opt/build/touchbar-diagnostics.json");
     EXPECT_EQ(Diagnostics::locationBeside(std::nullopt), "");
 }
 
@@ -194,11 +175,31 @@ TEST_F(AppFixture, TheReportHoldsItsTwentySixKeys)
     launch();
     const QJsonObject report = diagnostics();
     QStringList keys = report.keys();
-    EXPECT_EQ(keys, QStringList({"appActive", "desktopCatSize", "desktopFrame", "desktopMood", "desktopPinned",
-                                 "desktopPosition", "desktopVisible", "displayMode", "event", "itemsCreated",
-                                 "pid", "propVisible", "recoveryAttempts", "requested", "sceneContainerFrame",
-                                 "sceneFrame", "sceneOnscreen", "sceneVisible", "sceneWindowAttached",
-                                 "status", "suspended", "timestamp", "touchMood", "touchPosition", "version",
+    EXPECT_EQ(keys, QStringList({"appActive",
+                                 "desktopCatSize",
+                                 "desktopFrame",
+                                 "desktopMood",
+                                 "desktopPinned",
+                                 "desktopPosition",
+                                 "desktopVisible",
+                                 "displayMode",
+                                 "event",
+                                 "itemsCreated",
+                                 "pid",
+                                 "propVisible",
+                                 "recoveryAttempts",
+                                 "requested",
+                                 "sceneContainerFrame",
+                                 "sceneFrame",
+                                 "sceneOnscreen",
+                                 "sceneVisible",
+                                 "sceneWindowAttached",
+                                 "status",
+                                 "suspended",
+                                 "timestamp",
+                                 "touchMood",
+                                 "touchPosition",
+                                 "version",
                                  "windowVisible"}));
     EXPECT_EQ(report["version"].toString(), "1.2.3");
     EXPECT_EQ(report["pid"].toInteger(), QCoreApplication::applicationPid());
@@ -214,7 +215,8 @@ TEST_F(AppFixture, TheReportHoldsItsTwentySixKeys)
                     .match(report["timestamp"].toString())
                     .hasMatch());
     // The desktop panel's last frame, bottom-left based: 220 × 192 on the bottom of the 800-high screen.
-    EXPECT_TRUE(report["desktopFrame"].toString().endsWith("{220, 192}}")) << qPrintable(report["desktopFrame"].toString());
+    EXPECT_TRUE(report["desktopFrame"].toString().endsWith("{220, 192}}"))
+        << qPrintable(report["desktopFrame"].toString());
 
     // After a presentation, once at once and once more 0.3 s later.
     clock.advance(0.25);
@@ -224,7 +226,7 @@ TEST_F(AppFixture, TheReportHoldsItsTwentySixKeys)
     clock.advance(0.31);
     EXPECT_TRUE(diagnosticsWritten());
 
-    ShownScene shown(*app);
+    showScene();
     app->writeDiagnostics();
     EXPECT_EQ(diagnostics()["sceneFrame"].toString(), "{{10, 0}, {260, 30}}");
     EXPECT_EQ(diagnostics()["sceneContainerFrame"].toString(), "{{0, 0}, {400, 30}}");

@@ -20,7 +20,7 @@ if [ "$scenario" = no-display ]; then
     [ "$(wc -l <"$work/err.log")" = 1 ] || fail "expected one line on standard error"
     grep -q -- "--self-test" "$work/err.log" || fail "no hint at --self-test"
     status=0
-    env DISPLAY=:1999 -u QT_QPA_PLATFORM "$bundle/tumblefur" >"$work/out.log" 2>"$work/err.log" || status=$?
+    env -u QT_QPA_PLATFORM DISPLAY=:1999 "$bundle/tumblefur" >"$work/out.log" 2>"$work/err.log" || status=$?
     [ "$status" = 1 ] || fail "status $status with an unreachable display"
     grep -q ':1999' "$work/err.log" || fail "the line does not name the display"
     echo "no display: $(cat "$work/err.log")"
@@ -32,6 +32,7 @@ e2e_setup "$source_bundle"
 launched() {
     wait_for 30 window_shown "Tumblefur Settings" || fail "the settings window did not open"
     wait_for 10 test -f "$diagnostics" || fail "no diagnostics file beside the bundle"
+    cat_size=$(report desktopCatSize | cut -d. -f1)
 }
 
 case "$scenario" in
@@ -70,7 +71,8 @@ modes)
             wait_for 5 window_shown "Touch Bar" || true
         fi
         kill -TERM "$app_pid"
-        [ "$(wait_exit 10)" = 0 ] || fail "$mode: SIGTERM did not end the program cleanly"
+        wait_exit 10
+        [ "$exit_status" = 0 ] || fail "$mode: SIGTERM ended the program with $exit_status"
     done
     ;;
 corrupt-settings)
@@ -81,7 +83,13 @@ corrupt-settings)
     launched
     report_is displayMode '"desktop"' || fail "display mode $(report displayMode)"
     app_running || fail "the program ended"
-    grep -q 'Garfield' "$conf" || fail "starting rewrote the stored cat"
+    # Unusable values are not replaced by the defaults (the desktop pet's one-time size migration may
+    # still write its own keys).
+    for key in companion companionDisplay economical gentleCheers; do
+        case "$(stored "$key")" in
+        biscuit | desktop | true | false) fail "starting stored $key=$(stored "$key")" ;;
+        esac
+    done
     ;;
 missing-sprites)
     printf '[General]\ncompanion=snow\n' >"$conf"
@@ -91,7 +99,8 @@ missing-sprites)
     window_shown "Tumblefur Settings" && fail "the settings window opened"
     window_shown "Desktop cat" && fail "the desktop cat came out"
     xdotool windowactivate --sync "$(window_id Tumblefur)" key Return
-    [ "$(wait_exit 10)" = 1 ] || fail "the program did not end with status 1"
+    wait_exit 10
+    [ "$exit_status" = 1 ] || fail "the program ended with $exit_status, not 1"
     stored_is companion snow || fail "the stored cat changed"
     ;;
 click-and-stroke)
@@ -183,7 +192,8 @@ quit-keys | sigterm)
     else
         kill -TERM "$app_pid"
     fi
-    [ "$(wait_exit 10)" = 0 ] || fail "the program did not end cleanly"
+    wait_exit 10
+    [ "$exit_status" = 0 ] || fail "the program ended with $exit_status"
     [ -n "$(stored desktopPetY)" ] || fail "ending did not store the desktop cat's place"
     [ "$(stored desktopPetPosition)" != 0.3 ] || fail "the stored place is the old one"
     ;;

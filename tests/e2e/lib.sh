@@ -4,6 +4,8 @@
 # Source it, then call e2e_setup BUNDLE_DIR.
 
 work=$(mktemp -d)
+diagnostics=""
+conf=""
 xvfb_pid=""
 wm_pid=""
 app_pid=""
@@ -75,14 +77,13 @@ app_running() {
     kill -0 "$app_pid" 2>/dev/null
 }
 
-# The exit status of the program once it has ended (waits at most $1 seconds).
+# Waits at most $1 seconds for the program to end and puts its exit status in exit_status.
 wait_exit() {
     local limit=$1
     wait_for "$limit" bash -c "! kill -0 $app_pid 2>/dev/null" || fail "the program did not end"
-    local status=0
-    wait "$app_pid" || status=$?
+    exit_status=0
+    wait "$app_pid" || exit_status=$?
     app_pid=""
-    echo "$status"
 }
 
 # The value of a diagnostics key, as JSON text.
@@ -120,13 +121,13 @@ window_shown() {
     [ -n "$(window_id "$1")" ]
 }
 
-# Prints "X Y" of the window's top-left corner (its content, without decorations).
+# Prints "X Y" of the window's top-left corner (its content, without decorations). xwininfo, because
+# xdotool's geometry is off by the frame under a reparenting window manager.
 window_origin() {
     local id
     id=$(window_id "$1")
     [ -n "$id" ] || return 1
-    eval "$(xdotool getwindowgeometry --shell "$id")"
-    echo "$X $Y"
+    xwininfo -id "$id" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF} END {print x, y}'
 }
 
 # Where the desktop cat's body is, now: the middle of the cat inside its 220 × 192 panel.
@@ -134,7 +135,11 @@ cat_point() {
     local origin x y size
     origin=$(window_origin "Desktop cat") || return 1
     read -r x y <<<"$origin"
-    size=$(python3 -c 'import json,sys; print(int(json.load(open(sys.argv[1]))["desktopCatSize"]))' "$diagnostics")
+    if [ -z "${cat_size:-}" ]; then
+        cat_size=$(python3 -c 'import json,sys; print(int(json.load(open(sys.argv[1]))["desktopCatSize"]))' \
+            "$diagnostics")
+    fi
+    size=$cat_size
     echo "$((x + 110)) $((y + 192 - 10 - size / 2))"
 }
 
