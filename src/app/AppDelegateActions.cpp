@@ -11,6 +11,7 @@
 #include "PetScene.h"
 #include "SettingsStore.h"
 #include "SettingsWindow.h"
+#include "StartAtLogin.h"
 #include "TouchBarPresenter.h"
 
 #include <QGuiApplication>
@@ -278,6 +279,7 @@ void AppDelegate::showCompanion()
         window.onToggleVisibility = [this] { togglePetVisibility(); };
         window.onQuit = [this] { quit(); };
         window.onClosed = [this] { windowWillClose(); };
+        connectStartAtLogin(window);
         if (m_settingsAction)
             window.addAction(m_settingsAction);
         if (m_quitAction)
