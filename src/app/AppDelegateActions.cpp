@@ -150,8 +150,7 @@ void AppDelegate::refresh()
     LivingPetView& preview = *m_touchPreview;
     const double touchCycles =
         PetScene::gaitCyclesPerUnit(preview.width(), preview.height(), preview.compact());
-    preview.updateFrame(frameFor(sprite, m_life, preview.gaitClock, touchCycles), m_life, m_companion,
-                        m_reduceMotion);
+    preview.update(frameFor(sprite, m_life, preview.gaitClock, touchCycles), m_life, m_companion);
 
     const double desktopCycles = m_desktopPet->gaitCycles();
     m_desktopPet->update(m_desktopLife, frameFor(sprite, m_desktopLife, desktopView.gaitClock, desktopCycles),

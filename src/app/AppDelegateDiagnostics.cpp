@@ -43,9 +43,7 @@ DiagnosticsReport AppDelegate::diagnosticsReport() const
     report.appActive = QGuiApplication::applicationState() == Qt::ApplicationActive;
     report.windowVisible = m_companionWindow && m_companionWindow->isVisible();
     report.desktopVisible = m_desktopPet->isVisible();
-    const DesktopPetPanel& panel = m_desktopPet->panel();
-    report.desktopFrame =
-        m_environment.screens.fromNative(QRectF(QPointF(panel.frameOrigin()), QSizeF(panel.frameSize())));
+    report.desktopFrame = m_desktopPet->panelFrame();
     report.desktopPinned = m_desktopPet->pinned();
     report.desktopCatSize = m_desktopPet->size();
     report.propVisible = m_desktopPet->propPanel().isShown();

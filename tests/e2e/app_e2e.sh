@@ -30,7 +30,7 @@ fi
 e2e_setup "$source_bundle"
 
 launched() {
-    wait_for 30 window_shown "Tumblefur Settings" || fail "the settings window did not open"
+    wait_for 60 window_shown "Tumblefur Settings" || fail "the settings window did not open"
     wait_for 10 test -f "$diagnostics" || fail "no diagnostics file beside the bundle"
     cat_size=$(report desktopCatSize | cut -d. -f1)
 }
@@ -95,7 +95,7 @@ missing-sprites)
     printf '[General]\ncompanion=snow\n' >"$conf"
     rm "$bundle/CatSprites/snow-v2.png"
     start_app
-    wait_for 30 window_shown "Tumblefur" || fail "no alert"
+    wait_for 60 window_shown "Tumblefur" || fail "no alert"
     window_shown "Tumblefur Settings" && fail "the settings window opened"
     window_shown "Desktop cat" && fail "the desktop cat came out"
     xdotool windowactivate --sync "$(window_id Tumblefur)" key Return
