@@ -71,7 +71,9 @@ run_round() {
         # "Hide Cat" in the settings window (its frame's centre, bottom-left based in 430 × 370).
         local id
         id=$(xdotool search --onlyvisible --name '^Tumblefur Settings$' | head -n 1)
-        eval "$(xdotool getwindowgeometry --shell "$id")"
+        # xwininfo: xdotool's geometry is off by the frame under a reparenting window manager.
+        read -r X Y < <(xwininfo -id "$id" |
+            awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF} END {print x, y}')
         xdotool mousemove $((X + 217)) $((Y + 370 - 33)) click 1
         xdotool windowminimize "$id" || true
         sleep 1
