@@ -8,7 +8,6 @@
 #include "FrameRate.h"
 #include "LivingPetView.h"
 #include "Nickname.h"
-#include "PetScene.h"
 #include "SettingsStore.h"
 #include "SettingsWindow.h"
 #include "StartAtLogin.h"
@@ -25,20 +24,6 @@ namespace {
 
 constexpr double desktopStrideShare = 0.35;     // of the cat's size, per step of travel
 constexpr double desktopReferenceSpeed = 0.055; // the travel speed the pet's own speeds assume
-
-std::optional<CatGait::Kind> gaitKind(const PetLife& life)
-{
-    if (!life.moving())
-        return std::nullopt;
-    return life.mood() == PetLife::Mood::wandering ? CatGait::Kind::walk : CatGait::Kind::run;
-}
-
-// Advances a view's gait clock by the life's travel and picks the frame to show.
-QImage frameFor(const Sprite& sprite, const PetLife& life, GaitClock& gaitClock, double cyclesPerUnit)
-{
-    const double phase = gaitClock.update(life.gaitPhase / 12, cyclesPerUnit, gaitKind(life));
-    return sprite.image(life, cyclesPerUnit, phase);
-}
 
 QString catName(Companion companion)
 {
@@ -148,12 +133,10 @@ void AppDelegate::refresh()
                           desktopReferenceSpeed);
 
     LivingPetView& preview = *m_touchPreview;
-    const double touchCycles =
-        PetScene::gaitCyclesPerUnit(preview.width(), preview.height(), preview.compact());
-    preview.update(frameFor(sprite, m_life, preview.gaitClock, touchCycles), m_life, m_companion);
-
-    const double desktopCycles = m_desktopPet->gaitCycles();
-    m_desktopPet->update(m_desktopLife, frameFor(sprite, m_desktopLife, desktopView.gaitClock, desktopCycles),
+    preview.updateFrame(sprite.frame(m_life, preview.gaitCyclesPerUnit(), preview.gaitClock), m_life,
+                        m_companion, m_reduceMotion);
+    m_desktopPet->update(m_desktopLife,
+                         sprite.frame(m_desktopLife, m_desktopPet->gaitCycles(), desktopView.gaitClock),
                          m_companion, m_reduceMotion);
 
     if (m_napButton)
