@@ -23,6 +23,12 @@ ProgramRun runCopy(const QString& bundle, const QStringList& arguments)
     QFile::remove(program);
     EXPECT_TRUE(QFile::copy(QStringLiteral(TUMBLEFUR_EXECUTABLE), program));
     QProcess process;
+    // No display at all: the self-test needs none, and without the flag the program explains that it
+    // needs one and ends instead of opening its windows.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     EXPECT_TRUE(process.waitForFinished(60000));
     return ProgramRun{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
@@ -94,6 +100,8 @@ TEST(SelfTest, OnlyTheExactFlagSelectsIt)
         const ProgramRun run = runCopy(fixture.root(), {near});
         EXPECT_EQ(run.out, "") << near.toStdString();
         EXPECT_FALSE(run.err.startsWith("Sprite validation")) << near.toStdString();
+        EXPECT_EQ(run.status, 1) << near.toStdString();
+        EXPECT_TRUE(run.err.contains("--self-test")) << run.err.toStdString();
     }
 }
 
