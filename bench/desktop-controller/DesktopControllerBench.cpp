@@ -14,31 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
-// Counts the heap allocations made through operator new (our code and the C++ standard library), so
-// the benchmark can report how many a frame makes.
-static std::atomic<long> allocations{0};
-
-void* operator new(std::size_t size)
-{
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+#include "../AllocationCounter.h"
 
 namespace {
 

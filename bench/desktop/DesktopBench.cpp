@@ -8,28 +8,8 @@
 #include <QApplication>
 
 #include <array>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
-// Counts heap allocations, so the benchmarks can report how many a frame makes.
-static std::atomic<long> allocations{0};
-
-void* operator new(std::size_t size)
-{
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
+#include "../AllocationCounter.h"
 
 namespace {
 
