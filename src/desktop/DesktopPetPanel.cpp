@@ -3,6 +3,7 @@
 #include "DesktopPanelContent.h"
 #include "X11CompositorWatcher.h"
 
+#include <QCoreApplication>
 #include <QShowEvent>
 #include <QWindow>
 
@@ -47,6 +48,8 @@ DesktopPetPanel::DesktopPetPanel(QWidget* content, const QString& title, bool ac
 
 DesktopPetPanel::~DesktopPetPanel()
 {
+    if (m_filtering && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
     if (m_shaped) {
         m_shaped->onHitShapeChanged = nullptr;
         m_shaped->onDrawnShapeChanged = nullptr;
@@ -101,9 +104,24 @@ void DesktopPetPanel::showEvent(QShowEvent* event)
     winId();
     m_x11 = X11Window(windowHandle());
     m_x11.markAsDesktopAccessory();
+    if (m_x11.valid() && !m_filtering) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        m_filtering = true;
+    }
     applyInputShape();
     applyBoundingShape();
     QWidget::showEvent(event);
+}
+
+bool DesktopPetPanel::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    // A reparenting window manager (openbox) copies the window's input shape onto its frame only when
+    // told of a change after it has taken the window in; a shape set earlier, while it was still busy
+    // doing so, would leave the frame taking clicks on its whole area. Being reparented means it has
+    // taken the window in: the shape is sent again.
+    if (eventType == "xcb_generic_event_t" && m_x11.isReparentNotify(message))
+        applyInputShape();
+    return false;
 }
 
 void DesktopPetPanel::applyInputShape()

@@ -2,6 +2,7 @@
 
 #include "X11Window.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QPointer>
 #include <QWidget>
 
@@ -18,7 +19,7 @@ class X11CompositorWatcher;
 // events; while it ignores them it takes clicks only on its content's hit shape (the cat's opaque
 // pixels), which the X server applies between frames with no polling. A panel that does not accept the
 // mouse never takes a click. Without a compositor the window is cut to its content's drawn pixels.
-class DesktopPetPanel : public QWidget {
+class DesktopPetPanel : public QWidget, private QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     // The panel takes ownership of `content` and takes its size.
@@ -45,6 +46,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     QPoint nativePoint(QPoint logical) const;
@@ -60,5 +62,6 @@ private:
     bool m_acceptsMouse;
     bool m_ignores = false;
     bool m_cut = false;
+    bool m_filtering = false;
     std::vector<QRect> m_deviceRects; // the hit shape in device pixels, reused
 };

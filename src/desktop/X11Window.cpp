@@ -116,6 +116,13 @@ void X11Window::clearBoundingShape()
     xcb_flush(c);
 }
 
+bool X11Window::isReparentNotify(const void* message) const
+{
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    return valid() && (event->response_type & 0x7f) == XCB_REPARENT_NOTIFY &&
+           reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window == m_window;
+}
+
 void X11Window::setShape(std::uint8_t kind, std::span<const QRect> rects)
 {
     static_assert(sizeof(xcb_rectangle_t) == 4 * sizeof(std::uint16_t));

@@ -42,6 +42,10 @@ public:
     // Back to the plain rectangle of the window.
     void clearBoundingShape();
 
+    // Whether `message`, a native event of Qt's xcb platform, tells that this window was reparented:
+    // a window manager has just taken it in (or let it go).
+    bool isReparentNotify(const void* message) const;
+
 private:
     void setShape(std::uint8_t kind, std::span<const QRect> rects);
 
