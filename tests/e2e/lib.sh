@@ -1,7 +1,8 @@
 # Shared pieces of the whole-program tests: a private X server with a window manager, a private copy of
 # the bundle (so the diagnostics file beside it is ours alone), private config and runtime folders, and
 # helpers that wait on events rather than guessing times. Everything started is ended by PID.
-# Source it, then call e2e_setup BUNDLE_DIR.
+# Source it, then call e2e_setup BUNDLE_DIR. E2E_SCREEN_SIZE (default 1280x800) sets the X screen's size,
+# for tests that divide it into monitors.
 
 work=$(mktemp -d)
 diagnostics=""
@@ -59,7 +60,7 @@ e2e_setup() {
     # No session bus of the desktop's: the program must run without one.
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
 
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN_SIZE:-1280x800}x24" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     wait_for 20 grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not start"
     export DISPLAY=":$(head -n 1 "$work/display")"

@@ -1,0 +1,228 @@
+#!/usr/bin/env bash
+# The whole program on two monitors: Xvfb's one screen divided into RandR monitors with xrandr, monitors
+# removed while the program runs, driven with xdotool and read through the diagnostics and settings files.
+#   screens_e2e.sh BUNDLE_DIR SCENARIO
+# Scenarios:
+#   right      the cat lives on a second monitor right of the primary; that monitor goes
+#   mid-drag   the monitor goes while the user carries the cat on it
+#   left       a monitor left of the primary (negative design coordinates): the cat lives there, is
+#              carried to the primary and back, and that monitor goes
+#   above      a monitor above the primary: the cat lives there; that monitor goes
+set -euo pipefail
+source_bundle=$1
+scenario=$2
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+
+case "$scenario" in
+above) E2E_SCREEN_SIZE=1280x1600 ;;
+*) E2E_SCREEN_SIZE=2560x800 ;;
+esac
+e2e_setup "$source_bundle"
+
+# monitor NAME WIDTHxHEIGHT+X+Y [primary]: a monitor of 96 dpi; the primary one takes Xvfb's output.
+monitor() {
+    local name=$1 width height x y
+    IFS='x+' read -r width height x y <<<"$2"
+    local geometry="$width/$((width * 254 / 960))x$height/$((height * 254 / 960))+$x+$y"
+    if [ "${3:-}" = primary ]; then
+        xrandr --setmonitor "*$name" "$geometry" screen >/dev/null
+    else
+        xrandr --setmonitor "$name" "$geometry" none >/dev/null
+    fi
+}
+
+# Whether the desktop cat is shown and wholly inside the rectangle X Y WIDTH HEIGHT (X11 coordinates).
+# The cat, not its panel: at the top of a screen the panel's empty upper part may stick out.
+cat_inside() {
+    local id info px py left top
+    id=$(window_id "Desktop cat")
+    [ -n "$id" ] || return 1
+    info=$(xwininfo -id "$id")
+    grep -q "Map State: IsViewable" <<<"$info" || return 1
+    px=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
+    py=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
+    left=$((px + 110 - cat_size / 2))
+    top=$((py + 192 - 10 - cat_size))
+    [ "$left" -ge "$1" ] && [ "$top" -ge "$2" ] && [ $((left + cat_size)) -le $(($1 + $3)) ] &&
+        [ $((top + cat_size)) -le $(($2 + $4)) ]
+}
+
+panel_x() {
+    window_origin "Desktop cat" | cut -d' ' -f1
+}
+
+# The cat inside its panel's frame in the diagnostics file (design coordinates, y up) is inside
+# X Y WIDTH HEIGHT.
+reported_inside() {
+    python3 - "$diagnostics" "$cat_size" "$@" <<'PY'
+import json, re, sys
+text = json.load(open(sys.argv[1]))["desktopFrame"]
+x, y, w, h = map(float, re.findall(r"-?[0-9.]+", text))
+size = float(sys.argv[2])
+X, Y, W, H = map(float, sys.argv[3:])
+left, bottom = x + w / 2 - size / 2, y + 10
+sys.exit(0 if X <= left and Y <= bottom and left + size <= X + W and bottom + size <= Y + H else 1)
+PY
+}
+
+# Presses the cat at its middle and waits until it is held: then the panel follows the pointer exactly.
+# Until the hold, the pointer stays within 3 points of the press, so the press never becomes a stroke.
+hold_cat() {
+    local x y a b c tries
+    read -r x y < <(cat_point)
+    xdotool mousemove "$x" "$y" mousedown 1
+    for ((tries = 0; tries < 100; tries++)); do
+        xdotool mousemove "$((x + 3))" "$y"
+        sleep 0.1
+        a=$(panel_x)
+        xdotool mousemove "$((x - 3))" "$y"
+        sleep 0.1
+        b=$(panel_x)
+        if [ $((a - b)) = 6 ]; then
+            # A walking cat never turns back by exactly the pointer's step: one more step to be sure.
+            xdotool mousemove "$((x + 3))" "$y"
+            sleep 0.1
+            c=$(panel_x)
+            [ $((c - b)) = 6 ] && return 0
+        fi
+    done
+    fail "pressing the cat at $x,$y never picked it up"
+}
+
+# Moves the pointer to X Y in steps of at most 100 pixels, as a hand would.
+carry_to() {
+    local from to_x=$1 to_y=$2 x y steps i
+    from=$(xdotool getmouselocation --shell)
+    x=$(sed -n 's/^X=//p' <<<"$from")
+    y=$(sed -n 's/^Y=//p' <<<"$from")
+    local dx=$((to_x - x)) dy=$((to_y - y))
+    dx=${dx#-}
+    dy=${dy#-}
+    steps=$(((dx > dy ? dx : dy) / 100 + 1))
+    for ((i = 1; i <= steps; i++)); do
+        xdotool mousemove "$((x + (to_x - x) * i / steps))" "$((y + (to_y - y) * i / steps))"
+        sleep 0.02
+    done
+}
+
+# A click on the cat reaches it: it is drawn, takes clicks and is free of any earlier press.
+cat_takes_a_click() {
+    local x y
+    rm -f "$diagnostics"
+    read -r x y < <(cat_point)
+    xdotool mousemove "$x" "$y" click 1
+    wait_for 5 report_is event '"desktop pet stroked"' || fail "a click on the cat at $x,$y was not a pat"
+}
+
+# Ends the program the orderly way, which stores the cat's place.
+terminate() {
+    kill -TERM "$app_pid"
+    wait_exit 10
+    [ "$exit_status" = 0 ] || fail "the program ended with $exit_status"
+}
+
+launched() {
+    wait_for 60 window_shown "Tumblefur Settings" || fail "the settings window did not open"
+    wait_for 10 test -f "$diagnostics" || fail "no diagnostics file beside the bundle"
+    wait_for 10 window_shown "Desktop cat" || fail "the desktop cat is not shown"
+    cat_size=$(report desktopCatSize | cut -d. -f1)
+}
+
+case "$scenario" in
+right)
+    monitor MAIN 1280x800+0+0 primary
+    monitor RIGHT 1280x800+1280+0
+    printf '[General]\ndesktopPetScreen=RIGHT\n' >"$conf"
+    start_app
+    launched
+    wait_for 10 cat_inside 1280 0 1280 800 || fail "the cat is not on its stored monitor: $(window_origin "Desktop cat")"
+    reported_inside 1280 0 1280 800 || fail "reported frame $(report desktopFrame)"
+    xrandr --delmonitor RIGHT
+    wait_for 10 cat_inside 0 0 1280 800 || fail "the cat did not come to the primary: $(window_origin "Desktop cat")"
+    wait_for 10 reported_inside 0 0 1280 800 || fail "reported frame $(report desktopFrame)"
+    cat_takes_a_click
+    terminate
+    stored_is desktopPetScreen MAIN || fail "stored screen $(stored desktopPetScreen)"
+    ;;
+mid-drag)
+    monitor MAIN 1280x800+0+0 primary
+    monitor RIGHT 1280x800+1280+0
+    printf '[General]\ndesktopPetScreen=RIGHT\n' >"$conf"
+    start_app
+    launched
+    wait_for 10 cat_inside 1280 0 1280 800 || fail "the cat is not on its stored monitor"
+    hold_cat
+    carry_to 1900 300
+    wait_for 10 cat_inside 1500 0 1060 500 || fail "the carried cat did not follow: $(window_origin "Desktop cat")"
+    xrandr --delmonitor RIGHT
+    wait_for 10 cat_inside 0 0 1280 800 || fail "the carried cat stayed off screen: $(window_origin "Desktop cat")"
+    # The pointer where no monitor is any more: the cat stays on the primary.
+    carry_to 2200 200
+    sleep 0.3
+    cat_inside 0 0 1280 800 || fail "the cat followed the pointer off every monitor: $(window_origin "Desktop cat")"
+    # Back over the primary, the cat follows again.
+    carry_to 600 300
+    wait_for 10 cat_inside 200 0 700 500 || fail "the cat did not follow on the primary: $(window_origin "Desktop cat")"
+    xdotool mouseup 1
+    wait_for 10 stored_is desktopPetScreen MAIN || fail "putting the cat down stored the screen $(stored desktopPetScreen)"
+    python3 -c "import sys; sys.exit(0 if 0.06 <= float('$(stored desktopPetPosition)') <= 0.94 else 1)" ||
+        fail "stored place $(stored desktopPetPosition)"
+    python3 -c "import sys; sys.exit(0 if 0 <= float('$(stored desktopPetY)') <= 800 - 192 else 1)" ||
+        fail "stored height $(stored desktopPetY)"
+    cat_inside 0 0 1280 800 || fail "the cat was put down off screen: $(window_origin "Desktop cat")"
+    cat_takes_a_click
+    ;;
+left)
+    monitor LEFT 1280x800+0+0
+    monitor MAIN 1280x800+1280+0 primary
+    printf '[General]\ndesktopPetScreen=LEFT\ndesktopPetPosition=0.06\n' >"$conf"
+    start_app
+    launched
+    wait_for 10 cat_inside 0 0 1280 800 || fail "the cat is not on its stored monitor: $(window_origin "Desktop cat")"
+    # The primary's bottom-left corner is the origin: the left monitor lies at negative x.
+    reported_inside -1280 0 1280 800 || fail "reported frame $(report desktopFrame)"
+    hold_cat
+    carry_to 1900 400
+    wait_for 10 cat_inside 1280 0 1280 800 || fail "the cat was not carried onto the primary"
+    xdotool mouseup 1
+    wait_for 10 stored_is desktopPetScreen MAIN || fail "stored screen $(stored desktopPetScreen)"
+    # The stored place maps back to where the cat was put down.
+    x=$(panel_x)
+    python3 -c "import sys; sys.exit(0 if abs(0.06 + 0.88 * ($x - 1280) / 1060 - float('$(stored desktopPetPosition)')) < 0.01 else 1)" ||
+        fail "stored place $(stored desktopPetPosition) for a panel at $x"
+    hold_cat
+    carry_to 500 400
+    wait_for 10 cat_inside 0 0 1280 800 || fail "the cat was not carried back to the left monitor"
+    xdotool mouseup 1
+    wait_for 10 stored_is desktopPetScreen LEFT || fail "stored screen $(stored desktopPetScreen)"
+    x=$(panel_x)
+    python3 -c "import sys; sys.exit(0 if abs(0.06 + 0.88 * $x / 1060 - float('$(stored desktopPetPosition)')) < 0.01 else 1)" ||
+        fail "stored place $(stored desktopPetPosition) for a panel at $x"
+    xrandr --delmonitor LEFT
+    wait_for 10 cat_inside 1280 0 1280 800 || fail "the cat did not come to the primary: $(window_origin "Desktop cat")"
+    cat_takes_a_click
+    ;;
+above)
+    monitor TOP 1280x800+0+0
+    monitor MAIN 1280x800+0+800 primary
+    printf '[General]\ndesktopPetScreen=TOP\n' >"$conf"
+    start_app
+    launched
+    wait_for 10 cat_inside 0 0 1280 800 || fail "the cat is not on its stored monitor: $(window_origin "Desktop cat")"
+    # y grows upwards from the primary's bottom: the monitor above starts at 800.
+    reported_inside 0 800 1280 800 || fail "reported frame $(report desktopFrame)"
+    xrandr --delmonitor TOP
+    wait_for 10 cat_inside 0 800 1280 800 || fail "the cat did not come to the primary: $(window_origin "Desktop cat")"
+    wait_for 10 reported_inside 0 0 1280 800 || fail "reported frame $(report desktopFrame)"
+    cat_takes_a_click
+    terminate
+    stored_is desktopPetScreen MAIN || fail "stored screen $(stored desktopPetScreen)"
+    python3 -c "import sys; sys.exit(0 if 0 <= float('$(stored desktopPetY)') < 800 else 1)" ||
+        fail "stored height $(stored desktopPetY)"
+    ;;
+*)
+    fail "unknown scenario $scenario"
+    ;;
+esac
+echo "$scenario: passed"
