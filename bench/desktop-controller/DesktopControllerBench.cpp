@@ -83,8 +83,7 @@ void BM_UpdateWalking(benchmark::State& state)
     const long before = allocations;
     for (auto _ : state) {
         ++frameNumber;
-        life.time += 1.0 / 60;
-        life.poseTime += 1.0 / 60;
+        life = life.posedAt(life.time() + 1.0 / 60, life.poseTime() + 1.0 / 60);
         life.position = 0.2 + 0.6 * double(frameNumber % 600) / 600;
         desk.controller.update(life, frames[std::size_t(frameNumber / 6 % 2)], Companion::biscuit, false);
     }
@@ -135,8 +134,7 @@ void BM_UpdateWalkingAndPaint(benchmark::State& state)
     const long before = allocations;
     for (auto _ : state) {
         ++frameNumber;
-        life.time += 1.0 / 60;
-        life.poseTime += 1.0 / 60;
+        life = life.posedAt(life.time() + 1.0 / 60, life.poseTime() + 1.0 / 60);
         life.position = 0.2 + 0.6 * double(frameNumber % 600) / 600;
         desk.controller.update(life, frames[std::size_t(frameNumber / 6 % 2)], Companion::biscuit, false);
         QCoreApplication::sendPostedEvents();

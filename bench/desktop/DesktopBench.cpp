@@ -55,8 +55,7 @@ void BM_ViewFrameWalking(benchmark::State& state)
     f.view.updateFrame(frames[0], life, Companion::biscuit, false);
     const long before = allocations;
     for (auto _ : state) {
-        life.time += 1.0 / 60;
-        life.poseTime += 1.0 / 60;
+        life = life.posedAt(life.time() + 1.0 / 60, life.poseTime() + 1.0 / 60);
         f.view.updateFrame(frames[std::size_t(frame / 4 % 4)], life, Companion::biscuit, false);
         ++frame;
     }

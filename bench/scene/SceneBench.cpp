@@ -21,9 +21,8 @@ PetLife busyLife()
 {
     PetLife life;
     life.setMood(PetLife::Mood::attacking);
-    life.poseTime = 1.2;
     life.treat = 0.7;
-    return life;
+    return life.posedAt(life.time(), 1.2);
 }
 
 // Lays out and paints `life` again and again into a surface of a view's size; reports the heap

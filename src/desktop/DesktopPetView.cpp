@@ -118,7 +118,7 @@ void DesktopPetView::updateFrame(const QImage& sprite, const PetLife& life, Comp
                                  bool reduceMotion)
 {
     const bool animate = companion == m_companion && !life.arriving() && !life.moving() && !reduceMotion;
-    m_transition.update(sprite, {companion, life.animationKey()}, life.time, animate);
+    m_transition.update(sprite, {companion, life.animationKey()}, life.time(), animate);
     m_sprite = sprite;
     m_life = life;
     m_companion = companion;
@@ -126,7 +126,7 @@ void DesktopPetView::updateFrame(const QImage& sprite, const PetLife& life, Comp
 
     m_picture = m_sprite;
     if (!reduceMotion && !m_sprite.isNull()) {
-        if (std::optional<QImage> faded = m_transition.rendered(life.time); faded && !faded->isNull())
+        if (std::optional<QImage> faded = m_transition.rendered(life.time()); faded && !faded->isNull())
             m_picture = std::move(*faded);
     }
 
@@ -153,7 +153,7 @@ void DesktopPetView::updateFrame(const QImage& sprite, const PetLife& life, Comp
                                life.stretch(),
                                bubble ? bubble->data() : nullptr,
                                bubble ? bubble->size() : 0,
-                               timed ? life.poseTime : 0.0};
+                               timed ? life.poseTime() : 0.0};
     if (inputs == m_drawnInputs && m_front.devicePixelRatio() == devicePixelRatioF())
         return;
     m_drawnInputs = inputs;
@@ -316,7 +316,7 @@ void DesktopPetView::draw(DrawingSurface& context) const
     PetScene::drawPet(context, m_picture, r, m_life, false, viewWidth, viewHeight, m_reduceMotion);
 
     if (m_life.affectionate()) {
-        const double f = std::fmod(m_life.poseTime, 1.0);
+        const double f = std::fmod(m_life.poseTime(), 1.0);
         QColor pink = SceneColors::systemPink;
         pink.setAlphaF(float(std::clamp(1 - f, 0.0, 1.0)));
         const QFont font = textFont(heartFontSize);

@@ -91,11 +91,19 @@ void PetLife::TapList::dropOutside(double t)
 void PetLife::setMood(Mood mood)
 {
     if (mood != m_mood)
-        poseTime = 0;
+        m_poseTime = 0;
     m_mood = mood;
     // Also when the same mood is assigned again.
     if (!isMovingMood(mood))
         m_travelSpeed = 0;
+}
+
+PetLife PetLife::posedAt(double time, double poseTime) const
+{
+    PetLife posed = *this;
+    posed.m_time = time;
+    posed.m_poseTime = poseTime;
+    return posed;
 }
 
 void PetLife::setWanderingEnabled(bool enabled)
@@ -103,7 +111,7 @@ void PetLife::setWanderingEnabled(bool enabled)
     m_wanderingEnabled = enabled;
     if (!enabled && m_mood == Mood::wandering) {
         setMood(Mood::idle);
-        m_deadline = time + PetLifeDurations::idleTimer;
+        m_deadline = m_time + PetLifeDurations::idleTimer;
     }
 }
 
@@ -116,7 +124,7 @@ double PetLife::nextRandom()
 
 void PetLife::resetAutoNap()
 {
-    m_nextAutoNap = m_autoNapAfter ? time + *m_autoNapAfter : std::numeric_limits<double>::infinity();
+    m_nextAutoNap = m_autoNapAfter ? m_time + *m_autoNapAfter : std::numeric_limits<double>::infinity();
 }
 
 void PetLife::clearPlay()

@@ -17,9 +17,9 @@
 // copied into the views every frame, so it holds no pointers to anything but static texts and never
 // allocates.
 //
-// Units: times in seconds on the life's own clock (starts at 0, advanced only by step), except the tap
-// list, which holds the caller's uptime seconds; horizontal positions as fractions of the travel width,
-// kept within [minPosition, maxPosition]; speeds in widths per second.
+// Units: times in seconds on the life's own clock (starts at 0, advanced only by step; posedAt shows a
+// chosen moment), except the tap list, which holds the caller's uptime seconds; horizontal positions as
+// fractions of the travel width, kept within [minPosition, maxPosition]; speeds in widths per second.
 //
 // Fields the rest of the program reads and writes are public members. Those whose assignment runs a
 // rule (mood, wanderingEnabled) and those only the simulation itself may change are private, with
@@ -99,8 +99,6 @@ public:
 
     double position = 0.45; // centre of the pet
     bool facingLeft = false;
-    double time = 0;      // s since the life began
-    double poseTime = 0;  // s since the current pose began; drives every animation curve
     double gaitPhase = 0; // gaitPhasePerUnit × the travelled width fraction
     std::optional<double> treat;
     std::optional<double> toy;
@@ -117,6 +115,8 @@ public:
 
     // --- State owned by the simulation ---------------------------------------------------------------
 
+    double time() const { return m_time; }         // s since the life began
+    double poseTime() const { return m_poseTime; } // s since the current pose began; drives every curve
     double pounceStart() const { return m_pounceStart; }
     double deadline() const { return m_deadline; }
     double target() const { return m_target; }
@@ -162,6 +162,14 @@ public:
     void calm();
     void nap();
 
+    // --- A chosen moment ------------------------------------------------------------------------------
+
+    // This life at life time `time`, `poseTime` s into its current pose, with nothing else changed and
+    // no rule run: the moment a picture, a preview, a benchmark or a test wants to show (choose the mood
+    // first; setMood restarts the pose). The running program never poses a life: there both clocks move
+    // only through step.
+    [[nodiscard]] PetLife posedAt(double time, double poseTime) const;
+
     // --- Pose and animation queries -------------------------------------------------------------------
 
     std::string_view description() const;
@@ -178,8 +186,8 @@ public:
     bool affectionate() const { return m_mood == Mood::petted; }
     bool playing() const;
 
-    BoxReveal reveal() const { return BoxReveal{poseTime}; }
-    PetAttack attack() const { return PetAttack{poseTime}; }
+    BoxReveal reveal() const { return BoxReveal{m_poseTime}; }
+    PetAttack attack() const { return PetAttack{m_poseTime}; }
 
     double calmElapsed() const;
     std::string_view calmPrompt() const;
@@ -205,6 +213,8 @@ private:
     void expireTimer();
 
     Mood m_mood = Mood::idle;
+    double m_time = 0;
+    double m_poseTime = 0;
     double m_pounceStart = 0;
     double m_deadline = 2;
     double m_target = 0.7;

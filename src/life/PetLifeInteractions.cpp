@@ -27,7 +27,7 @@ void PetLife::pickUp()
     clearPlay();
     setMood(Mood::carried);
     message = PetLifeTexts::pickedUp;
-    messageUntil = time + carriedMessageTime;
+    messageUntil = m_time + carriedMessageTime;
 }
 
 void PetLife::carry(double x)
@@ -44,7 +44,7 @@ void PetLife::settleNear(double x, double radius, double autoNapAfter)
     m_homePosition = position;
     m_homeRadius = radius >= 0 ? radius : 0.0;                                         // NaN gives 0
     m_autoNapAfter = autoNapAfter >= minAutoNapAfter ? autoNapAfter : minAutoNapAfter; // NaN gives 5
-    m_nextAutoNap = time + *m_autoNapAfter;
+    m_nextAutoNap = m_time + *m_autoNapAfter;
 }
 
 void PetLife::putDown()
@@ -52,9 +52,9 @@ void PetLife::putDown()
     if (m_mood != Mood::carried)
         return;
     setMood(Mood::petted);
-    m_deadline = time + pettedDuration;
+    m_deadline = m_time + pettedDuration;
     message = PetLifeTexts::putDown;
-    messageUntil = time + pettedDuration;
+    messageUntil = m_time + pettedDuration;
 }
 
 void PetLife::emerge()
@@ -63,10 +63,10 @@ void PetLife::emerge()
     m_stationaryPlay = false;
     clearPlay();
     setMood(Mood::arriving);
-    poseTime = 0; // also when it was already arriving
-    m_deadline = time + BoxReveal::duration;
+    m_poseTime = 0; // also when it was already arriving
+    m_deadline = m_time + BoxReveal::duration;
     m_frontUntil = m_deadline + frontAfterArrival;
-    messageUntil = time; // hides the bubble
+    messageUntil = m_time; // hides the bubble
 }
 
 void PetLife::play(bool inPlace, bool directPounce)
@@ -86,10 +86,10 @@ void PetLife::play(bool inPlace, bool directPounce)
         m_target = *toy;
     }
     setMood(Mood::stalking);
-    poseTime = 0;
-    m_deadline = time + playWatchDuration;
+    m_poseTime = 0;
+    m_deadline = m_time + playWatchDuration;
     message = PetLifeTexts::toyThrown;
-    messageUntil = time + toyThrownMessageTime;
+    messageUntil = m_time + toyThrownMessageTime;
 }
 
 void PetLife::wake()
@@ -98,10 +98,10 @@ void PetLife::wake()
     if (m_mood != Mood::sleeping)
         return;
     setMood(Mood::idle);
-    m_deadline = time + idleTimer;
+    m_deadline = m_time + idleTimer;
     m_nextReminder = m_visibleAwakeTime + reminderInterval;
     message = PetLifeTexts::goodMorning;
-    messageUntil = time + goodMorningMessageTime;
+    messageUntil = m_time + goodMorningMessageTime;
 }
 
 void PetLife::pet()
@@ -111,9 +111,9 @@ void PetLife::pet()
     treat.reset();
     toy.reset();
     setMood(Mood::petted);
-    m_deadline = time + pettedDuration;
+    m_deadline = m_time + pettedDuration;
     message = PetLifeTexts::petted;
-    messageUntil = time + pettedDuration;
+    messageUntil = m_time + pettedDuration;
 }
 
 void PetLife::tap(double t)
@@ -125,25 +125,25 @@ void PetLife::tap(double t)
     wake();
     treat.reset();
     toy.reset();
-    poseTime = 0; // a repeated reaction restarts its animation
+    m_poseTime = 0; // a repeated reaction restarts its animation
 
     const std::size_t n = m_recentTaps.size();
     if (n >= static_cast<std::size_t>(attackTapCount)) {
         m_recentTaps.clear();
         setMood(Mood::attacking);
-        m_deadline = time + PetAttack::duration;
+        m_deadline = m_time + PetAttack::duration;
         message = PetLifeTexts::puff;
         messageUntil = m_deadline;
     } else if (n >= 3) {
         setMood(Mood::annoyed);
-        m_deadline = time + annoyedDuration;
+        m_deadline = m_time + annoyedDuration;
         message = PetLifeTexts::beGentle;
-        messageUntil = time + reactionMessageTime;
+        messageUntil = m_time + reactionMessageTime;
     } else {
         setMood(Mood::startled);
-        m_deadline = time + startledDuration;
+        m_deadline = m_time + startledDuration;
         message = PetLifeTexts::tickles;
-        messageUntil = time + reactionMessageTime;
+        messageUntil = m_time + reactionMessageTime;
     }
 }
 
@@ -158,12 +158,12 @@ void PetLife::feed(std::optional<double> x)
     m_target = *treat;
     const bool left = position > *treat;
     if (left != facingLeft)
-        m_turningUntil = time + turnPause;
+        m_turningUntil = m_time + turnPause;
     facingLeft = left;
     setMood(Mood::chasing);
-    m_deadline = time + chaseTimeLimit / std::max(movementScale, 0.1);
+    m_deadline = m_time + chaseTimeLimit / std::max(movementScale, 0.1);
     message = PetLifeTexts::treatDropped;
-    messageUntil = time + treatDroppedMessageTime;
+    messageUntil = m_time + treatDroppedMessageTime;
 }
 
 void PetLife::calm()
@@ -173,15 +173,15 @@ void PetLife::calm()
     treat.reset();
     toy.reset();
     setMood(Mood::calming);
-    poseTime = 0;
-    m_calmStartedAt = time;
-    m_deadline = time + calmDuration;
+    m_poseTime = 0;
+    m_calmStartedAt = m_time;
+    m_deadline = m_time + calmDuration;
     m_calmClosingMessage =
         PetLifeTexts::reminders[static_cast<std::size_t>(m_reminderIndex % PetLifeTexts::reminderCount)];
     m_reminderIndex += 1;
     m_nextReminder = m_visibleAwakeTime + reminderInterval; // the pause counts as a reminder
     message = m_calmClosingMessage;
-    messageUntil = time + calmDuration;
+    messageUntil = m_time + calmDuration;
 }
 
 void PetLife::nap()
@@ -189,5 +189,5 @@ void PetLife::nap()
     clearPlay();
     setMood(Mood::sleeping);
     message = PetLifeTexts::resting;
-    messageUntil = time + restingMessageTime;
+    messageUntil = m_time + restingMessageTime;
 }

@@ -18,7 +18,7 @@ constexpr double pettedRest = 0.25; // s
 
 bool PetLife::turning() const
 {
-    return moving() && m_turningUntil > time;
+    return moving() && m_turningUntil > m_time;
 }
 
 bool PetLife::playing() const
@@ -29,7 +29,7 @@ bool PetLife::playing() const
 
 double PetLife::calmElapsed() const
 {
-    const double c = time - m_calmStartedAt;
+    const double c = m_time - m_calmStartedAt;
     return c >= 0 ? c : 0.0; // NaN gives 0
 }
 
@@ -85,14 +85,14 @@ std::optional<std::string_view> PetLife::bubble() const
 {
     if (m_mood == Mood::calming)
         return calmPrompt();
-    if (messageUntil > time)
+    if (messageUntil > m_time)
         return message;
     return std::nullopt;
 }
 
 double PetLife::playVisualScale() const
 {
-    const double t = poseTime;
+    const double t = m_poseTime;
     switch (m_mood) {
     case Mood::stalking:
         return 1 - 0.08 * PetMotion::smooth(t / 0.35); // crouching down
@@ -109,7 +109,7 @@ double PetLife::toyLift() const
 {
     if (!toy)
         return 0.0;
-    const double t = poseTime;
+    const double t = m_poseTime;
     if (m_mood == Mood::stalking) {
         const double a = std::min(t / 0.42, 1.0);
         return (1 - a) * std::abs(std::sin(pi * a * 2.2)) * 5;
@@ -123,7 +123,7 @@ double PetLife::toyLift() const
 
 double PetLife::hop() const
 {
-    const double t = poseTime;
+    const double t = m_poseTime;
     switch (m_mood) {
     case Mood::startled:
         return 9 * std::sin(pi * std::min(t / 0.45, 1.0));
@@ -140,7 +140,7 @@ double PetLife::hop() const
 
 double PetLife::stretch() const
 {
-    const double t = poseTime;
+    const double t = m_poseTime;
     switch (m_mood) {
     case Mood::carried:
         return 1 + 0.012 * std::sin(4 * t);
@@ -182,7 +182,7 @@ PetAnimation PetLife::animationKey() const
 {
     switch (m_mood) {
     case Mood::idle:
-        if (m_frontUntil > time)
+        if (m_frontUntil > m_time)
             return PetAnimation::idleFront;
         return facingLeft ? PetAnimation::idleLeft : PetAnimation::idleRight;
     case Mood::wandering:
@@ -221,7 +221,7 @@ PetAnimation PetLife::animationKey() const
 
 double PetLife::spriteClock(double duration, double personality, double gaitCyclesPerUnit) const
 {
-    const double t = poseTime;
+    const double t = m_poseTime;
     const double p = personality;
     switch (m_mood) {
     case Mood::wandering:

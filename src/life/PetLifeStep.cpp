@@ -42,20 +42,20 @@ void PetLife::step(double dt, bool canAutoRemind)
         d = dt;
     else if (dt > maxFrame)
         d = maxFrame;
-    time += d;
-    poseTime += d;
+    m_time += d;
+    m_poseTime += d;
 
     if (m_mood == Mood::sleeping || m_mood == Mood::carried)
         return;
 
-    if (time >= m_nextAutoNap &&
+    if (m_time >= m_nextAutoNap &&
         (m_mood == Mood::idle || m_mood == Mood::wandering || m_mood == Mood::grooming)) {
         m_recentTaps.clear();
         treat.reset();
         toy.reset();
         setMood(Mood::sleeping);
         message = PetLifeTexts::resting;
-        messageUntil = time + autoNapMessageTime;
+        messageUntil = m_time + autoNapMessageTime;
         return;
     }
 
@@ -68,12 +68,13 @@ void PetLife::step(double dt, bool canAutoRemind)
     }
 
     if (m_mood == Mood::pouncing)
-        position = m_pounceStart + PetMotion::smooth(poseTime / pounceDuration) * (m_target - m_pounceStart);
+        position =
+            m_pounceStart + PetMotion::smooth(m_poseTime / pounceDuration) * (m_target - m_pounceStart);
 
     if (moving())
         travel(d);
 
-    if (time >= m_deadline)
+    if (m_time >= m_deadline)
         expireTimer();
 
     position = clampPosition(position);
@@ -88,12 +89,12 @@ void PetLife::travel(double d)
     const bool leftward = diff < 0;
     if (dist > 0.00001 && leftward != facingLeft) {
         facingLeft = leftward;
-        m_turningUntil = time + turnPause;
+        m_turningUntil = m_time + turnPause;
         m_travelSpeed = 0;
     }
 
     const double topSpeed = gait.topSpeed * movementScale;
-    const double desired = m_turningUntil > time ? 0.0 : topSpeed * std::min(dist / gait.slowDown, 1.0);
+    const double desired = m_turningUntil > m_time ? 0.0 : topSpeed * std::min(dist / gait.slowDown, 1.0);
     const double old = m_travelSpeed;
     const double eased = old + (desired - old) * (1.0 - std::exp(-d / gait.timeConstant));
     m_travelSpeed = eased;
@@ -105,18 +106,18 @@ void PetLife::travel(double d)
         case Mood::chasing:
             treat.reset();
             setMood(Mood::eating);
-            m_deadline = time + eatDuration;
+            m_deadline = m_time + eatDuration;
             message = PetLifeTexts::treatReached;
-            messageUntil = time + treatReachedMessageTime;
+            messageUntil = m_time + treatReachedMessageTime;
             break;
         case Mood::playChasing:
             m_pounceStart = m_target;
             setMood(Mood::pouncing);
-            m_deadline = time + pounceDuration;
+            m_deadline = m_time + pounceDuration;
             break;
         default: // wandering
             setMood(Mood::idle);
-            m_deadline = time + restAfterWander + restAfterWanderSpread * nextRandom();
+            m_deadline = m_time + restAfterWander + restAfterWanderSpread * nextRandom();
             break;
         }
         gaitPhase += gaitPhasePerUnit * dist;
@@ -134,7 +135,7 @@ void PetLife::expireTimer()
     case Mood::idle: {
         if (nextRandom() < groomChance) {
             setMood(Mood::grooming);
-            m_deadline = time + groomingDuration;
+            m_deadline = m_time + groomingDuration;
         } else if (m_wanderingEnabled) {
             const double r = nextRandom();
             if (m_homePosition) {
@@ -146,62 +147,62 @@ void PetLife::expireTimer()
             }
             const bool left = position > m_target;
             if (left != facingLeft)
-                m_turningUntil = time + turnPause;
+                m_turningUntil = m_time + turnPause;
             facingLeft = left;
             setMood(Mood::wandering);
-            m_deadline = time + wanderTimeLimit / ms;
+            m_deadline = m_time + wanderTimeLimit / ms;
         } else {
-            m_deadline = time + idleTimer;
+            m_deadline = m_time + idleTimer;
         }
         break;
     }
     case Mood::eating:
         setMood(Mood::happy);
-        m_deadline = time + happyDuration;
+        m_deadline = m_time + happyDuration;
         break;
     case Mood::arriving:
         setMood(Mood::idle);
-        m_deadline = time + restAfterArrival;
+        m_deadline = m_time + restAfterArrival;
         message = PetLifeTexts::outOfTheBox;
-        messageUntil = time + outOfTheBoxMessageTime;
+        messageUntil = m_time + outOfTheBoxMessageTime;
         break;
     case Mood::attacking:
         setMood(Mood::idle);
-        m_deadline = time + puffRecovery;
-        m_frontUntil = time + puffRecovery;
+        m_deadline = m_time + puffRecovery;
+        m_frontUntil = m_time + puffRecovery;
         message = PetLifeTexts::afterPuff;
-        messageUntil = time + afterPuffMessageTime;
+        messageUntil = m_time + afterPuffMessageTime;
         break;
     case Mood::stalking:
         if (m_stationaryPlay || m_directPouncePlay) {
             m_pounceStart = position;
             setMood(Mood::pouncing);
-            m_deadline = time + pounceDuration;
+            m_deadline = m_time + pounceDuration;
         } else {
             setMood(Mood::playChasing);
-            m_deadline = time + playChaseTimeLimit / ms;
+            m_deadline = m_time + playChaseTimeLimit / ms;
         }
         break;
     case Mood::playChasing: // the chase ran out of time: pounce from here
         m_pounceStart = position;
         setMood(Mood::pouncing);
-        m_deadline = time + pounceDuration;
+        m_deadline = m_time + pounceDuration;
         break;
     case Mood::pouncing:
         position = m_target;
         setMood(Mood::batting);
-        m_deadline = time + batDuration;
+        m_deadline = m_time + batDuration;
         message = PetLifeTexts::toyCaught;
-        messageUntil = time + toyCaughtMessageTime;
+        messageUntil = m_time + toyCaughtMessageTime;
         break;
     case Mood::batting:
         toy.reset();
         setMood(Mood::grooming);
-        m_deadline = time + groomingDuration;
+        m_deadline = m_time + groomingDuration;
         break;
     case Mood::grooming:
         setMood(Mood::idle);
-        m_deadline = time + restAfterGrooming + restAfterGroomingSpread * nextRandom();
+        m_deadline = m_time + restAfterGrooming + restAfterGroomingSpread * nextRandom();
         break;
     case Mood::sleeping:
     case Mood::carried:
@@ -215,7 +216,7 @@ void PetLife::expireTimer()
     case Mood::annoyed:
         treat.reset();
         setMood(Mood::idle);
-        m_deadline = time + restAfterReaction + restAfterReactionSpread * nextRandom();
+        m_deadline = m_time + restAfterReaction + restAfterReactionSpread * nextRandom();
         break;
     }
 }
@@ -224,7 +225,7 @@ void PetLife::remind()
 {
     message =
         PetLifeTexts::reminders[static_cast<std::size_t>(m_reminderIndex % PetLifeTexts::reminderCount)];
-    messageUntil = time + reminderMessageTime;
+    messageUntil = m_time + reminderMessageTime;
     m_reminderIndex += 1;
     m_nextReminder = m_visibleAwakeTime + reminderInterval;
 }

@@ -55,10 +55,10 @@ void LivingPetView::updateFrame(const QImage& sprite, const PetLife& life, Compa
         m_sprite.reset();
         m_model.sprite = QImage();
     } else {
-        m_transition.update(sprite, {companion, life.animationKey()}, life.time, animate);
+        m_transition.update(sprite, {companion, life.animationKey()}, life.time(), animate);
         m_sprite = sprite;
         // The picture on screen: the frame, or the fade into it.
-        m_model.sprite = reduceMotion ? sprite : m_transition.rendered(life.time).value_or(sprite);
+        m_model.sprite = reduceMotion ? sprite : m_transition.rendered(life.time()).value_or(sprite);
     }
     m_model.life = life;
     m_model.companion = companion;

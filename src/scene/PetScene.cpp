@@ -107,7 +107,7 @@ void drawSleepLetters(DrawingSurface& context, const QRectF& rect, const PetLife
     const QColor color = compact ? DrawingSurface::gray(1) : DrawingSurface::rgb(0.58, 0.47, 0.72);
     const double ceiling = sceneHeight - 6 * px;
     for (double offset : {0.0, 0.5}) {
-        const double f = fraction(life.poseTime / sleepCycle + offset);
+        const double f = fraction(life.poseTime() / sleepCycle + offset);
         QColor faded = color;
         faded.setAlphaF(float(1 - f));
         context.setFillColor(faded);
@@ -137,7 +137,7 @@ void drawPet(DrawingSurface& context, const QImage& image, const QRectF& rect, c
     (void)sceneWidth;
     using Mood = PetLife::Mood;
     const Mood mood = life.mood();
-    const double t = life.poseTime;
+    const double t = life.poseTime();
     const double px = markPixel(compact);
     const BoxReveal reveal = life.reveal();
     const PetAttack attack = life.attack();
@@ -250,14 +250,14 @@ void drawScene(DrawingSurface& context, const PetSceneModel& model, const PetSce
     if (life.affectionate()) {
         const double q = m.heartPixel;
         for (int k = 0; k < 3; ++k) {
-            const double f = fraction(life.poseTime * 0.6 + 0.3 * k);
+            const double f = fraction(life.poseTime() * 0.6 + 0.3 * k);
             context.setFillColor(withAlpha(SceneColors::systemPink, 1 - f));
             drawMark(context, floatingHeart, cx + m.heartSpacing * (k - 1) - 3 * q, b + m.heartRise * f, q);
         }
     }
 
     if (life.celebrates()) {
-        const double t = life.time;
+        const double t = life.time();
         const QColor colors[] = {SceneColors::systemPink, SceneColors::systemYellow,
                                  SceneColors::systemPurple};
         const double a = m.confettiSide;

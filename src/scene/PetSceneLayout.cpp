@@ -98,7 +98,7 @@ PetSceneLayout PetSceneLayout::of(QSizeF size, const PetSceneModel& model, const
         layout.propCenter = QPointF(0.5 * dw + *prop * layout.travelWidth + m.propOffset,
                                     b + m.propHeight + life.toyLift() * m.toyLiftFactor);
 
-    if (life.attacking() && life.poseTime >= PetAttack::releaseTime)
+    if (life.attacking() && life.poseTime() >= PetAttack::releaseTime)
         layout.message = PetScene::powerName(model.companion);
     else if (options.compact && life.calming())
         layout.message = life.compactCalmPrompt();

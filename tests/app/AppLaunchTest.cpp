@@ -207,12 +207,12 @@ TEST_F(AppFixture, FirstFrameAfterARestartMeasuresOnlyTheTimeSinceIt)
     clock.advance(0.5);
     emit events.displaySleep();
     EXPECT_FALSE(app->frameInterval());
-    const double before = app->desktopLife().time;
+    const double before = app->desktopLife().time();
     clock.advance(3600); // a long sleep
-    EXPECT_EQ(app->desktopLife().time, before) << "nothing lives while the display sleeps";
+    EXPECT_EQ(app->desktopLife().time(), before) << "nothing lives while the display sleeps";
     emit events.displayWake();
     clock.advance(1.0 / 60);
-    EXPECT_NEAR(app->desktopLife().time - before, 1.0 / 60, 1e-9);
+    EXPECT_NEAR(app->desktopLife().time() - before, 1.0 / 60, 1e-9);
 }
 
 TEST_F(AppFixture, SessionAndDisplaySleepAreIndependent)
@@ -237,15 +237,15 @@ TEST_F(AppFixture, TouchBarPetLivesOnlyWhileItsSceneIsOnScreen)
 {
     settings.values = {{"companionDisplay", "both"}};
     launch();
-    const double touchTime = app->life().time;
-    const double desktopTime = app->desktopLife().time;
+    const double touchTime = app->life().time();
+    const double desktopTime = app->desktopLife().time();
     clock.advance(1);
-    EXPECT_EQ(app->life().time, touchTime) << "requested, but the system never showed the scene";
-    EXPECT_GT(app->desktopLife().time, desktopTime);
+    EXPECT_EQ(app->life().time(), touchTime) << "requested, but the system never showed the scene";
+    EXPECT_GT(app->desktopLife().time(), desktopTime);
 
     showScene();
     clock.advance(1);
-    EXPECT_GT(app->life().time, touchTime);
+    EXPECT_GT(app->life().time(), touchTime);
 }
 
 // --- Termination --------------------------------------------------------------------------------------

@@ -155,8 +155,7 @@ int main(int argc, char** argv)
         last = now;
         if (walk) {
             // A steady walk from edge to edge, the life's own pace.
-            life.time += dt;
-            life.poseTime += dt;
+            life = life.posedAt(life.time() + dt, life.poseTime() + dt);
             life.position += direction * 0.08 * dt;
             if (life.position > PetLife::maxPosition || life.position < PetLife::minPosition) {
                 direction = -direction;

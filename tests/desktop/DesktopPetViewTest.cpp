@@ -106,8 +106,7 @@ TEST_F(DesktopPetViewTest, PetRectIsCentredAboveTheGroundAndFollowsTheHop)
     view.catSize = 64;
     EXPECT_EQ(view.petRect(), QRectF(78, 10, 64, 64));
 
-    PetLife startled = lifeIn(Mood::startled);
-    startled.poseTime = 0.225; // the top of the hop: 9 drawing units
+    const PetLife startled = lifeIn(Mood::startled).posedAt(0, 0.225); // the top of the hop: 9 drawing units
     view.updateFrame(blockFrame(), startled, Companion::biscuit, false);
     EXPECT_DOUBLE_EQ(view.petRect().top(), 9 * 64 / 96.0 + 10);
     view.updateFrame(blockFrame(), startled, Companion::biscuit, true);
@@ -366,8 +365,7 @@ TEST_F(DesktopPetViewTest, SkippingUnchangedFramesNeverLeavesAStalePicture)
         mood.messageUntil = 0;
         DesktopPetView incremental(clock, screens);
         for (double t : {0.05, 0.3, 0.61, 1.2, 2.5}) {
-            mood.poseTime = t;
-            mood.time = t;
+            mood = mood.posedAt(t, t);
             incremental.updateFrame(blockFrame(), mood, Companion::biscuit, false);
             DesktopPetView fresh(clock, screens);
             fresh.updateFrame(blockFrame(), mood, Companion::biscuit, false);

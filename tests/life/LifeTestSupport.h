@@ -14,17 +14,17 @@ inline constexpr double frame = 1.0 / 60.0; // s
 // Steps `life` in frames of `dt` until `seconds` of its time have passed (the last frame may be shorter).
 inline void stepFor(PetLife& life, double seconds, bool canAutoRemind = false, double dt = frame)
 {
-    const double end = life.time + seconds;
-    while (life.time < end)
-        life.step(std::min(dt, end - life.time), canAutoRemind);
+    const double end = life.time() + seconds;
+    while (life.time() < end)
+        life.step(std::min(dt, end - life.time()), canAutoRemind);
 }
 
 // Steps until the mood changes, at most `limit` seconds. Returns false when it did not.
 inline bool stepUntilMoodChanges(PetLife& life, double limit = 400, bool canAutoRemind = false)
 {
     const PetLife::Mood start = life.mood();
-    const double end = life.time + limit;
-    while (life.mood() == start && life.time < end)
+    const double end = life.time() + limit;
+    while (life.mood() == start && life.time() < end)
         life.step(frame, canAutoRemind);
     return life.mood() != start;
 }

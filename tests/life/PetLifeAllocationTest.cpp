@@ -85,12 +85,12 @@ TEST(PetLifeAllocation, StepNeverAllocates)
         [](PetLife& l) { l.play(true, false); },
         [](PetLife& l) {
             for (int i = 0; i < 5; ++i)
-                l.tap(l.time + i * 0.1);
+                l.tap(l.time() + i * 0.1);
         },
-        [](PetLife& l) { l.tap(l.time); },
+        [](PetLife& l) { l.tap(l.time()); },
         [](PetLife& l) {
             for (int i = 0; i < 3; ++i)
-                l.tap(l.time + i * 0.1);
+                l.tap(l.time() + i * 0.1);
         },
         [](PetLife& l) { l.pet(); },
         [](PetLife& l) { l.calm(); },

@@ -189,7 +189,7 @@ private:
         const PetLife& after = pet.life;
 
         const double advanced = std::clamp(dt, 0.0, longestStep);
-        if (std::abs(after.time - (before.time + advanced)) > slack)
+        if (std::abs(after.time() - (before.time() + advanced)) > slack)
             fail(pet, "time did not advance by the clamped frame");
         if (before.sleeping() || before.carrying()) {
             if (after.mood() != before.mood() || after.position != before.position ||
@@ -203,7 +203,7 @@ private:
 
         // Gentle reminders: only the Touch Bar pet, only while it may remind, at most every 15 minutes of
         // visible awake time, and never left overdue in a mood that allows them.
-        const bool napped = napsWhenDue(before.mood()) && after.time >= before.nextAutoNap();
+        const bool napped = napsWhenDue(before.mood()) && after.time() >= before.nextAutoNap();
         if (napped && !after.sleeping())
             fail(pet, "an overdue automatic nap was not taken");
         const bool counts =
@@ -229,7 +229,7 @@ private:
     {
         const PetLife before = pet.life;
         change(pet.life);
-        if (pet.life.time != before.time)
+        if (pet.life.time() != before.time())
             fail(pet, (std::string(what) + " moved the clock").c_str());
         if (before.reminderIndex() != pet.life.reminderIndex() && !pet.life.calming())
             fail(pet, (std::string(what) + " handed out a reminder").c_str());
@@ -242,7 +242,7 @@ private:
     void checkAlways(Pet& pet)
     {
         const PetLife& l = pet.life;
-        const double finite[] = {l.position,        l.time,         l.poseTime,       l.gaitPhase,
+        const double finite[] = {l.position,        l.time(),       l.poseTime(),     l.gaitPhase,
                                  l.pounceStart(),   l.messageUntil, l.deadline(),     l.target(),
                                  l.travelSpeed(),   l.frontUntil(), l.nextReminder(), l.visibleAwakeTime(),
                                  l.calmStartedAt(), l.homeRadius(), l.movementScale,  l.turningUntil()};
@@ -253,8 +253,8 @@ private:
         if (!inRange(l.position) || !inRange(l.target()) || (l.treat && !inRange(*l.treat)) ||
             (l.toy && !inRange(*l.toy)))
             fail(pet, "position, target, treat or toy outside 0.06...0.94");
-        if (l.poseTime < 0 || l.poseTime > l.time + slack)
-            fail(pet, "pose time outside 0...time");
+        if (l.poseTime() < 0 || l.poseTime() > l.time() + slack)
+            fail(pet, "pose time outside 0...time()");
 
         // Moods and their timers.
         if (!l.moving() && l.travelSpeed() != 0)
@@ -264,7 +264,7 @@ private:
         if (const double longest = longestTimer(l.mood()); longest > 0) {
             const double limit =
                 scaledByMovement(l.mood()) ? longest / std::max(pet.smallestScale, 0.1) : longest;
-            if (!(l.deadline() > l.time) || l.deadline() - l.time > limit + slack)
+            if (!(l.deadline() > l.time()) || l.deadline() - l.time() > limit + slack)
                 fail(pet, (std::string("timer of ") + std::string(PetLife::rawValue(l.mood())) +
                            " outside its range")
                               .c_str());
@@ -293,7 +293,7 @@ private:
             const double hi = std::min(*l.homePosition() + l.homeRadius(), PetLife::maxPosition);
             if (l.mood() == Mood::wandering && (l.target() < lo - slack || l.target() > hi + slack))
                 fail(pet, "wander target outside the home range");
-            if (l.nextAutoNap() - l.time > *l.autoNapAfter() + slack)
+            if (l.nextAutoNap() - l.time() > *l.autoNapAfter() + slack)
                 fail(pet, "automatic nap further away than its delay");
         } else if (l.nextAutoNap() != std::numeric_limits<double>::infinity() || l.homePosition()) {
             fail(pet, "an unsettled pet naps by itself or has a home");
@@ -414,7 +414,7 @@ private:
     {
         ++m_failures;
         ADD_FAILURE() << pet.name << ": " << what << " at " << m_wall << " s (mood "
-                      << PetLife::rawValue(pet.life.mood()) << ", life time " << pet.life.time << ")";
+                      << PetLife::rawValue(pet.life.mood()) << ", life time " << pet.life.time() << ")";
     }
 
     std::mt19937_64 m_random;
@@ -439,8 +439,8 @@ void expectADayLived(const Day& d)
     EXPECT_EQ(d.failures(), 0);
     // The day really happened: thousands of user events, frames for both pets, reminders given.
     EXPECT_GT(d.events(), 500);
-    EXPECT_GT(d.touchBar().life.time, 3600);
-    EXPECT_GT(d.desktop().life.time, 3600);
+    EXPECT_GT(d.touchBar().life.time(), 3600);
+    EXPECT_GT(d.desktop().life.time(), 3600);
     EXPECT_GT(d.touchBar().reminders, 0);
     EXPECT_EQ(d.desktop().reminders, 0);
 }

@@ -48,10 +48,10 @@ TEST(PetLifeTap, FiveQuickTapsEndInAPlayfulPuff)
         SCOPED_TRACE(e.taps);
         life.tap(uptime);
         EXPECT_EQ(life.mood(), e.mood);
-        EXPECT_EQ(life.poseTime, 0);
+        EXPECT_EQ(life.poseTime(), 0);
         EXPECT_EQ(life.message, e.message);
-        EXPECT_EQ(life.deadline(), life.time + e.timer);
-        EXPECT_EQ(life.messageUntil, life.time + e.messageTime);
+        EXPECT_EQ(life.deadline(), life.time() + e.timer);
+        EXPECT_EQ(life.messageUntil, life.time() + e.messageTime);
         EXPECT_EQ(life.recentTaps().size(), e.taps);
         EXPECT_FALSE(life.treat);
         stepFor(life, 0.2);
@@ -68,10 +68,10 @@ TEST(PetLifeTap, RepeatedReactionRestartsItsAnimation)
     life.tap(10);
     stepFor(life, 0.3);
     ASSERT_EQ(life.mood(), Mood::startled);
-    ASSERT_GT(life.poseTime, 0);
+    ASSERT_GT(life.poseTime(), 0);
     life.tap(10.3);
     EXPECT_EQ(life.mood(), Mood::startled);
-    EXPECT_EQ(life.poseTime, 0);
+    EXPECT_EQ(life.poseTime(), 0);
 }
 
 TEST(PetLifeTap, OnlyTapsInsideTheWindowCount)
@@ -187,11 +187,11 @@ TEST(PetLifeInteraction, FeedDropsTheTreatWithinTheRange)
         EXPECT_EQ(life.target(), c.treat);
         EXPECT_FALSE(life.toy);
         EXPECT_EQ(life.facingLeft, c.facingLeft);
-        EXPECT_EQ(life.turningUntil(), c.turns ? life.time + 0.08 : turningBefore);
+        EXPECT_EQ(life.turningUntil(), c.turns ? life.time() + 0.08 : turningBefore);
         EXPECT_EQ(life.travelSpeed(), 0);
-        EXPECT_EQ(life.deadline(), life.time + 10);
+        EXPECT_EQ(life.deadline(), life.time() + 10);
         EXPECT_EQ(life.message, "A treat for me?");
-        EXPECT_EQ(life.messageUntil, life.time + 3);
+        EXPECT_EQ(life.messageUntil, life.time() + 3);
     }
 }
 
@@ -228,7 +228,7 @@ TEST(PetLifeInteraction, PlayThrowsTheToyAheadOfThePet)
         const double turningBefore = life.turningUntil();
         life.play(c.inPlace, !c.inPlace);
         EXPECT_EQ(life.mood(), Mood::stalking);
-        EXPECT_EQ(life.poseTime, 0);
+        EXPECT_EQ(life.poseTime(), 0);
         ASSERT_TRUE(life.toy);
         EXPECT_NEAR(*life.toy, c.toy, 1e-12);
         EXPECT_NEAR(life.target(), c.target, 1e-12);
@@ -237,9 +237,9 @@ TEST(PetLifeInteraction, PlayThrowsTheToyAheadOfThePet)
         EXPECT_FALSE(life.treat);
         EXPECT_EQ(life.stationaryPlay(), c.inPlace);
         EXPECT_EQ(life.directPouncePlay(), !c.inPlace);
-        EXPECT_EQ(life.deadline(), life.time + 0.75);
+        EXPECT_EQ(life.deadline(), life.time() + 0.75);
         EXPECT_EQ(life.message, "What's that?");
-        EXPECT_EQ(life.messageUntil, life.time + 1.2);
+        EXPECT_EQ(life.messageUntil, life.time() + 1.2);
     }
 }
 
@@ -267,7 +267,7 @@ TEST(PetLifeInteraction, SettleNearKeepsItsArgumentsSane)
         EXPECT_EQ(life.travelSpeed(), 0);
         EXPECT_EQ(life.homeRadius(), c.homeRadius);
         EXPECT_EQ(life.autoNapAfter(), c.autoNapAfter);
-        EXPECT_EQ(life.nextAutoNap(), life.time + c.autoNapAfter);
+        EXPECT_EQ(life.nextAutoNap(), life.time() + c.autoNapAfter);
         EXPECT_EQ(life.mood(), mood);
     }
     PetLife defaults;
@@ -288,7 +288,7 @@ TEST(PetLifeInteraction, CarryingOnlyMovesAHeldPet)
     life.pickUp();
     EXPECT_EQ(life.mood(), Mood::carried);
     EXPECT_EQ(life.message, "Wheee! \u2661");
-    EXPECT_EQ(life.messageUntil, life.time + 3600);
+    EXPECT_EQ(life.messageUntil, life.time() + 3600);
     EXPECT_EQ(life.deadline(), deadline);
     EXPECT_FALSE(life.treat);
     for (const auto& [x, position] : {std::pair{0.3, 0.3}, {2.0, 0.94}, {-5.0, 0.06}, {notANumber, 0.06}}) {
@@ -297,9 +297,9 @@ TEST(PetLifeInteraction, CarryingOnlyMovesAHeldPet)
     }
     life.putDown();
     EXPECT_EQ(life.mood(), Mood::petted);
-    EXPECT_EQ(life.deadline(), life.time + 2.5);
+    EXPECT_EQ(life.deadline(), life.time() + 2.5);
     EXPECT_EQ(life.message, "Again, please! \u2661");
-    EXPECT_EQ(life.messageUntil, life.time + 2.5);
+    EXPECT_EQ(life.messageUntil, life.time() + 2.5);
 }
 
 TEST(PetLifeInteraction, PickingUpResetsTheAutomaticNap)
@@ -308,7 +308,7 @@ TEST(PetLifeInteraction, PickingUpResetsTheAutomaticNap)
     life.settleNear(0.5, 0.045, 20);
     stepFor(life, 10);
     life.pickUp();
-    EXPECT_EQ(life.nextAutoNap(), life.time + 20);
+    EXPECT_EQ(life.nextAutoNap(), life.time() + 20);
 }
 
 TEST(PetLifeInteraction, EmergeHidesTheBubbleAndRestartsTheReveal)
@@ -320,12 +320,12 @@ TEST(PetLifeInteraction, EmergeHidesTheBubbleAndRestartsTheReveal)
     EXPECT_FALSE(life.bubble());
     EXPECT_FALSE(life.stationaryPlay());
     EXPECT_FALSE(life.toy);
-    EXPECT_EQ(life.deadline(), life.time + 1.45);
+    EXPECT_EQ(life.deadline(), life.time() + 1.45);
     EXPECT_EQ(life.frontUntil(), life.deadline() + 2.5);
     stepFor(life, 0.5);
     life.emerge(); // again while arriving: the reveal starts over
-    EXPECT_EQ(life.poseTime, 0);
-    EXPECT_EQ(life.deadline(), life.time + 1.45);
+    EXPECT_EQ(life.poseTime(), 0);
+    EXPECT_EQ(life.deadline(), life.time() + 1.45);
 }
 
 TEST(PetLifeInteraction, WakeChangesOnlyASleepingPet)
@@ -337,19 +337,19 @@ TEST(PetLifeInteraction, WakeChangesOnlyASleepingPet)
     life.wake();
     EXPECT_EQ(life.mood(), awake.mood());
     EXPECT_EQ(life.message, awake.message);
-    EXPECT_EQ(life.nextAutoNap(), life.time + 30); // always reset
+    EXPECT_EQ(life.nextAutoNap(), life.time() + 30); // always reset
 
     life.nap();
     EXPECT_EQ(life.mood(), Mood::sleeping);
     EXPECT_EQ(life.message, "Resting. I\u2019m still here.");
-    EXPECT_EQ(life.messageUntil, life.time + 5);
+    EXPECT_EQ(life.messageUntil, life.time() + 5);
     EXPECT_EQ(life.deadline(), awake.deadline()); // no timer while asleep
     stepFor(life, 20);
     life.wake();
     EXPECT_EQ(life.mood(), Mood::idle);
-    EXPECT_EQ(life.deadline(), life.time + 2);
+    EXPECT_EQ(life.deadline(), life.time() + 2);
     EXPECT_EQ(life.message, "Good morning!");
-    EXPECT_EQ(life.messageUntil, life.time + 3);
+    EXPECT_EQ(life.messageUntil, life.time() + 3);
     EXPECT_EQ(life.nextReminder(), life.visibleAwakeTime() + 900);
 }
 
@@ -364,8 +364,8 @@ TEST(PetLifeInteraction, PetStrokesAwayTreatToyAndTaps)
     EXPECT_FALSE(life.treat);
     EXPECT_FALSE(life.toy);
     EXPECT_EQ(life.message, "That feels nice! \u2661");
-    EXPECT_EQ(life.messageUntil, life.time + 2.5);
-    EXPECT_EQ(life.deadline(), life.time + 2.5);
+    EXPECT_EQ(life.messageUntil, life.time() + 2.5);
+    EXPECT_EQ(life.deadline(), life.time() + 2.5);
 }
 
 TEST(PetLifeInteraction, CalmPausesHandOutTheRemindersInTurn)
@@ -375,12 +375,12 @@ TEST(PetLifeInteraction, CalmPausesHandOutTheRemindersInTurn)
     for (int i = 0; i < 3; ++i) {
         life.calm();
         EXPECT_EQ(life.mood(), Mood::calming);
-        EXPECT_EQ(life.poseTime, 0);
-        EXPECT_EQ(life.calmStartedAt(), life.time);
-        EXPECT_EQ(life.deadline(), life.time + 30);
+        EXPECT_EQ(life.poseTime(), 0);
+        EXPECT_EQ(life.calmStartedAt(), life.time());
+        EXPECT_EQ(life.deadline(), life.time() + 30);
         EXPECT_EQ(life.calmClosingMessage(), reminders[i]);
         EXPECT_EQ(life.message, reminders[i]);
-        EXPECT_EQ(life.messageUntil, life.time + 30);
+        EXPECT_EQ(life.messageUntil, life.time() + 30);
         EXPECT_EQ(life.reminderIndex(), i + 1);
         EXPECT_EQ(life.nextReminder(), life.visibleAwakeTime() + 900);
         EXPECT_EQ(life.bubble(), "Relax your shoulders.");

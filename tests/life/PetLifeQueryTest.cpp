@@ -17,11 +17,9 @@ constexpr double pi = std::numbers::pi;
 PetLife posed(Mood mood, double poseTime, bool facingLeft = false)
 {
     PetLife life;
-    life.time = 100;
     life.setMood(mood);
-    life.poseTime = poseTime;
     life.facingLeft = facingLeft;
-    return life;
+    return life.posedAt(100, poseTime);
 }
 
 // A calm pause `elapsed` seconds old.
@@ -31,8 +29,7 @@ PetLife calmFor(double elapsed)
     life.calm();
     for (int i = 0; i < 3; ++i) // the closing text becomes reminders[2]
         life.calm();
-    life.time = elapsed;
-    return life;
+    return life.posedAt(elapsed, elapsed);
 }
 
 } // namespace
@@ -74,8 +71,7 @@ TEST(PetLifeQuery, CalmPromptsFollowTheBreathing)
 
 TEST(PetLifeQuery, CalmElapsedNeverGoesNegative)
 {
-    PetLife life = calmFor(0);
-    life.time = -5; // the pause started in the future
+    const PetLife life = calmFor(0).posedAt(-5, 0); // the pause started in the future
     EXPECT_EQ(life.calmElapsed(), 0);
 }
 
@@ -91,10 +87,8 @@ TEST(PetLifeQuery, BubbleShowsTheMessageUntilItExpires)
     PetLife life;
     life.pet();
     EXPECT_EQ(life.bubble(), "That feels nice! \u2661");
-    life.time = life.messageUntil - 0.001;
-    EXPECT_EQ(life.bubble(), "That feels nice! \u2661");
-    life.time = life.messageUntil;
-    EXPECT_FALSE(life.bubble());
+    EXPECT_EQ(life.posedAt(life.messageUntil - 0.001, 0).bubble(), "That feels nice! \u2661");
+    EXPECT_FALSE(life.posedAt(life.messageUntil, 0).bubble());
 }
 
 TEST(PetLifeQuery, MoodTests)

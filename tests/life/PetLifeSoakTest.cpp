@@ -20,8 +20,8 @@ namespace {
 bool anyNaN(const PetLife& l)
 {
     const double values[] = {l.position,
-                             l.time,
-                             l.poseTime,
+                             l.time(),
+                             l.poseTime(),
                              l.gaitPhase,
                              l.pounceStart(),
                              l.messageUntil,
@@ -62,7 +62,7 @@ public:
         double uptime = 1000;
         for (int i = 0; i < operations; ++i) {
             const Mood before = life.mood();
-            const double previousTime = life.time;
+            const double previousTime = life.time();
             const bool stepped = m_random() % 100 < 90;
             if (stepped)
                 life.step(frameLength(), m_random() % 2 == 0);
@@ -78,11 +78,11 @@ public:
                 fail(i, "treat out of range");
             if (life.toy && !inRange(*life.toy))
                 fail(i, "toy out of range");
-            if (life.mood() != before && life.poseTime != 0)
+            if (life.mood() != before && life.poseTime() != 0)
                 fail(i, "pose time kept across a mood change");
             if (!life.moving() && life.travelSpeed() != 0)
                 fail(i, "standing pet with a speed");
-            if (life.time < previousTime)
+            if (life.time() < previousTime)
                 fail(i, "time ran backwards");
             if (life.recentTaps().size() >= static_cast<std::size_t>(PetLife::attackTapCount))
                 fail(i, "tap list overflow");
@@ -222,7 +222,7 @@ TEST(PetLifeSoak, TheSameInputsGiveTheRecordedLife)
     Soak soak(7);
     soak.run(life, 100'000);
     EXPECT_EQ(soak.failures(), 0);
-    EXPECT_GT(life.time, 1000);
+    EXPECT_GT(life.time(), 1000);
     const std::filesystem::path recorded = std::filesystem::path(TUMBLEFUR_REPLAY_DIR) / "soak.expected";
     std::ifstream file(recorded);
     std::string expected;

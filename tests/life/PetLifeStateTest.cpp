@@ -18,8 +18,8 @@ TEST(PetLifeState, FreshLifeHasTheInitialValues)
     EXPECT_EQ(life.mood(), Mood::idle);
     EXPECT_EQ(life.position, 0.45);
     EXPECT_FALSE(life.facingLeft);
-    EXPECT_EQ(life.time, 0);
-    EXPECT_EQ(life.poseTime, 0);
+    EXPECT_EQ(life.time(), 0);
+    EXPECT_EQ(life.poseTime(), 0);
     EXPECT_EQ(life.gaitPhase, 0);
     EXPECT_FALSE(life.treat);
     EXPECT_FALSE(life.toy);
@@ -98,12 +98,12 @@ TEST(PetLifeState, MoodChangeRestartsThePoseOnlyWhenTheMoodDiffers)
 {
     PetLife life;
     stepFor(life, 1.0);
-    ASSERT_GT(life.poseTime, 0);
-    const double before = life.poseTime;
+    ASSERT_GT(life.poseTime(), 0);
+    const double before = life.poseTime();
     life.setMood(Mood::idle);
-    EXPECT_EQ(life.poseTime, before);
+    EXPECT_EQ(life.poseTime(), before);
     life.setMood(Mood::happy);
-    EXPECT_EQ(life.poseTime, 0);
+    EXPECT_EQ(life.poseTime(), 0);
 }
 
 TEST(PetLifeState, LeavingTheMovingMoodsStopsThePet)
@@ -131,8 +131,8 @@ TEST(PetLifeState, TurningWanderingOffSendsOnlyAWanderingPetHome)
     ASSERT_EQ(life.mood(), Mood::wandering);
     life.setWanderingEnabled(false);
     EXPECT_EQ(life.mood(), Mood::idle);
-    EXPECT_EQ(life.deadline(), life.time + 2);
-    EXPECT_EQ(life.poseTime, 0);
+    EXPECT_EQ(life.deadline(), life.time() + 2);
+    EXPECT_EQ(life.poseTime(), 0);
     EXPECT_EQ(life.travelSpeed(), 0);
 
     PetLife chasing;
@@ -159,7 +159,7 @@ TEST(PetLifeState, FirstRandomDrawFromSeed42)
     life.step(0.5, false);
     EXPECT_EQ(life.seed(), 42u);
     life.step(0.5, false);
-    EXPECT_EQ(life.time, 2);
+    EXPECT_EQ(life.time(), 2);
     EXPECT_EQ(life.seed(), 10481999410520546993u);
     EXPECT_EQ(life.mood(), Mood::idle);
     EXPECT_EQ(life.deadline(), 4);
@@ -175,4 +175,30 @@ TEST(PetLifeState, FirstWanderTargetComesFromTheSecondDraw)
     EXPECT_TRUE(life.facingLeft); // 0.45 lies right of the target
     EXPECT_EQ(life.turningUntil(), 2.08);
     EXPECT_EQ(life.deadline(), 27);
+}
+
+TEST(PetLifeState, PosingSetsOnlyTheClocks)
+{
+    PetLife life;
+    life.feed(0.8);
+    stepFor(life, 1.0, false, 0.5);
+    const PetLife posed = life.posedAt(40, 2.5);
+    EXPECT_EQ(posed.time(), 40);
+    EXPECT_EQ(posed.poseTime(), 2.5);
+    EXPECT_EQ(life.time(), 1.0) << "the original is a value, left as it was";
+    EXPECT_EQ(posed.mood(), life.mood());
+    EXPECT_EQ(posed.position, life.position);
+    EXPECT_EQ(posed.gaitPhase, life.gaitPhase);
+    EXPECT_EQ(posed.treat, life.treat);
+    EXPECT_EQ(posed.deadline(), life.deadline());
+    EXPECT_EQ(posed.travelSpeed(), life.travelSpeed());
+    EXPECT_EQ(posed.messageUntil, life.messageUntil);
+    EXPECT_EQ(posed.seed(), life.seed());
+
+    // The simulation goes on from the chosen moment: a deadline long past runs out on the next step.
+    PetLife later = PetLife().posedAt(100, 0);
+    later.setWanderingEnabled(false);
+    later.step(0.01, false);
+    EXPECT_DOUBLE_EQ(later.time(), 100.01);
+    EXPECT_GT(later.deadline(), 100);
 }

@@ -40,8 +40,8 @@ TEST(PetLifeStep, ElapsedTimeIsLimited)
         SCOPED_TRACE(c.dt);
         PetLife life;
         life.step(c.dt, true);
-        EXPECT_EQ(life.time, c.advance);
-        EXPECT_EQ(life.poseTime, c.advance);
+        EXPECT_EQ(life.time(), c.advance);
+        EXPECT_EQ(life.poseTime(), c.advance);
         EXPECT_EQ(life.visibleAwakeTime(), c.advance);
     }
 }
@@ -52,13 +52,13 @@ TEST(PetLifeStep, ADueTimerFiresEvenWithoutElapsedTime)
     life.pickUp();
     stepFor(life, 3.0); // carried: the old timer at 2 s stays untouched
     ASSERT_EQ(life.deadline(), 2);
-    const double time = life.time;
+    const double time = life.time();
     life.setMood(Mood::happy);
     life.step(-1, false);
-    EXPECT_EQ(life.time, time);
+    EXPECT_EQ(life.time(), time);
     EXPECT_EQ(life.mood(), Mood::idle);
-    EXPECT_GE(life.deadline(), life.time + 2);
-    EXPECT_LE(life.deadline(), life.time + 5);
+    EXPECT_GE(life.deadline(), life.time() + 2);
+    EXPECT_LE(life.deadline(), life.time() + 5);
 }
 
 TEST(PetLifeStep, SleepingAndCarriedPetsOnlyAge)
@@ -74,8 +74,8 @@ TEST(PetLifeStep, SleepingAndCarriedPetsOnlyAge)
         const PetLife before = life;
         for (int i = 0; i < 4000; ++i)
             life.step(0.5, true);
-        EXPECT_EQ(life.time, before.time + 2000);
-        EXPECT_EQ(life.poseTime, before.poseTime + 2000);
+        EXPECT_EQ(life.time(), before.time() + 2000);
+        EXPECT_EQ(life.poseTime(), before.poseTime() + 2000);
         EXPECT_EQ(life.mood(), before.mood());
         EXPECT_EQ(life.position, before.position);
         EXPECT_EQ(life.message, before.message);
@@ -133,7 +133,7 @@ TEST(PetLifeStep, AutomaticNapTakesOnlyRestlessMoods)
             EXPECT_TRUE(before == Mood::idle || before == Mood::wandering || before == Mood::grooming);
             EXPECT_EQ(life.mood(), Mood::sleeping);
             EXPECT_EQ(life.message, "Resting. I\u2019m still here.");
-            EXPECT_EQ(life.messageUntil, life.time + 5);
+            EXPECT_EQ(life.messageUntil, life.time() + 5);
             EXPECT_FALSE(life.treat);
             EXPECT_FALSE(life.toy);
             EXPECT_TRUE(life.recentTaps().empty());
@@ -156,7 +156,7 @@ TEST(PetLifeStep, FirstReminderAfterFifteenMinutesOfVisibleAwakeTime)
     EXPECT_FALSE(isReminder(life.message));
     life.step(0.5, true);
     EXPECT_EQ(life.message, reminders[0]);
-    EXPECT_EQ(life.messageUntil, life.time + 10);
+    EXPECT_EQ(life.messageUntil, life.time() + 10);
     EXPECT_EQ(life.reminderIndex(), 1);
     EXPECT_EQ(life.nextReminder(), 1800);
     EXPECT_EQ(life.bubble(), reminders[0]);
@@ -224,9 +224,9 @@ TEST(PetLifeStep, ChasingPetEatsWithinReach)
             EXPECT_EQ(life.mood(), Mood::eating);
             EXPECT_EQ(life.position, 0.45 + c.gap);
             EXPECT_FALSE(life.treat);
-            EXPECT_EQ(life.deadline(), life.time + 1.15);
+            EXPECT_EQ(life.deadline(), life.time() + 1.15);
             EXPECT_EQ(life.message, "Nom nom. Thank you!");
-            EXPECT_EQ(life.messageUntil, life.time + 1.8);
+            EXPECT_EQ(life.messageUntil, life.time() + 1.8);
             EXPECT_NEAR(life.gaitPhase, 12 * c.gap, 1e-12);
         } else {
             EXPECT_EQ(life.mood(), Mood::chasing);
@@ -244,15 +244,15 @@ TEST(PetLifeStep, ChaseGoesThroughEatingAndCelebrationBackToIdle)
     EXPECT_EQ(life.position, 0.8);
     EXPECT_NEAR(life.gaitPhase, 12 * (0.8 - 0.45), 1e-12);
 
-    const double ate = life.time;
+    const double ate = life.time();
     ASSERT_TRUE(stepUntilMoodChanges(life));
     EXPECT_EQ(life.mood(), Mood::happy);
-    EXPECT_NEAR(life.time - ate, 1.15, frame);
-    EXPECT_EQ(life.deadline(), life.time + 2);
+    EXPECT_NEAR(life.time() - ate, 1.15, frame);
+    EXPECT_EQ(life.deadline(), life.time() + 2);
     ASSERT_TRUE(stepUntilMoodChanges(life));
     EXPECT_EQ(life.mood(), Mood::idle);
-    EXPECT_GE(life.deadline() - life.time, 2);
-    EXPECT_LE(life.deadline() - life.time, 5);
+    EXPECT_GE(life.deadline() - life.time(), 2);
+    EXPECT_LE(life.deadline() - life.time(), 5);
 }
 
 TEST(PetLifeStep, TurningRoundStopsThePetFirst)
@@ -324,10 +324,10 @@ TEST(PetLifeStep, WanderArrivesOnTheTargetAndRestsTwoToSixSeconds)
     EXPECT_EQ(life.mood(), Mood::idle);
     EXPECT_EQ(life.position, target);
     EXPECT_NEAR(life.gaitPhase, 12 * (start - target), 1e-12);
-    EXPECT_GE(life.deadline() - life.time, 2);
-    EXPECT_LE(life.deadline() - life.time, 6);
+    EXPECT_GE(life.deadline() - life.time(), 2);
+    EXPECT_LE(life.deadline() - life.time(), 6);
     // 0.18 widths at no more than 0.055 per second
-    EXPECT_GT(life.time, 2 + (start - target) / 0.055);
+    EXPECT_GT(life.time(), 2 + (start - target) / 0.055);
 }
 
 TEST(PetLifeStep, WanderingNeedsOneMoreFrameUnlessTheStepReachesTheTarget)
@@ -413,7 +413,7 @@ TEST(PetLifeStep, WithoutWanderingAnIdlePetGroomsOrWaits)
     life.setWanderingEnabled(false);
     int idleTimers = 0, grooms = 0;
     while (idleTimers < 2000) {
-        const bool due = life.mood() == Mood::idle && life.time + 0.5 >= life.deadline();
+        const bool due = life.mood() == Mood::idle && life.time() + 0.5 >= life.deadline();
         const double deadline = life.deadline();
         life.step(0.5, false);
         ASSERT_NE(life.mood(), Mood::wandering);
@@ -422,10 +422,10 @@ TEST(PetLifeStep, WithoutWanderingAnIdlePetGroomsOrWaits)
         ++idleTimers;
         if (life.mood() == Mood::grooming) {
             ++grooms;
-            EXPECT_EQ(life.deadline(), life.time + 3.2);
+            EXPECT_EQ(life.deadline(), life.time() + 3.2);
         } else {
             EXPECT_EQ(life.mood(), Mood::idle);
-            EXPECT_EQ(life.deadline(), life.time + 2);
+            EXPECT_EQ(life.deadline(), life.time() + 2);
             EXPECT_GT(life.deadline(), deadline);
         }
     }
@@ -481,19 +481,18 @@ TEST(PetLifeStep, TimedMoodsEndAsTheirTimersSay)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PetLife life;
-        life.time = 10;
+        PetLife life = PetLife().posedAt(10, 0);
         c.enter(life);
         const Mood mood = life.mood();
-        const double entered = life.time;
+        const double entered = life.time();
         const double deadline = life.deadline();
         ASSERT_TRUE(stepUntilMoodChanges(life, 400));
         EXPECT_NEAR(deadline - entered, c.duration, 1e-9);
-        EXPECT_GE(life.time, deadline);
-        EXPECT_LT(life.time, deadline + frame);
+        EXPECT_GE(life.time(), deadline);
+        EXPECT_LT(life.time(), deadline + frame);
         EXPECT_EQ(life.mood(), c.next) << PetLife::rawValue(mood);
-        EXPECT_GE(life.deadline() - life.time, c.nextTimerMin);
-        EXPECT_LE(life.deadline() - life.time, c.nextTimerMax);
+        EXPECT_GE(life.deadline() - life.time(), c.nextTimerMin);
+        EXPECT_LE(life.deadline() - life.time(), c.nextTimerMax);
         EXPECT_FALSE(life.treat);
         if (c.message) {
             EXPECT_EQ(life.message, *c.message);
@@ -508,8 +507,8 @@ TEST(PetLifeStep, AfterThePuffThePetFacesTheViewer)
     for (int i = 0; i < 5; ++i)
         life.tap(50 + i * 0.2);
     ASSERT_TRUE(stepUntilMoodChanges(life));
-    EXPECT_EQ(life.frontUntil(), life.time + 2.5);
-    EXPECT_EQ(life.messageUntil, life.time + 3);
+    EXPECT_EQ(life.frontUntil(), life.time() + 2.5);
+    EXPECT_EQ(life.messageUntil, life.time() + 3);
     EXPECT_EQ(PetAnimations::name(life.animationKey()), "idleFront");
     stepFor(life, 2.49);
     EXPECT_EQ(PetAnimations::name(life.animationKey()), "idleFront");
@@ -528,23 +527,23 @@ TEST(PetLifeStep, PlayInPlacePouncesWhereThePetStands)
         ASSERT_TRUE(stepUntilMoodChanges(life));
         EXPECT_EQ(life.mood(), Mood::pouncing);
         EXPECT_EQ(life.pounceStart(), 0.3);
-        EXPECT_NEAR(life.time, 0.75, frame);
+        EXPECT_NEAR(life.time(), 0.75, frame);
         stepFor(life, 0.275);
         EXPECT_NEAR(life.position, 0.3 + 0.5 * (target - 0.3), 0.02);
         ASSERT_TRUE(stepUntilMoodChanges(life));
         EXPECT_EQ(life.mood(), Mood::batting);
         EXPECT_EQ(life.position, target);
         EXPECT_EQ(life.message, "Caught it!");
-        EXPECT_EQ(life.messageUntil, life.time + 1);
+        EXPECT_EQ(life.messageUntil, life.time() + 1);
         EXPECT_TRUE(life.toy);
         ASSERT_TRUE(stepUntilMoodChanges(life));
         EXPECT_EQ(life.mood(), Mood::grooming);
         EXPECT_FALSE(life.toy);
-        EXPECT_EQ(life.deadline(), life.time + 3.2);
+        EXPECT_EQ(life.deadline(), life.time() + 3.2);
         ASSERT_TRUE(stepUntilMoodChanges(life));
         EXPECT_EQ(life.mood(), Mood::idle);
-        EXPECT_GE(life.deadline() - life.time, 3);
-        EXPECT_LE(life.deadline() - life.time, 7);
+        EXPECT_GE(life.deadline() - life.time(), 3);
+        EXPECT_LE(life.deadline() - life.time(), 7);
     }
 }
 
@@ -554,7 +553,7 @@ TEST(PetLifeStep, ReachingTheToyPouncesFromTheToyItself)
     life.play();
     ASSERT_TRUE(stepUntilMoodChanges(life));
     ASSERT_EQ(life.mood(), Mood::playChasing);
-    EXPECT_EQ(life.deadline(), life.time + 12);
+    EXPECT_EQ(life.deadline(), life.time() + 12);
     ASSERT_TRUE(stepUntilMoodChanges(life));
     ASSERT_EQ(life.mood(), Mood::pouncing);
     EXPECT_EQ(life.position, life.target());
@@ -573,12 +572,12 @@ TEST(PetLifeStep, AToyChaseThatTimesOutPouncesFromWhereThePetStands)
     ASSERT_TRUE(stepUntilMoodChanges(life, 200));
     ASSERT_EQ(life.mood(), Mood::pouncing);
     EXPECT_EQ(life.pounceStart(), 0.45);
-    const double start = life.time;
+    const double start = life.time();
     life.step(0.275, false); // half-way: smooth(0.5) = 0.5
-    EXPECT_NEAR(life.poseTime, 0.275, 1e-12);
+    EXPECT_NEAR(life.poseTime(), 0.275, 1e-12);
     EXPECT_NEAR(life.position, 0.45 + 0.5 * (life.target() - 0.45), 1e-12);
     ASSERT_TRUE(stepUntilMoodChanges(life));
     EXPECT_EQ(life.mood(), Mood::batting);
     EXPECT_EQ(life.position, life.target());
-    EXPECT_NEAR(life.time - start, 0.55, frame);
+    EXPECT_NEAR(life.time() - start, 0.55, frame);
 }

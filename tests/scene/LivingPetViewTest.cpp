@@ -270,16 +270,14 @@ TEST(LivingPetView, ChangingTheCatCutsButAnAnimationChangeFades)
     };
 
     StripFixture strip;
-    PetLife eating = lifeIn(Mood::eating);
-    eating.time = strip.view->life().time;
+    const PetLife eating = lifeIn(Mood::eating).posedAt(strip.view->life().time(), 0);
     strip.setLife(eating, Companion::dumpling, Qt::blue);
     EXPECT_EQ(petColour(strip), QColor(Qt::blue)); // new cat: shown at once
 
-    PetLife idle = lifeIn(Mood::idle);
-    idle.time = eating.time;
+    PetLife idle = lifeIn(Mood::idle).posedAt(eating.time(), 0);
     strip.setLife(idle, Companion::dumpling, Qt::red);
     EXPECT_EQ(petColour(strip), QColor(Qt::blue)); // same cat, new animation: the fade starts here
-    idle.time += 0.08;
+    idle = idle.posedAt(idle.time() + 0.08, 0.08);
     strip.setLife(idle, Companion::dumpling, Qt::red);
     const QColor mid = petColour(strip);
     EXPECT_NEAR(mid.red(), 128, 2);
@@ -293,8 +291,7 @@ TEST(LivingPetView, ReducedMotionComesWithTheFrameAndCutsEveryChange)
     strip.setLife(eating, Companion::biscuit, Qt::blue, true);
     EXPECT_TRUE(strip.view->reduceMotion());
 
-    PetLife idle = lifeIn(Mood::idle);
-    idle.time = eating.time;
+    const PetLife idle = lifeIn(Mood::idle).posedAt(eating.time(), 0);
     strip.setLife(idle, Companion::biscuit, Qt::red, true);
     const QPointF c = strip.view->petRect().center();
     EXPECT_EQ(strip.paint().pixelColor(int(c.x()), int(30 - c.y())), QColor(Qt::red)); // cut, no fade

@@ -25,7 +25,7 @@ PetLife lifeIn(Mood mood, double position = 0.5, bool withBubble = false)
     PetLife life;
     life.setMood(mood);
     life.position = position;
-    life.messageUntil = withBubble ? life.time + 5 : 0;
+    life.messageUntil = withBubble ? life.time() + 5 : 0;
     return life;
 }
 
@@ -123,8 +123,7 @@ TEST(PetSceneLayout, TextAndPropPlaces)
     EXPECT_EQ(regular.textRect, QRectF(32, 130, 312, 20));
     EXPECT_EQ(regular.shadow, QRectF(regular.petRect.x() + 0.12 * 104, 6, 0.76 * 104, 8));
 
-    PetLife puffed = lifeIn(Mood::attacking);
-    puffed.poseTime = PetAttack::releaseTime;
+    const PetLife puffed = lifeIn(Mood::attacking).posedAt(0, PetAttack::releaseTime);
     EXPECT_EQ(layOut({frame(), puffed}, true).message, "Fluffy puff!");
     EXPECT_FALSE(layOut({frame(), lifeIn(Mood::idle)}, true).message);
 
@@ -138,13 +137,11 @@ TEST(PetSceneLayout, TextAndPropPlaces)
 
 TEST(PetSceneLayout, ReducedMotionStillsTheShakeAndTheHop)
 {
-    PetLife startled = lifeIn(Mood::startled);
-    startled.poseTime = 0.2;
+    const PetLife startled = lifeIn(Mood::startled).posedAt(0, 0.2);
     EXPECT_GT(layOut({frame(), startled}, false).petRect.y(), 10);
     EXPECT_EQ(layOut({frame(), startled}, false, true).petRect.y(), 10);
 
-    PetLife attacking = lifeIn(Mood::attacking);
-    attacking.poseTime = 1.25; // near the impact's peak
+    const PetLife attacking = lifeIn(Mood::attacking).posedAt(0, 1.25); // near the impact's peak
     EXPECT_NE(layOut({frame(), attacking}, false).shake, 0);
     EXPECT_EQ(layOut({frame(), attacking}, false, true).shake, 0);
 }

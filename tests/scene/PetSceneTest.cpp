@@ -14,9 +14,8 @@ PetLife lifeIn(Mood mood, double poseTime, bool withBubble = false)
 {
     PetLife life;
     life.setMood(mood);
-    life.poseTime = poseTime;
-    life.messageUntil = withBubble ? life.time + 5 : 0;
-    return life;
+    life.messageUntil = withBubble ? life.time() + 5 : 0;
+    return life.posedAt(life.time(), poseTime);
 }
 
 QImage solid(QColor color)

@@ -131,8 +131,7 @@ TEST(SpriteFrameChoice, EveryMoodShowsItsAnimationKey)
     const Sprite sprite = spriteWith(4, 0.18);
     for (int m = 0; m < PetLife::moodCount; ++m) {
         for (const bool left : {false, true}) {
-            PetLife life;
-            life.time = 50;
+            PetLife life = PetLife().posedAt(50, 0);
             life.setMood(static_cast<Mood>(m));
             life.facingLeft = left;
             SCOPED_TRACE(std::string(PetLife::rawValue(life.mood())));
@@ -198,7 +197,7 @@ TEST(SpriteFrameChoice, OtherwiseTheSpriteClockChooses)
     turning.gaitPhase = 0.7; // frac(0.42) × 0.72 = 0.3024, frame 1
     PetLife sleeping;
     sleeping.nap();
-    sleeping.poseTime = 0.5; // 0.65 × 0.5 = 0.325, frame 1
+    sleeping = sleeping.posedAt(0.5, 0.5); // 0.65 × 0.5 = 0.325, frame 1
     const Case cases[] = {
         {"moving, no phase", walking, std::nullopt},
         {"turning", turning, 0.9},
@@ -218,8 +217,7 @@ TEST(SpriteFrameChoice, OtherwiseTheSpriteClockChooses)
 
 TEST(SpriteFrameChoice, PersonalityAndCadenceReachTheClock)
 {
-    PetLife idle;
-    idle.poseTime = 3.0; // idle period 0.72 + p + 2.5
+    const PetLife idle = PetLife().posedAt(3.0, 3.0); // idle period 0.72 + p + 2.5
     EXPECT_EQ(indexOf(spriteWith(4, 0.18, 0.23).image(idle, 12, std::nullopt)), 1); // 0.27 s in
     EXPECT_EQ(indexOf(spriteWith(4, 0.18, 0.0).image(idle, 12, std::nullopt)), 2);  // 0.5 s in
 

@@ -304,8 +304,8 @@ std::string json(const PetLife& life)
     o.string("mood", PetLife::rawValue(life.mood()));
     o.number("position", life.position);
     o.boolean("facingLeft", life.facingLeft);
-    o.number("time", life.time);
-    o.number("poseTime", life.poseTime);
+    o.number("time", life.time());
+    o.number("poseTime", life.poseTime());
     o.number("gaitPhase", life.gaitPhase);
     o.optionalNumber("treat", life.treat);
     o.optionalNumber("toy", life.toy);

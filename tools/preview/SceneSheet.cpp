@@ -21,9 +21,8 @@ struct Moment {
 
 PetLife posed(const Moment& moment)
 {
-    PetLife life;
+    PetLife life = PetLife().posedAt(40, 0);
     life.messageUntil = 0;
-    life.time = 40;
     moment.pose(life);
     return life;
 }
@@ -33,7 +32,7 @@ std::function<void(PetLife&)> inMood(Mood mood, double poseTime)
 {
     return [mood, poseTime](PetLife& l) {
         l.setMood(mood);
-        l.poseTime = poseTime;
+        l = l.posedAt(l.time(), poseTime);
     };
 }
 
@@ -55,14 +54,13 @@ const std::vector<Moment> moments = {
     {"calming",
      [](PetLife& l) {
          l.calm();
-         l.poseTime = 6;
-         l.time += 6;
+         l = l.posedAt(l.time() + 6, 6);
      }},
     {"treat", [](PetLife& l) { l.feed(0.7); }},
     {"carried",
      [](PetLife& l) {
          l.pickUp();
-         l.poseTime = 0.3;
+         l = l.posedAt(l.time(), 0.3);
      }},
 };
 
