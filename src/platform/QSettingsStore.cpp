@@ -75,6 +75,10 @@ QVariant QSettingsStore::value(QAnyStringView key) const
 
 std::expected<void, WriteError> QSettingsStore::store(QAnyStringView key, const QVariant& value)
 {
+    // Saving re-reads a file that changed on disk and merges it: one replaced by something else while we
+    // run would come back as junk keys.
+    if (!m_foreign && !looksLikeIni(m_filePath))
+        m_foreign = true;
     if (m_foreign) {
         // Start afresh rather than let Qt write back whatever it made of the foreign content. An empty
         // file reads as no settings, just like the foreign one did.

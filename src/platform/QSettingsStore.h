@@ -13,7 +13,8 @@
 // Each write and removal is saved at once and atomically (a new file renamed over the old one). A file
 // that cannot be read reads as empty, and one that is not INI at all (binary data, another format)
 // reads as empty too and is left untouched until the first write, which replaces it with a clean file
-// holding only what was written since. One store per file per process.
+// holding only what was written since; so does a write after the file turned into something that is
+// not INI while the store was open. One store per file per process.
 class QSettingsStore final : public SettingsStore {
 public:
     QSettingsStore();

@@ -223,6 +223,18 @@ TEST_F(SettingsFile, ForeignFileReadsAsEmptyAndIsReplacedOnlyByAWrite)
     }
 }
 
+TEST_F(SettingsFile, FileReplacedByForeignContentWhileOpenIsReplacedAtTheNextWrite)
+{
+    QSettingsStore store;
+    ASSERT_TRUE(store.writeDouble("desktopPetSize", 64.0));
+    // Something else writes over the file while the program runs.
+    writeFile(QByteArray("\0\xff[General\ncompanion=\x01\n\x89PNG junk\n", 30));
+    ASSERT_TRUE(store.writeBool("economical", true));
+    EXPECT_EQ(contents(), QByteArray("[General]\neconomical=true\n"))
+        << "the junk must not come back as keys";
+    EXPECT_FALSE(store.foreignFile());
+}
+
 TEST_F(SettingsFile, UnreadableFileReadsAsEmptyAndWritesFailWithoutACrash)
 {
     // A folder where the file should be: unreadable and unwritable even for root.
