@@ -312,6 +312,13 @@ void DesktopPetView::draw(DrawingSurface& context) const
     if (m_sprite.isNull())
         return;
     context.clearRect(QRectF(0, 0, viewWidth, viewHeight));
+    drawContents(context);
+}
+
+void DesktopPetView::drawContents(DrawingSurface& context) const
+{
+    if (m_sprite.isNull())
+        return;
     const QRectF r = petRect();
     PetScene::drawPet(context, m_picture, r, m_life, false, viewWidth, viewHeight, m_reduceMotion);
 
@@ -354,10 +361,12 @@ void DesktopPetView::render()
         m_painter = std::make_unique<QPainter>(&m_back);
         QWidget::update();
     }
+    // Cleared here, not through the painter: a painter fill of the whole view is split across Qt's
+    // painting threads, which cost several times the drawing itself every frame.
     m_back.fill(Qt::transparent);
     {
         DrawingSurface context(*m_painter, viewHeight);
-        draw(context);
+        drawContents(context);
     }
 
     // Which rows and columns changed: only those are copied and repainted.

@@ -107,6 +107,8 @@ private:
     void notePicture();
     void updateHitShape();
     void render();
+    // draw() without clearing the view first.
+    void drawContents(DrawingSurface& context) const;
     void updateDrawnShape(int firstRow, int lastRow);
     void pressHeld();
 

@@ -1,4 +1,5 @@
 #include "DesktopPetView.h"
+#include "DrawingSurface.h"
 #include "FakeScreens.h"
 #include "ManualClock.h"
 
@@ -372,6 +373,25 @@ TEST_F(DesktopPetViewTest, SkippingUnchangedFramesNeverLeavesAStalePicture)
             EXPECT_EQ(incremental.renderedImage(), fresh.renderedImage())
                 << PetLife::rawValue(Mood(m)) << " at " << t;
         }
+    }
+}
+
+// The view clears its own buffer without the painter; that must give exactly the pixels draw() gives on a
+// surface holding anything at all, in every mood, bubble included.
+TEST_F(DesktopPetViewTest, RenderingMatchesDrawingIntoAnySurface)
+{
+    for (int m = 0; m < PetLife::moodCount; ++m) {
+        const PetLife mood = lifeIn(Mood(m)).posedAt(0.4, 0.4);
+        ASSERT_TRUE(mood.bubble());
+        view.updateFrame(blockFrame(), mood, Companion::biscuit, false);
+        auto surface = DrawingSurface::create(DesktopPetView::viewWidth, DesktopPetView::viewHeight);
+        ASSERT_TRUE(surface);
+        surface->setFillColor(QColor(0, 255, 0, 128));
+        surface->fillRect(QRectF(0, 0, DesktopPetView::viewWidth, DesktopPetView::viewHeight));
+        view.draw(*surface);
+        EXPECT_EQ(surface->takeImage().convertToFormat(QImage::Format_RGBA8888_Premultiplied),
+                  view.renderedImage().convertToFormat(QImage::Format_RGBA8888_Premultiplied))
+            << PetLife::rawValue(Mood(m));
     }
 }
 
