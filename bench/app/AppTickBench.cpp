@@ -1,5 +1,6 @@
 // One frame of the running program: both pets stepped, their frames chosen and both views updated, the
-// buttons and launcher refreshed. Goal: at most 20 µs of our own code per tick.
+// buttons and launcher refreshed. Goal: at most 20 µs of our own code per tick. The CPU time is the
+// whole process's, so work Qt hands to its painting threads counts too.
 #include "AppDelegate.h"
 #include "CustomTouchBarItem.h"
 #include "DesktopPetController.h"
@@ -62,7 +63,7 @@ void BM_TickBothPetsShown(benchmark::State& state)
     TouchBarSystem::setCurrent(nullptr);
     TFResetTouchBarPresenter();
 }
-BENCHMARK(BM_TickBothPetsShown)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_TickBothPetsShown)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->MeasureProcessCPUTime();
 
 } // namespace
 

@@ -248,19 +248,23 @@ void SettingsWindow::present()
 
 void SettingsWindow::setSelectedPet(const QString& catName, bool enabled)
 {
-    selectIndex(m_petPicker, m_petPicker->findText(catName));
+    // Called every frame: looking the name up in the list costs far more than reading the shown one.
+    if (m_petPicker->currentText() != catName)
+        selectIndex(m_petPicker, m_petPicker->findText(catName));
     if (m_petPicker->isEnabled() != enabled)
         m_petPicker->setEnabled(enabled);
 }
 
 void SettingsWindow::setSelectedLocation(const QString& displayTitle)
 {
-    selectIndex(m_locationPicker, m_locationPicker->findText(displayTitle));
+    if (m_locationPicker->currentText() != displayTitle)
+        selectIndex(m_locationPicker, m_locationPicker->findText(displayTitle));
 }
 
 void SettingsWindow::setSelectedSize(int points)
 {
-    selectIndex(m_sizePicker, m_sizePicker->findData(points));
+    if (m_sizePicker->currentData() != QVariant(points))
+        selectIndex(m_sizePicker, m_sizePicker->findData(points));
 }
 
 void SettingsWindow::setEconomical(bool on)
