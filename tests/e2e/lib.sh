@@ -33,13 +33,12 @@ fail() {
     exit 1
 }
 
-# Waits until the command succeeds, checking every 0.1 s for at most $1 seconds.
+# Waits until the command succeeds, checking every 0.1 s for at most $1 seconds (however long each check
+# takes).
 wait_for() {
-    local limit=$1; shift
-    local tries=$((limit * 10))
+    local deadline=$((SECONDS + $1)); shift
     until "$@" >/dev/null 2>&1; do
-        tries=$((tries - 1))
-        if [ "$tries" -le 0 ]; then return 1; fi
+        if [ "$SECONDS" -ge "$deadline" ]; then return 1; fi
         sleep 0.1
     done
 }

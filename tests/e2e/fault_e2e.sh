@@ -1,0 +1,354 @@
+#!/usr/bin/env bash
+# The whole program under Xvfb with openbox while the world around it fails. One scenario per run:
+#   fault_e2e.sh BUNDLE_DIR FAKE_LOGIND SCENARIO
+# Scenarios:
+#   compositor            xcompmgr starts and stops while the cat walks: never a black box around it
+#   window-manager        openbox is killed, then another one starts: the program lives on, the cat's
+#                         panel still never takes the focus and lets clicks beside the cat through
+#   sleep-without-bus     no session bus; logind (a stand-in on a private system bus) announces sleep
+#                         and wake twice each
+#   settings-garbage      the settings file is overwritten with garbage, then a setting changes
+#   settings-read-only    the settings file, then its folder, are made read-only, then settings change
+#                         and the program ends: the file is left exactly as it was
+#   settings-removed      the settings file is removed, then a setting changes: the file comes back
+#   diagnostics-read-only the diagnostics file's folder is made read-only while events happen
+#   sigterm-drag          SIGTERM while the cat is dragged off the screen's top edge
+set -euo pipefail
+source_bundle=$1
+fake_logind=$2
+scenario=$3
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+
+e2e_setup "$source_bundle"
+
+# Permissions do not hold back root: as root, the program runs without the capabilities that override
+# them, so a read-only file is read-only to it too.
+unprivileged=()
+if [ "$(id -u)" = 0 ]; then
+    unprivileged=(setpriv --bounding-set=-dac_override,-dac_read_search,-fowner --)
+fi
+
+launched() {
+    wait_for 60 window_shown "Tumblefur Settings" || fail "the settings window did not open"
+    wait_for 10 test -f "$diagnostics" || fail "no diagnostics file beside the bundle"
+    cat_size=$(report desktopCatSize | cut -d. -f1)
+    wait_for 10 window_shown "Desktop cat" || fail "no desktop cat"
+}
+
+# A plain desktop background, so that anything painted over it shows. A compositor paints its own
+# (xcompmgr: grey), so each look compares with the background of the same screenshot, never black.
+background_shown() {
+    xsetroot -solid "#204060"
+    command import -window root -crop 1x1+0+0 -depth 8 rgb:- | cmp -s - <(printf '\x20\x40\x60')
+}
+wait_for 10 background_shown || fail "the desktop background could not be set"
+
+# Whether every pixel of the panel's two top corners (16 × 16, 4 px in) shows the background: the cat
+# and its effects stay near the bottom middle of its 220 × 192 panel, so anything else there is a box
+# painted over the desktop.
+panel_corners_clear() {
+    local origin x y
+    import -window root -depth 8 "rgb:$work/screen.rgb" || return 1
+    origin=$(window_origin "Desktop cat") || return 1
+    read -r x y <<<"$origin"
+    python3 - "$work/screen.rgb" "$x" "$y" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+x0, y0 = int(sys.argv[2]), int(sys.argv[3])
+width, height = 1280, 800
+background = data[(2 * width + 2) * 3:(2 * width + 2) * 3 + 3]
+if background == bytes(3):
+    print("the desktop itself is black", file=sys.stderr)
+    sys.exit(1)
+bad = []
+for cx in (x0 + 4, x0 + 200):
+    for y in range(y0 + 4, y0 + 20):
+        for x in range(cx, cx + 16):
+            if 0 <= x < width and 0 <= y < height:
+                i = (y * width + x) * 3
+                if data[i:i + 3] != background:
+                    bad.append((x, y, tuple(data[i:i + 3])))
+if bad:
+    print(f"{len(bad)} pixels differ from the desktop {tuple(background)}, first {bad[0]}", file=sys.stderr)
+    sys.exit(1)
+PY
+}
+
+# The panel shows no box now, and keeps showing none while the cat walks on for a while.
+no_black_box() {
+    local what=$1 i
+    wait_for 15 panel_corners_clear || { panel_corners_clear || true; fail "$what: a box around the cat"; }
+    for i in 1 2 3 4 5; do
+        sleep 0.3
+        panel_corners_clear || fail "$what: a box around the cat after $i looks"
+    done
+}
+
+# Clicks a check box of the settings window (X Y in its bottom-left based coordinates) through the
+# transparent top of the cat's panel: the settings window is moved so that the box lies under the
+# panel's top middle, which the panel, kept above, covers. Only a click that passes the panel reaches it.
+click_through_panel() {
+    local box_x=$1 box_y=$2 id px py sx sy tries
+    id=$(window_id "Tumblefur Settings")
+    [ -n "$id" ] || fail "no settings window"
+    for tries in 1 2 3 4 5; do
+        read -r px py < <(window_origin "Desktop cat") || fail "no cat panel"
+        px=$((px + 110)) py=$((py + 12))
+        # Where the box's window must go; the window manager may add its frame, so correct once.
+        local want_x=$((px - box_x)) want_y=$((py - (370 - box_y)))
+        xdotool windowmove --sync "$id" "$want_x" "$want_y" 2>/dev/null || true
+        read -r sx sy < <(window_origin "Tumblefur Settings")
+        xdotool windowmove --sync "$id" "$((2 * want_x - sx))" "$((2 * want_y - sy))" 2>/dev/null || true
+        read -r sx sy < <(window_origin "Tumblefur Settings")
+        [ "$sx" = "$want_x" ] && [ "$sy" = "$want_y" ] || continue
+        # The cat walks: the point must still be well inside the panel's top.
+        local cx cy
+        read -r cx cy < <(window_origin "Desktop cat")
+        if [ "$px" -ge "$((cx + 8))" ] && [ "$px" -le "$((cx + 212))" ] && [ "$cy" = "$((py - 12))" ]; then
+            xdotool mousemove "$px" "$py" click 1
+            sleep 0.3
+            # Out of the cat's way again (without a window manager nothing keeps the panel above it).
+            xdotool windowmove --sync "$id" 0 0 2>/dev/null || true
+            return 0
+        fi
+    done
+    fail "could not put the settings window under the cat's panel"
+}
+
+# A click on the cat is a pat; afterwards the panel does not hold the focus.
+pat_without_focus() {
+    local x y cat
+    rm -f "$diagnostics"
+    read -r x y < <(cat_point)
+    xdotool mousemove "$x" "$y" click 1
+    wait_for 5 report_is event '"desktop pet stroked"' || fail "$1: a click on the cat at $x,$y was not a pat"
+    cat=$(window_id "Desktop cat")
+    [ "$(($(xdotool getwindowfocus 2>/dev/null || echo 0)))" != "$((cat))" ] || fail "$1: the cat took the focus"
+}
+
+# Clicks "Low power" in the settings window, which stores the flag at once.
+toggle_low_power() {
+    click_settings 344 153
+}
+
+file_digest() {
+    sha256sum "$1" 2>/dev/null | cut -d' ' -f1
+}
+
+# A file QSettings (and any INI reader) takes whole: a [General] section, every line a key=value.
+valid_ini() {
+    python3 - "$1" <<'PY'
+import configparser, sys
+text = open(sys.argv[1], "rb").read().decode("utf-8")
+p = configparser.RawConfigParser(strict=True, interpolation=None)
+p.optionxform = str
+p.read_string(text)
+assert p.has_section("General"), "no [General]"
+PY
+}
+
+# Every key in the file is one the program writes.
+only_our_keys() {
+    python3 - "$1" <<'PY'
+import configparser, sys
+p = configparser.RawConfigParser(strict=False, interpolation=None)
+p.optionxform = str
+p.read(sys.argv[1])
+ours = {"companion", "companionDisplay", "petNickname", "economical", "gentleCheers", "desktopPetPosition",
+        "desktopPetY", "desktopPetScreen", "desktopPetSize", "desktopPetPinned", "compactDesktopSizeV2"}
+foreign = [(s, k) for s in p.sections() for k in p.options(s) if s != "General" or k not in ours]
+if foreign:
+    print("foreign keys:", foreign[:5], file=sys.stderr)
+    sys.exit(1)
+PY
+}
+
+case "$scenario" in
+compositor)
+    start_app
+    launched
+    # The settings window is not needed, and must not stand behind the cat.
+    xdotool windowactivate --sync "$(window_id "Tumblefur Settings")" key alt+F4
+
+    no_black_box "without a compositor"
+    xcompmgr >"$work/xcompmgr.log" 2>&1 &
+    compositor_pid=$!
+    extra_pids="$extra_pids $compositor_pid"
+    no_black_box "after the compositor started"
+    kill "$compositor_pid"
+    wait "$compositor_pid" 2>/dev/null || true
+    no_black_box "after the compositor stopped"
+    xcompmgr >"$work/xcompmgr.log" 2>&1 &
+    extra_pids="$extra_pids $!"
+    no_black_box "after a compositor started again"
+    app_running || fail "the program ended"
+    ;;
+window-manager)
+    start_app
+    launched
+    click_through_panel 344 153 # "Low power"
+    wait_for 10 stored_is economical true || fail "before: a click beside the cat does not pass"
+    pat_without_focus "before"
+    kill -KILL "$wm_pid"
+    wait "$wm_pid" 2>/dev/null || true
+    wm_pid=""
+    wait_for 10 bash -c '! xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || true
+    sleep 1
+    app_running || fail "the program ended with the window manager"
+    window_shown "Desktop cat" || fail "the cat went with the window manager"
+    click_through_panel 344 153
+    wait_for 10 stored_is economical false ||
+        fail "without a window manager: a click beside the cat does not pass"
+    pat_without_focus "without a window manager"
+    openbox --replace >"$work/openbox2.log" 2>&1 &
+    wm_pid=$!
+    wait_for 20 xprop -root _NET_SUPPORTING_WM_CHECK || fail "the second openbox did not start"
+    sleep 1
+    app_running || fail "the program ended when a window manager came"
+    window_shown "Desktop cat" || fail "the cat is gone under the new window manager"
+    click_through_panel 344 153
+    wait_for 10 stored_is economical true || fail "after: a click beside the cat does not pass"
+    pat_without_focus "after"
+    ;;
+sleep-without-bus)
+    # A private bus stands in for the system bus; the session bus is still missing (see lib.sh).
+    dbus-daemon --session --nofork --address="unix:path=$work/system-bus" --print-pid=4 \
+        4>"$work/bus.pid" >"$work/dbus.log" 2>&1 &
+    extra_pids="$extra_pids $!"
+    wait_for 10 test -S "$work/system-bus" || fail "the private bus did not start"
+    export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system-bus"
+    start_app
+    launched
+    sleep_signals() {
+        "$fake_logind" "$@" >>"$work/logind.log" 2>&1 || fail "the stand-in for logind failed"
+    }
+    rm -f "$diagnostics"
+    sleep_signals sleep
+    wait_for 10 report_is event '"screen/system sleep"' || fail "the first sleep was not seen"
+    rm -f "$diagnostics"
+    sleep_signals sleep
+    sleep_signals wake
+    wait_for 10 report_is event '"screen/system wake"' || fail "the wake after two sleeps was not seen"
+    sleep_signals wake
+    rm -f "$diagnostics"
+    sleep_signals sleep
+    wait_for 10 report_is event '"screen/system sleep"' || fail "the sleep after two wakes was not seen"
+    sleep_signals wake
+    wait_for 10 report_is event '"screen/system wake"' || fail "the last wake was not seen"
+    app_running || fail "the program ended"
+    pat_without_focus "after the sleeps"
+    ;;
+settings-garbage)
+    start_app
+    launched
+    head -c 4096 /dev/urandom >"$conf"
+    printf '\n[General\ncompanion=\x01\neconomical=[\n' >>"$conf"
+    toggle_low_power
+    wait_for 10 stored_is economical true || fail "low power was not stored over the garbage"
+    valid_ini "$conf" || fail "the file written over the garbage is not a whole INI file"
+    only_our_keys "$conf" || fail "the garbage came back as settings"
+    app_running || fail "the program ended"
+    kill -TERM "$app_pid"
+    wait_exit 10
+    [ "$exit_status" = 0 ] || fail "the program ended with $exit_status"
+    valid_ini "$conf" || fail "the file saved at the end is not a whole INI file"
+    stored_is economical true || fail "the end lost low power"
+    [ -n "$(stored desktopPetPosition)" ] || fail "the end did not store the cat's place"
+    ;;
+settings-read-only)
+    printf '[General]\ndesktopPetPosition=0.3\ngentleCheers=true\n' >"$conf"
+    # The program runs without the right to override permissions (see above).
+    "${unprivileged[@]}" "$bundle/tumblefur" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    launched
+    before=$(file_digest "$conf")
+    chmod a-w "$conf"
+    toggle_low_power
+    # The click on the cat after it is the sign that the click on the button has been handled.
+    pat_without_focus "with a read-only file"
+    [ "$(file_digest "$conf")" = "$before" ] || fail "the read-only file changed"
+    chmod u+w "$conf"
+    chmod a-w "$(dirname "$conf")"
+    click_settings 149 153 # "Gentle reminders"
+    pat_without_focus "in a read-only folder"
+    [ "$(file_digest "$conf")" = "$before" ] || fail "the file in the read-only folder changed"
+    kill -TERM "$app_pid"
+    wait_exit 10
+    [ "$exit_status" = 0 ] || fail "the program ended with $exit_status"
+    [ "$(file_digest "$conf")" = "$before" ] || fail "ending changed the file in the read-only folder"
+    [ "$(ls -A "$(dirname "$conf")")" = "Tumblefur.conf" ] || fail "left behind: $(ls -A "$(dirname "$conf")")"
+    chmod u+w "$(dirname "$conf")"
+    ;;
+settings-removed)
+    printf '[General]\ndesktopPetPosition=0.3\n' >"$conf"
+    start_app
+    launched
+    rm "$conf"
+    toggle_low_power
+    wait_for 10 stored_is economical true || fail "the next change did not write the file again"
+    valid_ini "$conf" || fail "the new file is not a whole INI file"
+    rm -r "$(dirname "$conf")"
+    click_settings 149 153 # "Gentle reminders"
+    wait_for 10 stored_is gentleCheers false || fail "the next change did not make the folder again"
+    valid_ini "$conf" || fail "the new file is not a whole INI file"
+    kill -TERM "$app_pid"
+    wait_exit 10
+    [ "$exit_status" = 0 ] || fail "the program ended with $exit_status"
+    [ -n "$(stored desktopPetPosition)" ] || fail "the end did not store the cat's place"
+    ;;
+diagnostics-read-only)
+    "${unprivileged[@]}" "$bundle/tumblefur" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    launched
+    folder=$(dirname "$diagnostics")
+    before=$(file_digest "$diagnostics")
+    chmod a-w "$folder"
+    read -r x y < <(cat_point)
+    xdotool mousemove "$x" "$y" click 1
+    # The stored flag is the sign that the pat before it has been handled (and its report tried).
+    toggle_low_power
+    wait_for 10 stored_is economical true || fail "low power was not stored"
+    [ "$(file_digest "$diagnostics")" = "$before" ] || fail "the file in the read-only folder changed"
+    app_running || fail "the program ended"
+    [ -z "$(find "$folder" -maxdepth 1 -newer "$conf" ! -name Tumblefur)" ] ||
+        fail "left in the folder: $(find "$folder" -maxdepth 1 -newer "$conf")"
+    chmod u+w "$folder"
+    pat_without_focus "once the folder is writable again"
+    ;;
+sigterm-drag)
+    printf '[General]\ndesktopPetPosition=0.3\n' >"$conf"
+    start_app
+    launched
+    xdotool windowactivate --sync "$(window_id "Tumblefur Settings")" key alt+F4
+    sleep 0.5 # let the first frames settle the cat's shape
+    read -r x y < <(cat_point)
+    xdotool mousemove "$x" "$y" mousedown 1
+    sleep 0.6 # the hold picks the cat up after 0.35 s
+    # Up and right, past the top edge of the screen.
+    for step in 1 2 3 4 5 6 7 8 9 10; do
+        xdotool mousemove "$((x + step * 30))" "$((y - step * 100))"
+        sleep 0.05
+    done
+    rm -f "$diagnostics"
+    kill -TERM "$app_pid"
+    wait_exit 10
+    xdotool mouseup 1
+    [ "$exit_status" = 0 ] || fail "the program ended with $exit_status"
+    position=$(stored desktopPetPosition)
+    height=$(stored desktopPetY)
+    [ -n "$position" ] && [ -n "$height" ] || fail "the place was not stored (position '$position', y '$height')"
+    python3 - "$position" "$height" "$cat_size" <<'PY' || fail "stored place $position, $height is off the screen"
+import sys
+position, y, size = float(sys.argv[1]), float(sys.argv[2]), float(sys.argv[3])
+# The cat was carried up and right of where it stood (0.3 of the width), and stays whole on the
+# 1280 × 800 screen (y is the cat's bottom, measured up from the screen's bottom).
+assert 0.3 < position <= 1, position
+assert 0 <= y <= 800 - size, y
+PY
+    ;;
+*)
+    fail "unknown scenario $scenario"
+    ;;
+esac
+echo "$scenario: passed"
