@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QRect>
 
 #include <functional>
@@ -19,7 +20,15 @@ public:
     virtual std::span<const QRect> drawnShape() const = 0;
     virtual void setTracksDrawnShape(bool on) = 0;
 
+    // The content's whole picture as the window should show it (device pixels,
+    // QImage::Format_ARGB32_Premultiplied), for a panel that puts changed parts on its window itself;
+    // nullptr when the content paints through Qt only.
+    virtual const QImage* windowPicture() const { return nullptr; }
+
     // Installed by the hosting panel.
     std::function<void()> onHitShapeChanged;
     std::function<void()> onDrawnShapeChanged;
+    // `deviceRect` of windowPicture() changed: the panel puts it on its window and answers true, or
+    // answers false and the content repaints that part through Qt.
+    std::function<bool(QRect deviceRect)> onPictureChanged;
 };

@@ -40,6 +40,9 @@ DesktopPetPanel::DesktopPetPanel(QWidget* content, const QString& title, bool ac
             if (self)
                 self->applyBoundingShape();
         };
+        m_shaped->onPictureChanged = [self](QRect deviceRect) {
+            return self && self->putPicture(deviceRect);
+        };
     }
     m_compositor = X11CompositorWatcher::shared();
     if (m_compositor)
@@ -53,6 +56,7 @@ DesktopPetPanel::~DesktopPetPanel()
     if (m_shaped) {
         m_shaped->onHitShapeChanged = nullptr;
         m_shaped->onDrawnShapeChanged = nullptr;
+        m_shaped->onPictureChanged = nullptr;
     }
 }
 
@@ -101,8 +105,8 @@ void DesktopPetPanel::showEvent(QShowEvent* event)
 {
     // Runs before Qt maps the window: the hints must be on the window by then, and the window manager
     // drops them on every hide.
-    winId();
-    m_x11 = X11Window(windowHandle());
+    if (!m_x11.valid() || m_x11.id() != std::uint32_t(winId()))
+        m_x11 = X11Window(windowHandle());
     m_x11.markAsDesktopAccessory();
     if (m_x11.valid() && !m_filtering) {
         QCoreApplication::instance()->installNativeEventFilter(this);
@@ -115,13 +119,59 @@ void DesktopPetPanel::showEvent(QShowEvent* event)
 
 bool DesktopPetPanel::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
-    // A reparenting window manager (openbox) copies the window's input shape onto its frame only when
-    // told of a change after it has taken the window in; a shape set earlier, while it was still busy
-    // doing so, would leave the frame taking clicks on its whole area. Being reparented means it has
-    // taken the window in: the shape is sent again.
-    if (eventType == "xcb_generic_event_t" && m_x11.isReparentNotify(message))
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    switch (m_x11.event(message)) {
+    case X11Window::Event::reparented:
+        // A reparenting window manager (openbox) copies the window's input shape onto its frame only
+        // when told of a change after it has taken the window in; a shape set earlier, while it was
+        // still doing so, would leave the frame taking clicks on its whole area. Being reparented means
+        // it has taken the window in: the shape is sent again.
         applyInputShape();
+        return false;
+    case X11Window::Event::exposed: {
+        bool last = false;
+        const QRect area = X11Window::exposedArea(message, &last);
+        return exposed(area, last);
+    }
+    case X11Window::Event::other:
+        return false;
+    }
     return false;
+}
+
+bool DesktopPetPanel::exposed(QRect deviceRect, bool last)
+{
+    // Without a compositor every new cut of the window exposes the pixels it adds: that is every
+    // frame of a walking cat, in several rectangles. They are put back from the content's picture in
+    // one request after the last of them, the exposures kept from Qt, whose repaint and flush would
+    // cost more than the frame itself. Qt sees the exposures that make the window exposed in its eyes
+    // (after each show) and then paints the whole content afresh, as its backing store may be behind
+    // the pixels put on the window directly.
+    if (!windowHandle() || !windowHandle()->isExposed() || !canPutPicture()) {
+        m_exposed = QRect();
+        m_content->update();
+        return false;
+    }
+    m_exposed |= deviceRect;
+    if (last) {
+        putPicture(m_exposed);
+        m_exposed = QRect();
+    }
+    return true;
+}
+
+bool DesktopPetPanel::canPutPicture()
+{
+    const QImage* picture = m_shaped ? m_shaped->windowPicture() : nullptr;
+    return picture && isVisible() && m_x11.valid() && m_x11.canPutImage() &&
+           picture->devicePixelRatio() == windowHandle()->devicePixelRatio();
+}
+
+bool DesktopPetPanel::putPicture(QRect deviceRect)
+{
+    // Straight onto the window: Qt's repaint and backing-store flush cost far more than the pixels.
+    return canPutPicture() && m_x11.putImage(*m_shaped->windowPicture(), deviceRect);
 }
 
 void DesktopPetPanel::applyInputShape()

@@ -50,6 +50,9 @@ protected:
 
 private:
     QPoint nativePoint(QPoint logical) const;
+    bool putPicture(QRect deviceRect);
+    bool exposed(QRect deviceRect, bool last);
+    bool canPutPicture();
     void applyInputShape();
     void applyBoundingShape();
     void compositorChanged();
@@ -63,5 +66,6 @@ private:
     bool m_ignores = false;
     bool m_cut = false;
     bool m_filtering = false;
+    QRect m_exposed;                  // exposed so far in the current series, device pixels
     std::vector<QRect> m_deviceRects; // the hit shape in device pixels, reused
 };

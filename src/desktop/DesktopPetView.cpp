@@ -353,9 +353,10 @@ void DesktopPetView::render()
     const QSize pixels(int(std::lround(viewWidth * ratio)), int(std::lround(viewHeight * ratio)));
     if (m_back.size() != pixels || m_back.devicePixelRatio() != ratio) {
         m_painter.reset();
-        m_back = QImage(pixels, QImage::Format_RGBA8888_Premultiplied);
+        // The X server's own pixel layout, so changed parts go to the window as they are.
+        m_back = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         m_back.setDevicePixelRatio(ratio);
-        m_front = QImage(pixels, QImage::Format_RGBA8888_Premultiplied);
+        m_front = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         m_front.setDevicePixelRatio(ratio);
         m_front.fill(Qt::transparent);
         m_painter = std::make_unique<QPainter>(&m_back);
@@ -394,11 +395,14 @@ void DesktopPetView::render()
         return;
     for (int y = firstRow; y <= lastRow; ++y)
         std::memcpy(m_front.scanLine(y), m_back.constScanLine(y), rowBytes);
-    const int x0 = int(std::floor(firstColumn / ratio));
-    const int y0 = int(std::floor(firstRow / ratio));
-    const int x1 = int(std::ceil((lastColumn + 1) / ratio));
-    const int y1 = int(std::ceil((lastRow + 1) / ratio));
-    QWidget::update(QRect(x0, y0, x1 - x0, y1 - y0));
+    const QRect changed(firstColumn, firstRow, lastColumn + 1 - firstColumn, lastRow + 1 - firstRow);
+    if (!onPictureChanged || !onPictureChanged(changed)) {
+        const int x0 = int(std::floor(firstColumn / ratio));
+        const int y0 = int(std::floor(firstRow / ratio));
+        const int x1 = int(std::ceil((lastColumn + 1) / ratio));
+        const int y1 = int(std::ceil((lastRow + 1) / ratio));
+        QWidget::update(QRect(x0, y0, x1 - x0, y1 - y0));
+    }
     if (m_tracksDrawnShape)
         updateDrawnShape(firstRow, lastRow);
 }

@@ -91,6 +91,7 @@ public:
     std::span<const QRect> hitShape() const override { return m_hitShape; }
     std::span<const QRect> drawnShape() const override { return m_drawnShape; }
     void setTracksDrawnShape(bool on) override;
+    const QImage* windowPicture() const override { return &m_front; }
 
     QSize sizeHint() const override { return QSize(viewWidth, viewHeight); }
 

@@ -1,6 +1,8 @@
 #include "X11Window.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QSysInfo>
 #include <QWindow>
 
 #include <xcb/shape.h>
@@ -10,6 +12,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -66,6 +69,38 @@ X11Window::X11Window(const QWindow* window)
         m_window = std::uint32_t(window->winId());
 }
 
+X11Window::~X11Window()
+{
+    if (m_gc != 0) {
+        if (xcb_connection_t* c = connection()) {
+            xcb_free_gc(c, m_gc);
+            xcb_flush(c);
+        }
+    }
+}
+
+X11Window::X11Window(X11Window&& other) noexcept
+    : m_window(std::exchange(other.m_window, 0)), m_buffer(std::move(other.m_buffer)),
+      m_putImage(std::exchange(other.m_putImage, Support::unknown)), m_gc(std::exchange(other.m_gc, 0)),
+      m_depth(other.m_depth), m_maxRequestBytes(other.m_maxRequestBytes), m_pixels(std::move(other.m_pixels))
+{
+}
+
+X11Window& X11Window::operator=(X11Window&& other) noexcept
+{
+    if (this != &other) {
+        X11Window old(std::move(*this));
+        m_window = std::exchange(other.m_window, 0);
+        m_buffer = std::move(other.m_buffer);
+        m_putImage = std::exchange(other.m_putImage, Support::unknown);
+        m_gc = std::exchange(other.m_gc, 0);
+        m_depth = other.m_depth;
+        m_maxRequestBytes = other.m_maxRequestBytes;
+        m_pixels = std::move(other.m_pixels);
+    }
+    return *this;
+}
+
 void X11Window::markAsDesktopAccessory()
 {
     xcb_connection_t* c = connection();
@@ -116,11 +151,116 @@ void X11Window::clearBoundingShape()
     xcb_flush(c);
 }
 
-bool X11Window::isReparentNotify(const void* message) const
+X11Window::Event X11Window::event(const void* message) const
 {
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    return valid() && (event->response_type & 0x7f) == XCB_REPARENT_NOTIFY &&
-           reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window == m_window;
+    if (!valid())
+        return Event::other;
+    switch (event->response_type & 0x7f) {
+    case XCB_REPARENT_NOTIFY:
+        return reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window == m_window
+                   ? Event::reparented
+                   : Event::other;
+    case XCB_EXPOSE:
+        return reinterpret_cast<const xcb_expose_event_t*>(event)->window == m_window ? Event::exposed
+                                                                                      : Event::other;
+    default:
+        return Event::other;
+    }
+}
+
+QRect X11Window::exposedArea(const void* message, bool* last)
+{
+    const auto* expose = static_cast<const xcb_expose_event_t*>(message);
+    *last = expose->count == 0;
+    return QRect(expose->x, expose->y, expose->width, expose->height);
+}
+
+bool X11Window::canPutImage()
+{
+    if (m_putImage == Support::unknown)
+        m_putImage = queryPutImage() ? Support::yes : Support::no;
+    return m_putImage == Support::yes;
+}
+
+bool X11Window::queryPutImage()
+{
+    xcb_connection_t* c = connection();
+    if (!valid() || !c)
+        return false;
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const std::uint8_t hostOrder =
+        QSysInfo::ByteOrder == QSysInfo::LittleEndian ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST;
+    if (setup->image_byte_order != hostOrder)
+        return false;
+
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, m_window), nullptr);
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, m_window), nullptr);
+    const std::uint8_t depth = geometry ? geometry->depth : 0;
+    const xcb_visualid_t visual = attributes ? attributes->visual : 0;
+    std::free(geometry);
+    std::free(attributes);
+    if (depth != 24 && depth != 32)
+        return false;
+
+    bool wholeWords = false;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem > 0; xcb_format_next(&it)) {
+        if (it.data->depth == depth)
+            wholeWords = it.data->bits_per_pixel == 32 && it.data->scanline_pad == 32;
+    }
+    bool rgb = false;
+    for (auto screen = xcb_setup_roots_iterator(setup); screen.rem > 0; xcb_screen_next(&screen)) {
+        for (auto d = xcb_screen_allowed_depths_iterator(screen.data); d.rem > 0; xcb_depth_next(&d)) {
+            if (d.data->depth != depth)
+                continue;
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem > 0; xcb_visualtype_next(&v)) {
+                if (v.data->visual_id == visual)
+                    rgb = v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xff0000 &&
+                          v.data->green_mask == 0xff00 && v.data->blue_mask == 0xff;
+            }
+        }
+    }
+    if (!wholeWords || !rgb)
+        return false;
+
+    m_depth = depth;
+    m_maxRequestBytes = std::size_t(xcb_get_maximum_request_length(c)) * 4;
+    m_gc = xcb_generate_id(c);
+    xcb_create_gc(c, m_gc, m_window, 0, nullptr);
+    return true;
+}
+
+bool X11Window::putImage(const QImage& picture, QRect deviceRect)
+{
+    xcb_connection_t* c = connection();
+    if (!c || picture.format() != QImage::Format_ARGB32_Premultiplied || !canPutImage())
+        return false;
+    const QRect r = deviceRect & picture.rect();
+    if (r.isEmpty())
+        return true;
+    const std::size_t rowBytes = std::size_t(r.width()) * 4;
+    const std::uint8_t* data = nullptr;
+    if (r.width() == picture.width() && std::size_t(picture.bytesPerLine()) == rowBytes) {
+        data = picture.constScanLine(r.y()); // whole rows lie one after the other already
+    } else {
+        m_pixels.resize(rowBytes * std::size_t(r.height()));
+        for (int y = 0; y < r.height(); ++y)
+            std::memcpy(m_pixels.data() + rowBytes * std::size_t(y),
+                        picture.constScanLine(r.y() + y) + r.x() * 4, rowBytes);
+        data = m_pixels.data();
+    }
+    // A request has a size limit: a large picture goes in bands of rows.
+    constexpr std::size_t requestHeader = sizeof(xcb_put_image_request_t);
+    const int bandRows = int(std::max<std::size_t>((m_maxRequestBytes - requestHeader) / rowBytes, 1));
+    for (int y = 0; y < r.height(); y += bandRows) {
+        const int rows = std::min(bandRows, r.height() - y);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_window, m_gc, std::uint16_t(r.width()),
+                      std::uint16_t(rows), std::int16_t(r.x()), std::int16_t(r.y() + y), 0, m_depth,
+                      std::uint32_t(rowBytes) * rows, data + rowBytes * std::size_t(y));
+    }
+    xcb_flush(c);
+    return true;
 }
 
 void X11Window::setShape(std::uint8_t kind, std::span<const QRect> rects)

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+class QImage;
 class QWindow;
 
 // The raw X11 requests a floating desktop window needs and Qt has no public call for: the window manager
@@ -23,6 +24,9 @@ public:
 
     // `window` must already have its native window (QWidget::winId() creates it).
     explicit X11Window(const QWindow* window);
+    ~X11Window();
+    X11Window(X11Window&& other) noexcept;
+    X11Window& operator=(X11Window&& other) noexcept;
 
     bool valid() const { return m_window != 0; }
     std::uint32_t id() const { return m_window; }
@@ -42,13 +46,32 @@ public:
     // Back to the plain rectangle of the window.
     void clearBoundingShape();
 
-    // Whether `message`, a native event of Qt's xcb platform, tells that this window was reparented:
-    // a window manager has just taken it in (or let it go).
-    bool isReparentNotify(const void* message) const;
+    // Whether pictures in QImage::Format_ARGB32_Premultiplied can be put on the window as they are: its
+    // visual stores 8-bit red, green and blue (and alpha) in 32-bit pixels of the host's byte order.
+    // Asks the X server once.
+    bool canPutImage();
+    // Puts `deviceRect` of `picture` (Format_ARGB32_Premultiplied, device pixels) at the same place of
+    // the window, bypassing Qt's backing store. Returns false when it cannot (see canPutImage).
+    bool putImage(const QImage& picture, QRect deviceRect);
+
+    // What a native event of Qt's xcb platform (`message`) tells about this window.
+    enum class Event { other, reparented, exposed };
+    Event event(const void* message) const;
+    // The area an exposure event asks to be drawn again (device pixels, window coordinates), and
+    // whether it is the last of its series.
+    static QRect exposedArea(const void* message, bool* last);
 
 private:
     void setShape(std::uint8_t kind, std::span<const QRect> rects);
 
+    enum class Support { unknown, yes, no };
+    bool queryPutImage();
+
     std::uint32_t m_window = 0;
     std::vector<std::uint16_t> m_buffer; // reused for every shape request: x, y, width, height per rect
+    Support m_putImage = Support::unknown;
+    std::uint32_t m_gc = 0;
+    std::uint8_t m_depth = 0;
+    std::size_t m_maxRequestBytes = 0;
+    std::vector<std::uint8_t> m_pixels; // reused rows of a put request
 };
