@@ -44,6 +44,10 @@ DesktopPetPanel::DesktopPetPanel(QWidget* content, const QString& title, bool ac
             return self && self->putPicture(deviceRect);
         };
     }
+    m_confirmationTimer.setSingleShot(true);
+    m_confirmationTimer.setInterval(confirmationDelay);
+    m_confirmationTimer.setTimerType(Qt::CoarseTimer);
+    connect(&m_confirmationTimer, &QTimer::timeout, this, &DesktopPetPanel::resendConfirmation);
     m_compositor = X11CompositorWatcher::shared();
     if (m_compositor)
         connect(m_compositor, &X11CompositorWatcher::changed, this, &DesktopPetPanel::compositorChanged);
@@ -79,6 +83,14 @@ void DesktopPetPanel::orderFront()
 
 void DesktopPetPanel::orderOut()
 {
+    if (!isVisible())
+        return;
+    // Qt places the window by its own idea of the position when it shows it again: bring that up to
+    // date now, and drop any copy of a confirmation still on its way.
+    m_confirmationTimer.stop();
+    m_resendTag = std::uint8_t(m_resendTag % 255 + 1);
+    if (pos() != m_origin)
+        move(m_origin);
     hide();
 }
 
@@ -134,18 +146,45 @@ bool DesktopPetPanel::nativeEventFilter(const QByteArray& eventType, void* messa
         const QRect area = X11Window::exposedArea(message, &last);
         return exposed(area, last);
     }
+    case X11Window::Event::configured:
+        return configured(message);
     case X11Window::Event::other:
         return false;
     }
     return false;
 }
 
+bool DesktopPetPanel::configured(const void* message)
+{
+    // Every move of a walking cat comes back as a configure notification, and Qt answers each one with
+    // server round trips (the frame's margins; without a window manager the position too): more than
+    // the rest of the frame costs. Notifications that only confirm the panel's own move are kept from
+    // Qt; a marked copy of the latest is sent to the window again a moment later and let through, so
+    // Qt's idea of where the window is lags at most that moment while the cat walks and is exact once
+    // it stops. A copy overtaken by a newer one, or by a hide, is dropped.
+    if (const std::uint8_t tag = X11Window::resendTag(message))
+        return tag != m_resendTag;
+    const QPoint extent = nativePoint(QPoint(width(), height()));
+    if (!m_x11.confirmsMove(message, QSize(extent.x(), extent.y())))
+        return false;
+    m_x11.keepConfirmation(message);
+    if (!m_confirmationTimer.isActive())
+        m_confirmationTimer.start();
+    return true;
+}
+
+void DesktopPetPanel::resendConfirmation()
+{
+    m_resendTag = std::uint8_t(m_resendTag % 255 + 1);
+    m_x11.resendConfirmation(m_resendTag);
+}
+
 bool DesktopPetPanel::exposed(QRect deviceRect, bool last)
 {
     // Without a compositor every new cut of the window exposes the pixels it adds: that is every
     // frame of a walking cat, in several rectangles. They are put back from the content's picture in
-    // one request after the last of them, the exposures kept from Qt, whose repaint and flush would
-    // cost more than the frame itself. Qt sees the exposures that make the window exposed in its eyes
+    // one request after the last of a series, the exposures kept from Qt, whose repaint and flush
+    // would cost more than the frame itself. Qt sees the exposures that make the window exposed in its eyes
     // (after each show) and then paints the whole content afresh, as its backing store may be behind
     // the pixels put on the window directly.
     if (!windowHandle() || !windowHandle()->isExposed() || !canPutPicture()) {

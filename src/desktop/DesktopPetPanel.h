@@ -4,6 +4,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <vector>
@@ -52,6 +53,8 @@ private:
     QPoint nativePoint(QPoint logical) const;
     bool putPicture(QRect deviceRect);
     bool exposed(QRect deviceRect, bool last);
+    bool configured(const void* message);
+    void resendConfirmation();
     bool canPutPicture();
     void applyInputShape();
     void applyBoundingShape();
@@ -66,6 +69,9 @@ private:
     bool m_ignores = false;
     bool m_cut = false;
     bool m_filtering = false;
-    QRect m_exposed;                  // exposed so far in the current series, device pixels
+    QRect m_exposed;                              // exposed so far in the current series, device pixels
+    static constexpr int confirmationDelay = 250; // ms Qt's idea of the position may lag a walking cat
+    QTimer m_confirmationTimer;
+    std::uint8_t m_resendTag = 1;
     std::vector<QRect> m_deviceRects; // the hit shape in device pixels, reused
 };

@@ -395,6 +395,9 @@ void DesktopPetView::render()
         return;
     for (int y = firstRow; y <= lastRow; ++y)
         std::memcpy(m_front.scanLine(y), m_back.constScanLine(y), rowBytes);
+    // The window's new cut first, then the pixels: the pixels then cover what the cut exposes.
+    if (m_tracksDrawnShape)
+        updateDrawnShape(firstRow, lastRow);
     const QRect changed(firstColumn, firstRow, lastColumn + 1 - firstColumn, lastRow + 1 - firstRow);
     if (!onPictureChanged || !onPictureChanged(changed)) {
         const int x0 = int(std::floor(firstColumn / ratio));
@@ -403,8 +406,6 @@ void DesktopPetView::render()
         const int y1 = int(std::ceil((lastRow + 1) / ratio));
         QWidget::update(QRect(x0, y0, x1 - x0, y1 - y0));
     }
-    if (m_tracksDrawnShape)
-        updateDrawnShape(firstRow, lastRow);
 }
 
 void DesktopPetView::setTracksDrawnShape(bool on)

@@ -1,5 +1,6 @@
 #include "X11Window.h"
 
+#include <QAbstractEventDispatcher>
 #include <QGuiApplication>
 #include <QImage>
 #include <QSysInfo>
@@ -22,6 +23,30 @@ xcb_connection_t* connection()
         return nullptr;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     return x11 ? x11->connection() : nullptr;
+}
+
+// Requests of a frame go out together, once the event loop has nothing left to do: one write instead
+// of one per request. (Qt's own dispatcher would hold them until the next X event arrives.)
+bool flushPending = false;
+
+void flushSoon(xcb_connection_t* c)
+{
+    if (flushPending)
+        return;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(qGuiApp->thread());
+    if (!dispatcher) {
+        xcb_flush(c);
+        return;
+    }
+    static const QMetaObject::Connection flushing =
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, qGuiApp, [] {
+            if (!flushPending)
+                return;
+            flushPending = false;
+            if (xcb_connection_t* c = connection())
+                xcb_flush(c);
+        });
+    flushPending = true;
 }
 
 xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
@@ -129,7 +154,44 @@ void X11Window::move(QPoint nativeTopLeft)
     const std::array<std::uint32_t, 2> values = {std::uint32_t(std::int32_t(nativeTopLeft.x())),
                                                  std::uint32_t(std::int32_t(nativeTopLeft.y()))};
     xcb_configure_window(c, m_window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values.data());
-    xcb_flush(c);
+    flushSoon(c);
+    m_movedTo = nativeTopLeft;
+    m_moved = true;
+}
+
+bool X11Window::confirmsMove(const void* message, QSize nativeSize) const
+{
+    const auto* configure = static_cast<const xcb_configure_notify_event_t*>(message);
+    return m_moved && QPoint(configure->x, configure->y) == m_movedTo &&
+           configure->width == nativeSize.width() && configure->height == nativeSize.height();
+}
+
+void X11Window::keepConfirmation(const void* message)
+{
+    // The X protocol's 32 bytes of an event, of which the notification fills the first.
+    static_assert(sizeof(xcb_configure_notify_event_t) <= std::tuple_size_v<decltype(m_confirmation)>);
+    m_confirmation.fill(0);
+    std::memcpy(m_confirmation.data(), message, sizeof(xcb_configure_notify_event_t));
+}
+
+std::uint8_t X11Window::resendTag(const void* message)
+{
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    return (event->response_type & 0x80) ? event->pad0 : 0;
+}
+
+void X11Window::resendConfirmation(std::uint8_t tag)
+{
+    xcb_connection_t* c = connection();
+    if (!valid() || !c)
+        return;
+    // Sent on as a window manager sends its own: with root coordinates, and marked as sent, which is
+    // how Qt trusts the position without asking the server.
+    auto* event = reinterpret_cast<xcb_configure_notify_event_t*>(m_confirmation.data());
+    event->pad0 = tag;
+    xcb_send_event(c, 0, m_window, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(m_confirmation.data()));
+    flushSoon(c);
 }
 
 void X11Window::setInputShape(std::span<const QRect> rects)
@@ -148,7 +210,7 @@ void X11Window::clearBoundingShape()
     if (!valid() || !c)
         return;
     xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, m_window, 0, 0, XCB_PIXMAP_NONE);
-    xcb_flush(c);
+    flushSoon(c);
 }
 
 X11Window::Event X11Window::event(const void* message) const
@@ -160,6 +222,10 @@ X11Window::Event X11Window::event(const void* message) const
     case XCB_REPARENT_NOTIFY:
         return reinterpret_cast<const xcb_reparent_notify_event_t*>(event)->window == m_window
                    ? Event::reparented
+                   : Event::other;
+    case XCB_CONFIGURE_NOTIFY:
+        return reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window == m_window
+                   ? Event::configured
                    : Event::other;
     case XCB_EXPOSE:
         return reinterpret_cast<const xcb_expose_event_t*>(event)->window == m_window ? Event::exposed
@@ -259,7 +325,7 @@ bool X11Window::putImage(const QImage& picture, QRect deviceRect)
                       std::uint16_t(rows), std::int16_t(r.x()), std::int16_t(r.y() + y), 0, m_depth,
                       std::uint32_t(rowBytes) * rows, data + rowBytes * std::size_t(y));
     }
-    xcb_flush(c);
+    flushSoon(c);
     return true;
 }
 
@@ -280,5 +346,5 @@ void X11Window::setShape(std::uint8_t kind, std::span<const QRect> rects)
     xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_UNSORTED, m_window, 0, 0,
                          std::uint32_t(rects.size()),
                          reinterpret_cast<const xcb_rectangle_t*>(m_buffer.data()));
-    xcb_flush(c);
+    flushSoon(c);
 }

@@ -2,7 +2,9 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -15,8 +17,8 @@ class QWindow;
 // bounding shapes. Off X11 (the offscreen platform in tests, a native Wayland session) every call does
 // nothing and valid() is false, so callers fall back to plain Qt.
 //
-// Requests are flushed at once: Qt's event dispatcher would otherwise hold requests made from a timer
-// until the next X event arrives.
+// Requests are flushed before the event loop next waits: Qt's event dispatcher would otherwise hold
+// requests made from a timer until the next X event arrives.
 class X11Window {
 public:
     // Whether the application runs on the xcb platform.
@@ -55,8 +57,18 @@ public:
     bool putImage(const QImage& picture, QRect deviceRect);
 
     // What a native event of Qt's xcb platform (`message`) tells about this window.
-    enum class Event { other, reparented, exposed };
+    enum class Event { other, reparented, exposed, configured };
     Event event(const void* message) const;
+    // Whether a configure notification (Event::configured) reports the window at the place of the last
+    // move() with the size `nativeSize`: the answer to that move, which nobody else needs to see.
+    bool confirmsMove(const void* message, QSize nativeSize) const;
+    // Remembers the configure notification `message`, and sends it once more to the window itself,
+    // marked with `tag` (not 0) in a byte the X server passes on untouched.
+    void keepConfirmation(const void* message);
+    void resendConfirmation(std::uint8_t tag);
+    // The mark of a copy sent by resendConfirmation; 0 for every other notification.
+    static std::uint8_t resendTag(const void* message);
+
     // The area an exposure event asks to be drawn again (device pixels, window coordinates), and
     // whether it is the last of its series.
     static QRect exposedArea(const void* message, bool* last);
@@ -74,4 +86,9 @@ private:
     std::uint8_t m_depth = 0;
     std::size_t m_maxRequestBytes = 0;
     std::vector<std::uint8_t> m_pixels; // reused rows of a put request
+    std::uint32_t m_putSequence = 0;    // the request number of the last putImage
+    QRect m_putArea;                    // and what it drew
+    QPoint m_movedTo;                   // the place of the last move()
+    bool m_moved = false;
+    std::array<std::uint8_t, 32> m_confirmation{}; // the last configure notification kept
 };
