@@ -14,6 +14,10 @@
 
 #include <QApplication>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -64,6 +68,75 @@ void BM_TickBothPetsShown(benchmark::State& state)
     TFResetTouchBarPresenter();
 }
 BENCHMARK(BM_TickBothPetsShown)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->MeasureProcessCPUTime();
+
+// Choosing another cat while both pets are shown: the time selectPet holds up the frames (goal: at most
+// 50 ms), and the longest tick in the two seconds after (the box opens; gait frames still being made).
+void BM_ChooseAnotherCat(benchmark::State& state)
+{
+    MemorySettingsStore settings;
+    settings.values = {{"companionDisplay", "both"}};
+    FakeScreens screens;
+    screens.setSingleScreen(QRect(0, 0, 1280, 800));
+    ManualClock clock(1000);
+    FakeSystemEvents events;
+    FakeTouchBarSystem touchBarSystem;
+    TouchBarSystem::setCurrent(&touchBarSystem);
+    AppDelegate app(AppEnvironment{
+        .settings = settings,
+        .screens = screens,
+        .clock = clock,
+        .systemEvents = events,
+        .resources = QStringLiteral(TUMBLEFUR_BUNDLE_DIR),
+        .diagnosticsPath = {},
+        .version = {},
+        .askForNickname = {},
+        .alert = {},
+        .terminate = {},
+    });
+    if (!app.applicationDidFinishLaunching()) {
+        state.SkipWithError("the bundle's sprites did not load");
+        return;
+    }
+    QWidget strip;
+    app.touchPreview().setParent(&strip);
+    app.touchPreview().setGeometry(0, 0, 260, 30);
+    app.sceneItem()->setVisible(true);
+    // Ticks at the frame clock's pace in real time, so the frames drawn on their own thread have the
+    // time they would have in the running program.
+    const auto liveFor = [&](double seconds, double& worstTick) {
+        using Clock = std::chrono::steady_clock;
+        const auto frame = std::chrono::microseconds(16667);
+        auto due = Clock::now();
+        for (double t = 0; t < seconds; t += 1.0 / 60) {
+            std::this_thread::sleep_until(due);
+            due += frame;
+            const auto start = Clock::now();
+            clock.advance(1.0 / 60);
+            worstTick = std::max(worstTick, std::chrono::duration<double>(Clock::now() - start).count());
+        }
+    };
+    double ignored = 0;
+    liveFor(3, ignored); // out of the box, living on
+
+    const QString cats[] = {QStringLiteral("midnight"), QStringLiteral("biscuit")};
+    std::size_t next = 0;
+    double worstTick = 0;
+    for (auto _ : state) {
+        app.selectPet(cats[next]);
+        state.PauseTiming();
+        if (app.companion().rawValue() != cats[next].toStdString())
+            state.SkipWithError("the choice was refused");
+        next = 1 - next;
+        liveFor(2, worstTick); // the box opens and the cat lives a little
+        state.ResumeTiming();
+    }
+    state.counters["worstTickMs"] = worstTick * 1000;
+    app.sceneItem()->setVisible(false);
+    app.touchPreview().setParent(nullptr);
+    TouchBarSystem::setCurrent(nullptr);
+    TFResetTouchBarPresenter();
+}
+BENCHMARK(BM_ChooseAnotherCat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
 
 } // namespace
 

@@ -192,6 +192,7 @@ private:
     void detachFallbackTouchBars();
     void desktopStroked();
     bool petShown() const;
+    void collectPendingFrames(bool wait);
     void storeText(const char* key, const QString& value);
     void storeBool(const char* key, bool value);
 
@@ -199,6 +200,9 @@ private:
 
     // Declaration order follows the design's field table where it matters for reading.
     std::optional<Sprite> m_sprite;
+    // The gait frames m_sprite still lacks after a change of cat, drawn on their own thread while the box
+    // opens; waited for only if a pet leaves its box before they are done.
+    std::optional<PendingRigFrames> m_pendingFrames;
     Companion m_companion = Companion::biscuit;
     Wakeup m_timer;
     double m_timerInterval = 0; // s, while m_timer runs

@@ -96,11 +96,15 @@ void AppDelegate::selectPet(const QVariant& request)
     const auto cat = Companion::fromRawValue(request.toString().toStdString());
     if (!cat)
         return;
-    auto sprite = Sprite::create(*cat, m_environment.resources);
+    // Everything that can fail happens here, before the cat is shown; its gait frames are drawn while
+    // its box opens, so the frame clock does not stall.
+    auto sprite = Sprite::createDeferred(*cat, m_environment.resources);
     if (!sprite)
         return;
     m_companion = *cat;
-    m_sprite = std::move(*sprite);
+    m_sprite = std::move(sprite->sprite);
+    m_pendingFrames = std::move(sprite->pending);
+    m_pendingFrames->start();
     if (m_trayButton)
         m_trayButton->setText(QStringLiteral("🐾 ") + catName(m_companion));
     storeText(companionKey, request.toString());
@@ -120,10 +124,23 @@ bool AppDelegate::petShown() const
            (m_displayMode.usesDesktop() && m_desktopPet->isVisible());
 }
 
+void AppDelegate::collectPendingFrames(bool wait)
+{
+    if (!m_pendingFrames || !m_sprite)
+        return;
+    if (wait)
+        m_pendingFrames->finish(m_sprite->atlas);
+    else if (!m_pendingFrames->collect(m_sprite->atlas))
+        return;
+    m_pendingFrames.reset();
+}
+
 void AppDelegate::refresh()
 {
     if (!m_sprite)
         return;
+    // Only a pet in its box can do without the gait frames.
+    collectPendingFrames(!(m_life.arriving() && m_desktopLife.arriving()));
     const Sprite& sprite = *m_sprite;
     DesktopPetView& desktopView = m_desktopPet->view();
 

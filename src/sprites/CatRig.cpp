@@ -164,7 +164,19 @@ std::expected<QImage, Failure> CatRig::frame(double phase, CatGait::Kind kind,
                                              std::optional<double> play) const
 {
     QImage image(side, side, QImage::Format_RGBA8888_Premultiplied);
-    if (image.isNull() || pixels.size() != std::size_t(bytesPerRow) * side)
+    if (image.isNull())
+        return std::unexpected(invalid("Skin canvas"));
+    if (auto drawn = drawFrame(image, phase, kind, play); !drawn)
+        return std::unexpected(drawn.error());
+    return image;
+}
+
+std::expected<void, Failure> CatRig::drawFrame(QImage& image, double phase, CatGait::Kind kind,
+                                               std::optional<double> play) const
+{
+    if (image.width() != side || image.height() != side ||
+        image.format() != QImage::Format_RGBA8888_Premultiplied ||
+        pixels.size() != std::size_t(bytesPerRow) * side)
         return std::unexpected(invalid("Skin canvas"));
     uchar* out = image.bits();
     if (!out)
@@ -220,7 +232,7 @@ std::expected<QImage, Failure> CatRig::frame(double phase, CatGait::Kind kind,
             }
         }
     }
-    return image;
+    return {};
 }
 
 std::expected<SpriteSequence, Failure> CatRig::frames(CatGait::Kind kind) const

@@ -35,6 +35,11 @@ struct CatRig {
     [[nodiscard]] std::expected<QImage, Failure> frame(double phase, CatGait::Kind kind,
                                                        std::optional<double> play = std::nullopt) const;
 
+    // The same frame drawn into `image`, which must be a side × side Format_RGBA8888_Premultiplied image
+    // that shares its pixels with no other (so drawing allocates nothing).
+    [[nodiscard]] std::expected<void, Failure> drawFrame(QImage& image, double phase, CatGait::Kind kind,
+                                                         std::optional<double> play = std::nullopt) const;
+
     // 64 frames of 1/64 s, phase k/64.
     [[nodiscard]] std::expected<SpriteSequence, Failure> frames(CatGait::Kind kind) const;
     // 64 frames of 1/64 s, play k/63 (the last frame has every leg back home).

@@ -3,6 +3,7 @@
 #include "Companion.h"
 #include "Failure.h"
 #include "GaitClock.h"
+#include "PendingRigFrames.h"
 #include "PetLife.h"
 #include "SpriteAtlas.h"
 
@@ -29,6 +30,14 @@ struct Sprite {
     [[nodiscard]] static std::expected<Sprite, Failure> create(Companion companion,
                                                                const std::optional<QString>& resources);
 
+    // A sprite to show at once, before the gait rig's frames exist: the walk, run and play sequences
+    // (both ways) join its atlas as `pending` draws them, which must be finished before a pet that shows
+    // it leaves its box. Reads and checks every file and allocates every frame, so it fails exactly when
+    // create() would.
+    struct Deferred;
+    [[nodiscard]] static std::expected<Deferred, Failure>
+    createDeferred(Companion companion, const std::optional<QString>& resources);
+
     static QImage makeIcon(const SpriteAtlas& atlas);
 
     // The frame to draw for `life` now: the sequence of its animation key, at the life's sprite clock, or
@@ -41,4 +50,9 @@ struct Sprite {
     // run in the other moving moods, nothing while standing) at `gaitCyclesPerUnit`, then picks the
     // frame with image() at the resulting phase.
     QImage frame(const PetLife& life, double gaitCyclesPerUnit, GaitClock& gaitClock) const;
+};
+
+struct Sprite::Deferred {
+    Sprite sprite;
+    PendingRigFrames pending;
 };

@@ -50,14 +50,20 @@ std::expected<SpriteSequence, Failure> normalizeAll(const QImage& sheet, const s
     return sequence;
 }
 
+// The rig's sequences and the mirror images of them that face left.
+constexpr std::array<std::pair<PetAnimation, PetAnimation>, 3> rigMirrors = {{
+    {PetAnimation::walkLeft, PetAnimation::walkRight},
+    {PetAnimation::runLeft, PetAnimation::runRight},
+    {PetAnimation::playLeft, PetAnimation::playRight},
+}};
+
 std::expected<SpriteSequence, Failure> mirrored(const SpriteSequence& source)
 {
     SpriteSequence result;
     result.durations = source.durations;
     result.frames.reserve(source.frames.size());
     for (const QImage& frame : source.frames) {
-        // A horizontal flip is exactly the picture drawn through x' = 96 - x.
-        QImage flipped = frame.mirrored(true, false);
+        QImage flipped = SpriteAtlas::mirrorImage(frame);
         if (flipped.isNull())
             return std::unexpected(SpriteAtlas::invalid("Mirror frame"));
         result.frames.push_back(std::move(flipped));
@@ -66,6 +72,12 @@ std::expected<SpriteSequence, Failure> mirrored(const SpriteSequence& source)
 }
 
 } // namespace
+
+QImage SpriteAtlas::mirrorImage(const QImage& frame)
+{
+    // A horizontal flip is exactly the picture drawn through x' = 96 - x.
+    return frame.mirrored(true, false);
+}
 
 Failure SpriteAtlas::invalid(std::string message)
 {
@@ -146,6 +158,36 @@ std::expected<QImage, Failure> SpriteAtlas::normalize(const QImage& sheet, const
 
 std::expected<SpriteAtlas, Failure> SpriteAtlas::create(Companion companion, const QString& resources)
 {
+    auto partial = createWithoutRigFrames(companion, resources);
+    if (!partial)
+        return std::unexpected(partial.error());
+    SpriteAtlas& atlas = partial->atlas;
+    const CatRig& rig = partial->rig;
+    auto walk = rig.frames(CatGait::Kind::walk);
+    if (!walk)
+        return std::unexpected(walk.error());
+    auto run = rig.frames(CatGait::Kind::run);
+    if (!run)
+        return std::unexpected(run.error());
+    auto play = rig.playFrames();
+    if (!play)
+        return std::unexpected(play.error());
+    atlas.sequences[PetAnimation::walkRight] = std::move(*walk);
+    atlas.sequences[PetAnimation::runRight] = std::move(*run);
+    atlas.sequences[PetAnimation::playRight] = std::move(*play);
+
+    for (const auto& [left, right] : rigMirrors) {
+        auto flipped = mirrored(*atlas.sequence(right));
+        if (!flipped)
+            return std::unexpected(flipped.error());
+        atlas.sequences[left] = std::move(*flipped);
+    }
+    return std::move(*partial).atlas;
+}
+
+std::expected<SpriteAtlas::WithoutRigFrames, Failure>
+SpriteAtlas::createWithoutRigFrames(Companion companion, const QString& resources)
+{
     const QString folder = QDir(resources).filePath(QStringLiteral("CatSprites"));
     SpriteAtlas atlas;
 
@@ -203,37 +245,14 @@ std::expected<SpriteAtlas, Failure> SpriteAtlas::create(Companion companion, con
     atlas.sequences[PetAnimation::carry] = std::move(*carry);
 
     atlas.originalSide = atlas.sequences[PetAnimation::idleRight];
-    const auto rig = CatRig::create(atlas.originalSide.frames.front(), companion);
+    auto rig = CatRig::create(atlas.originalSide.frames.front(), companion);
     if (!rig)
         return std::unexpected(rig.error());
-    auto walk = rig->frames(CatGait::Kind::walk);
-    if (!walk)
-        return std::unexpected(walk.error());
-    auto run = rig->frames(CatGait::Kind::run);
-    if (!run)
-        return std::unexpected(run.error());
-    auto play = rig->playFrames();
-    if (!play)
-        return std::unexpected(play.error());
-    atlas.sequences[PetAnimation::walkRight] = std::move(*walk);
-    atlas.sequences[PetAnimation::runRight] = std::move(*run);
-    atlas.sequences[PetAnimation::playRight] = std::move(*play);
-
-    constexpr std::array<std::pair<PetAnimation, PetAnimation>, 4> mirrors = {{
-        {PetAnimation::walkLeft, PetAnimation::walkRight},
-        {PetAnimation::runLeft, PetAnimation::runRight},
-        {PetAnimation::playLeft, PetAnimation::playRight},
-        {PetAnimation::idleLeft, PetAnimation::idleRight},
-    }};
-    for (const auto& [left, right] : mirrors) {
-        const SpriteSequence* source = atlas.sequence(right);
-        if (!source)
-            return std::unexpected(invalid("Missing " + std::string(PetAnimations::name(right))));
-        auto flipped = mirrored(*source);
-        if (!flipped)
-            return std::unexpected(flipped.error());
-        atlas.sequences[left] = std::move(*flipped);
-    }
-
-    return atlas;
+    // The sheet's own walk is read and checked like every sequence, but the rig draws the one shown.
+    atlas.sequences.erase(PetAnimation::walkRight);
+    auto idleLeft = mirrored(atlas.originalSide);
+    if (!idleLeft)
+        return std::unexpected(idleLeft.error());
+    atlas.sequences[PetAnimation::idleLeft] = std::move(*idleLeft);
+    return WithoutRigFrames{std::move(atlas), std::move(*rig)};
 }

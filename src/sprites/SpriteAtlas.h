@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CatRig.h"
 #include "Companion.h"
 #include "DrawingSurface.h"
 #include "Failure.h"
@@ -32,6 +33,15 @@ struct SpriteAtlas {
     [[nodiscard]] static std::expected<SpriteAtlas, Failure> create(Companion companion,
                                                                     const QString& resources);
 
+    // Everything of the atlas but the gait rig's frames (walk, run and play, both ways), and the rig that
+    // draws them: every file of the cat is read and checked here.
+    struct WithoutRigFrames;
+    [[nodiscard]] static std::expected<WithoutRigFrames, Failure>
+    createWithoutRigFrames(Companion companion, const QString& resources);
+
+    // `frame` facing the other way.
+    static QImage mirrorImage(const QImage& frame);
+
     // The sequence of `animation`, or nullptr.
     const SpriteSequence* sequence(PetAnimation animation) const;
 
@@ -49,4 +59,9 @@ struct SpriteAtlas {
 
     // The loader's failure: domain "Tumblefur.Sprites", code 1.
     static Failure invalid(std::string message);
+};
+
+struct SpriteAtlas::WithoutRigFrames {
+    SpriteAtlas atlas;
+    CatRig rig;
 };

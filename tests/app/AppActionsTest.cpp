@@ -323,3 +323,25 @@ TEST_F(AppFixture, ReopeningBringsTheClosedSettingsWindowBack)
 }
 
 } // namespace
+
+// The new cat's gait frames are made while its box opens; by the time a pet leaves the box every
+// sequence is there, exactly as a full build makes it.
+TEST_F(AppFixture, ANewCatHasAllItsFramesWhenItLeavesTheBox)
+{
+    launch();
+    finishArrival();
+    app->selectPet(QString("tuxedo"));
+    ASSERT_EQ(app->companion(), Companion::tuxedo);
+    ASSERT_TRUE(app->desktopLife().arriving());
+    finishArrival();
+    ASSERT_FALSE(app->desktopLife().arriving());
+    const auto full = Sprite::create(Companion::tuxedo, sprites.root());
+    ASSERT_TRUE(full);
+    const SpriteAtlas& atlas = app->sprite()->atlas;
+    ASSERT_EQ(atlas.sequences.size(), full->atlas.sequences.size());
+    for (const auto& [animation, sequence] : full->atlas.sequences) {
+        const SpriteSequence* shown = atlas.sequence(animation);
+        ASSERT_TRUE(shown) << PetAnimations::name(animation);
+        EXPECT_EQ(shown->frames, sequence.frames) << PetAnimations::name(animation);
+    }
+}

@@ -1,0 +1,161 @@
+#include "PendingRigFrames.h"
+
+#include "PetAnimation.h"
+
+#include <QImage>
+
+#include <array>
+#include <atomic>
+#include <cassert>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int side = CatRig::side;
+constexpr std::size_t perPart = CatRig::framesPerCycle;
+
+} // namespace
+
+struct PendingRigFrames::State {
+    struct Part {
+        PetAnimation right;
+        PetAnimation left;
+        std::vector<QImage> frames;
+        std::vector<QImage> mirrors;
+    };
+
+    CatRig rig;
+    std::array<Part, 3> parts{{
+        {PetAnimation::walkRight, PetAnimation::walkLeft, {}, {}},
+        {PetAnimation::runRight, PetAnimation::runLeft, {}, {}},
+        {PetAnimation::playRight, PetAnimation::playLeft, {}, {}},
+    }};
+    std::atomic<bool> drawn = false;
+    bool collected = false;
+
+    // Draws every frame unless asked to stop; only this state's own images are written.
+    void draw(std::stop_token stop)
+    {
+        for (Part& part : parts) {
+            for (std::size_t k = 0; k < perPart; ++k) {
+                if (stop.stop_requested())
+                    return;
+                drawFrame(part, k);
+            }
+        }
+        drawn.store(true, std::memory_order_release);
+    }
+
+    void drawFrame(Part& part, std::size_t k)
+    {
+        QImage& frame = part.frames[k];
+        const double step = double(k) / perPart;
+        // The same parameters as CatRig::frames and CatRig::playFrames.
+        std::expected<void, Failure> done;
+        if (part.right == PetAnimation::walkRight)
+            done = rig.drawFrame(frame, step, CatGait::Kind::walk);
+        else if (part.right == PetAnimation::runRight)
+            done = rig.drawFrame(frame, step, CatGait::Kind::run);
+        else
+            done = rig.drawFrame(frame, 0, CatGait::Kind::walk, double(k) / (perPart - 1));
+        // Only a frame of the wrong size or format can fail, and every one here was made right.
+        assert(done);
+        (void)done;
+
+        // The mirror image, pixel for pixel what QImage::mirrored(true, false) gives, in its own buffer.
+        QImage& mirror = part.mirrors[k];
+        for (int y = 0; y < side; ++y) {
+            const auto* from = reinterpret_cast<const std::uint32_t*>(frame.constScanLine(y));
+            auto* to = reinterpret_cast<std::uint32_t*>(mirror.scanLine(y));
+            for (int x = 0; x < side; ++x)
+                to[x] = from[side - 1 - x];
+        }
+    }
+
+    void moveInto(SpriteAtlas& atlas)
+    {
+        const std::vector<double> durations(perPart, 1.0 / double(perPart));
+        for (Part& part : parts) {
+            atlas.sequences[part.right] = SpriteSequence{std::move(part.frames), durations};
+            atlas.sequences[part.left] = SpriteSequence{std::move(part.mirrors), durations};
+        }
+        collected = true;
+    }
+};
+
+PendingRigFrames::PendingRigFrames() : m_state(std::make_unique<State>()) {}
+
+PendingRigFrames::PendingRigFrames(PendingRigFrames&& other) noexcept = default;
+
+PendingRigFrames& PendingRigFrames::operator=(PendingRigFrames&& other) noexcept
+{
+    if (this != &other) {
+        stop();
+        m_state = std::move(other.m_state);
+        m_worker = std::move(other.m_worker);
+    }
+    return *this;
+}
+
+PendingRigFrames::~PendingRigFrames()
+{
+    stop();
+}
+
+void PendingRigFrames::stop()
+{
+    if (m_worker.joinable()) {
+        m_worker.request_stop();
+        m_worker.join();
+    }
+}
+
+std::expected<PendingRigFrames, Failure> PendingRigFrames::create(CatRig rig)
+{
+    PendingRigFrames pending;
+    pending.m_state->rig = std::move(rig);
+    for (State::Part& part : pending.m_state->parts) {
+        for (std::vector<QImage>* images : {&part.frames, &part.mirrors}) {
+            images->reserve(perPart);
+            for (std::size_t k = 0; k < perPart; ++k) {
+                QImage image(side, side, QImage::Format_RGBA8888_Premultiplied);
+                if (image.isNull())
+                    return std::unexpected(CatRig::invalid("Skin canvas"));
+                images->push_back(std::move(image));
+            }
+        }
+    }
+    return pending;
+}
+
+void PendingRigFrames::start()
+{
+    if (!m_state || m_worker.joinable() || m_state->drawn.load(std::memory_order_acquire))
+        return;
+    m_worker = std::jthread([state = m_state.get()](std::stop_token stop) { state->draw(stop); });
+}
+
+bool PendingRigFrames::collect(SpriteAtlas& atlas)
+{
+    if (!m_state || m_state->collected)
+        return m_state != nullptr;
+    if (!m_state->drawn.load(std::memory_order_acquire))
+        return false;
+    if (m_worker.joinable())
+        m_worker.join();
+    m_state->moveInto(atlas);
+    return true;
+}
+
+void PendingRigFrames::finish(SpriteAtlas& atlas)
+{
+    if (!m_state || m_state->collected)
+        return;
+    if (m_worker.joinable())
+        m_worker.join();
+    if (!m_state->drawn.load(std::memory_order_acquire))
+        m_state->draw(std::stop_token{});
+    m_state->moveInto(atlas);
+}
