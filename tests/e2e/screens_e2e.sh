@@ -52,6 +52,19 @@ panel_x() {
     window_origin "Desktop cat" | cut -d' ' -f1
 }
 
+# The held panel's x once it has caught up with the pointer: the same in two looks 0.1 s apart.
+held_panel_x() {
+    local a b tries
+    b=$(panel_x)
+    for ((tries = 0; tries < 50; tries++)); do
+        sleep 0.1
+        a=$b
+        b=$(panel_x)
+        [ "$a" = "$b" ] && { echo "$b"; return 0; }
+    done
+    fail "the held cat does not keep still"
+}
+
 # The cat inside its panel's frame in the diagnostics file (design coordinates, y up) is inside
 # X Y WIDTH HEIGHT.
 reported_inside() {
@@ -185,18 +198,19 @@ left)
     hold_cat
     carry_to 1900 400
     wait_for 10 cat_inside 1280 0 1280 800 || fail "the cat was not carried onto the primary"
+    # Read while held: once put down the cat may wander off.
+    x=$(held_panel_x)
     xdotool mouseup 1
     wait_for 10 stored_is desktopPetScreen MAIN || fail "stored screen $(stored desktopPetScreen)"
     # The stored place maps back to where the cat was put down.
-    x=$(panel_x)
     python3 -c "import sys; sys.exit(0 if abs(0.06 + 0.88 * ($x - 1280) / 1060 - float('$(stored desktopPetPosition)')) < 0.01 else 1)" ||
         fail "stored place $(stored desktopPetPosition) for a panel at $x"
     hold_cat
     carry_to 500 400
     wait_for 10 cat_inside 0 0 1280 800 || fail "the cat was not carried back to the left monitor"
+    x=$(held_panel_x)
     xdotool mouseup 1
     wait_for 10 stored_is desktopPetScreen LEFT || fail "stored screen $(stored desktopPetScreen)"
-    x=$(panel_x)
     python3 -c "import sys; sys.exit(0 if abs(0.06 + 0.88 * $x / 1060 - float('$(stored desktopPetPosition)')) < 0.01 else 1)" ||
         fail "stored place $(stored desktopPetPosition) for a panel at $x"
     xrandr --delmonitor LEFT
