@@ -17,12 +17,25 @@
 
 namespace {
 
+// Looked up once per application object: asking Qt costs a string comparison and a cast, every frame.
 xcb_connection_t* connection()
 {
-    if (!X11Window::available())
-        return nullptr;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
+    static const QGuiApplication* application = nullptr;
+    static xcb_connection_t* cached = nullptr;
+    if (qGuiApp != application) {
+        application = qGuiApp;
+        auto* x11 = application && QGuiApplication::platformName() == QLatin1String("xcb")
+                        ? application->nativeInterface<QNativeInterface::QX11Application>()
+                        : nullptr;
+        cached = x11 ? x11->connection() : nullptr;
+        if (application) {
+            QObject::connect(application, &QObject::destroyed, [] {
+                application = nullptr;
+                cached = nullptr;
+            });
+        }
+    }
+    return cached;
 }
 
 // Requests of a frame go out together, once the event loop has nothing left to do: one write instead
@@ -85,7 +98,7 @@ void addStates(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
 
 bool X11Window::available()
 {
-    return QGuiApplication::platformName() == QLatin1String("xcb");
+    return connection() != nullptr;
 }
 
 X11Window::X11Window(const QWindow* window)
