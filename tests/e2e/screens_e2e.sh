@@ -80,25 +80,28 @@ PY
 }
 
 # Presses the cat at its middle and waits until it is held: then the panel follows the pointer exactly.
-# Until the hold, the pointer stays within 3 points of the press, so the press never becomes a stroke.
+# Until the hold the pointer stays within 1 pixel of the press (the program reads the pointer when it
+# gets to the press, perhaps after a move), so the press never becomes a stroke (more than 3 points).
 hold_cat() {
-    local x y a b c tries
+    local x y a b c d tries
     read -r x y < <(cat_point)
     xdotool mousemove "$x" "$y" mousedown 1
     for ((tries = 0; tries < 100; tries++)); do
-        xdotool mousemove "$((x + 3))" "$y"
+        xdotool mousemove "$((x + 1))" "$y"
         sleep 0.1
         a=$(panel_x)
-        xdotool mousemove "$((x - 3))" "$y"
+        xdotool mousemove "$((x - 1))" "$y"
         sleep 0.1
         b=$(panel_x)
-        if [ $((a - b)) = 6 ]; then
-            # A walking cat never turns back by exactly the pointer's step: one more step to be sure.
-            xdotool mousemove "$((x + 3))" "$y"
-            sleep 0.1
-            c=$(panel_x)
-            [ $((c - b)) = 6 ] && return 0
-        fi
+        [ $((a - b)) = 2 ] || continue
+        # A cat walking on its own never goes back and forth with the pointer: two more steps to be sure.
+        xdotool mousemove "$((x + 1))" "$y"
+        sleep 0.1
+        c=$(panel_x)
+        xdotool mousemove "$((x - 1))" "$y"
+        sleep 0.1
+        d=$(panel_x)
+        [ $((c - b)) = 2 ] && [ $((c - d)) = 2 ] && return 0
     done
     fail "pressing the cat at $x,$y never picked it up"
 }
