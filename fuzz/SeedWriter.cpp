@@ -139,6 +139,22 @@ Seeds desktopSettingsSeeds()
     };
 }
 
+Seeds appSettingsSeeds()
+{
+    return {
+        {"empty", ""},
+        {"typical", "[General]\ncompanion=sunny\ncompanionDisplay=both\npetNickname=Mochi\neconomical=true\n"
+                    "gentleCheers=false\ndesktopPetPosition=0.3\ndesktopPetSize=80\n"},
+        {"unusable", "[General]\ncompanion=Garfield\ncompanionDisplay=Desktop\neconomical=perhaps\n"
+                     "gentleCheers=2\npetNickname=@ByteArray(\\0\\x1)\n"},
+        {"typed", "[General]\ncompanion=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x1)\ncompanionDisplay=1\n"
+                  "economical=1\ngentleCheers=TRUE\npetNickname=\"  a, b \"\n"},
+        {"lists", "[General]\ncompanion=snow, sunny\ncompanionDisplay=touchBar\neconomical=0\n"
+                  "gentleCheers=@Invalid()\n[Other]\ncompanion=dumpling\n"},
+        {"not-ini", QByteArray("\0\xff\xfe=\n[", 6)},
+    };
+}
+
 bool writeAll(const QString& folder, const Seeds& seeds)
 {
     if (!QDir().mkpath(folder))
@@ -163,7 +179,8 @@ int main(int argc, char** argv)
     const bool written = writeAll(root + QStringLiteral("/frame-table"), frameTableSeeds()) &&
                          writeAll(root + QStringLiteral("/atlas"), atlasSeeds()) &&
                          writeAll(root + QStringLiteral("/grooming"), groomingSeeds()) &&
-                         writeAll(root + QStringLiteral("/desktop-settings"), desktopSettingsSeeds());
+                         writeAll(root + QStringLiteral("/desktop-settings"), desktopSettingsSeeds()) &&
+                         writeAll(root + QStringLiteral("/app-settings"), appSettingsSeeds());
     if (!written) {
         std::fprintf(stderr, "cannot write the seeds under %s\n", argv[1]);
         return 1;
