@@ -22,37 +22,68 @@
 
 namespace {
 
-void BM_TickBothPetsShown(benchmark::State& state)
-{
+// The program launched with both pets shown: the scene in a strip, as the virtual Touch Bar shows it.
+struct BothPetsShown {
     MemorySettingsStore settings;
-    settings.values = {{"companionDisplay", "both"}};
     FakeScreens screens;
-    screens.setSingleScreen(QRect(0, 0, 1280, 800));
-    ManualClock clock(1000);
+    ManualClock clock{1000};
     FakeSystemEvents events;
     FakeTouchBarSystem touchBarSystem;
-    TouchBarSystem::setCurrent(&touchBarSystem);
-    AppDelegate app(AppEnvironment{
-        .settings = settings,
-        .screens = screens,
-        .clock = clock,
-        .systemEvents = events,
-        .resources = QStringLiteral(TUMBLEFUR_BUNDLE_DIR),
-        .diagnosticsPath = {},
-        .version = {},
-        .askForNickname = {},
-        .alert = {},
-        .terminate = {},
-    });
-    if (!app.applicationDidFinishLaunching()) {
+    bool prepared = prepare(); // before the controller, which reads the settings as it is made
+    AppDelegate app;
+    QWidget strip;
+    bool launched = false;
+
+    BothPetsShown()
+        : app(AppEnvironment{
+              .settings = settings,
+              .screens = screens,
+              .clock = clock,
+              .systemEvents = events,
+              .resources = QStringLiteral(TUMBLEFUR_BUNDLE_DIR),
+              .diagnosticsPath = {},
+              .version = {},
+              .askForNickname = {},
+              .alert = {},
+              .terminate = {},
+          })
+    {
+        launched = app.applicationDidFinishLaunching();
+        if (!launched)
+            return;
+        app.touchPreview().setParent(&strip);
+        app.touchPreview().setGeometry(0, 0, 260, 30);
+        app.sceneItem()->setVisible(true);
+    }
+
+    bool prepare()
+    {
+        settings.values = {{"companionDisplay", "both"}};
+        screens.setSingleScreen(QRect(0, 0, 1280, 800));
+        TouchBarSystem::setCurrent(&touchBarSystem);
+        return true;
+    }
+
+    ~BothPetsShown()
+    {
+        if (launched) {
+            app.sceneItem()->setVisible(false);
+            app.touchPreview().setParent(nullptr);
+        }
+        TouchBarSystem::setCurrent(nullptr);
+        TFResetTouchBarPresenter();
+    }
+};
+
+void BM_TickBothPetsShown(benchmark::State& state)
+{
+    BothPetsShown shown;
+    if (!shown.launched) {
         state.SkipWithError("the bundle's sprites did not load");
         return;
     }
-    // The scene shown in a strip, as the virtual Touch Bar would show it.
-    QWidget strip;
-    app.touchPreview().setParent(&strip);
-    app.touchPreview().setGeometry(0, 0, 260, 30);
-    app.sceneItem()->setVisible(true);
+    AppDelegate& app = shown.app;
+    ManualClock& clock = shown.clock;
     for (int i = 0; i < 200; ++i) // out of the box, living on
         clock.advance(1.0 / 60);
 
@@ -62,10 +93,6 @@ void BM_TickBothPetsShown(benchmark::State& state)
         clock.setNow(now);
         app.tick();
     }
-    app.sceneItem()->setVisible(false);
-    app.touchPreview().setParent(nullptr);
-    TouchBarSystem::setCurrent(nullptr);
-    TFResetTouchBarPresenter();
 }
 BENCHMARK(BM_TickBothPetsShown)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->MeasureProcessCPUTime();
 
@@ -73,34 +100,13 @@ BENCHMARK(BM_TickBothPetsShown)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->Me
 // 50 ms), and the longest tick in the two seconds after (the box opens; gait frames still being made).
 void BM_ChooseAnotherCat(benchmark::State& state)
 {
-    MemorySettingsStore settings;
-    settings.values = {{"companionDisplay", "both"}};
-    FakeScreens screens;
-    screens.setSingleScreen(QRect(0, 0, 1280, 800));
-    ManualClock clock(1000);
-    FakeSystemEvents events;
-    FakeTouchBarSystem touchBarSystem;
-    TouchBarSystem::setCurrent(&touchBarSystem);
-    AppDelegate app(AppEnvironment{
-        .settings = settings,
-        .screens = screens,
-        .clock = clock,
-        .systemEvents = events,
-        .resources = QStringLiteral(TUMBLEFUR_BUNDLE_DIR),
-        .diagnosticsPath = {},
-        .version = {},
-        .askForNickname = {},
-        .alert = {},
-        .terminate = {},
-    });
-    if (!app.applicationDidFinishLaunching()) {
+    BothPetsShown shown;
+    if (!shown.launched) {
         state.SkipWithError("the bundle's sprites did not load");
         return;
     }
-    QWidget strip;
-    app.touchPreview().setParent(&strip);
-    app.touchPreview().setGeometry(0, 0, 260, 30);
-    app.sceneItem()->setVisible(true);
+    AppDelegate& app = shown.app;
+    ManualClock& clock = shown.clock;
     // Ticks at the frame clock's pace in real time, so the frames drawn on their own thread have the
     // time they would have in the running program.
     const auto liveFor = [&](double seconds, double& worstTick) {
@@ -131,10 +137,6 @@ void BM_ChooseAnotherCat(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["worstTickMs"] = worstTick * 1000;
-    app.sceneItem()->setVisible(false);
-    app.touchPreview().setParent(nullptr);
-    TouchBarSystem::setCurrent(nullptr);
-    TFResetTouchBarPresenter();
 }
 BENCHMARK(BM_ChooseAnotherCat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
 
