@@ -15,6 +15,7 @@
 #include "VirtualTouchBar.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -72,7 +73,14 @@ int run(int argc, char** argv)
         .askForNickname = [](const QString& nickname,
                              const QString& placeholder) { return askForNickname(nickname, placeholder); },
         .alert = showAlert,
-        .terminate = [] { QCoreApplication::quit(); },
+        .terminate =
+            [] {
+                // Before the main loop runs, quitting does nothing: a signal that comes while the launch
+                // alert is up closes it, and the failed launch then ends the program.
+                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    dialog->reject();
+                QCoreApplication::quit();
+            },
     };
     AppDelegate delegate(environment);
     instance.onReopen = [&delegate] { delegate.applicationShouldHandleReopen(); };

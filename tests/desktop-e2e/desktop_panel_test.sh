@@ -46,9 +46,10 @@ wait_for 20 grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -n 1 "$work/display")"
 export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=xcb
 
-openbox --config-file /dev/null >"$work/openbox.log" 2>&1 &
+# openbox runs the startup command once it manages windows; a window mapped before then stays unmapped.
+openbox --config-file /dev/null --startup "touch $work/openbox-ready" >"$work/openbox.log" 2>&1 &
 pids+=($!)
-wait_for 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+wait_for 20 test -f "$work/openbox-ready" || fail "openbox did not start"
 if [ "$mode" = composited ]; then
     xcompmgr >"$work/xcompmgr.log" 2>&1 &
     pids+=($!)

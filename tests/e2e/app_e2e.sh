@@ -2,8 +2,8 @@
 # The whole program under Xvfb with openbox, driven with xdotool, read through its diagnostics file and its
 # settings file. One scenario per run:
 #   app_e2e.sh BUNDLE_DIR SCENARIO
-# Scenarios: fresh, modes, corrupt-settings, missing-sprites, click-and-stroke, drag, settings, reopen,
-# quit-keys, sigterm, no-display.
+# Scenarios: fresh, modes, corrupt-settings, missing-sprites, missing-sprites-sigterm, click-and-stroke, drag,
+# settings, reopen, quit-keys, sigterm, no-display.
 set -euo pipefail
 source_bundle=$1
 scenario=$2
@@ -91,14 +91,19 @@ corrupt-settings)
         esac
     done
     ;;
-missing-sprites)
+missing-sprites | missing-sprites-sigterm)
     printf '[General]\ncompanion=snow\n' >"$conf"
     rm "$bundle/CatSprites/snow-v2.png"
     start_app
     wait_for 60 window_shown "Tumblefur" || fail "no alert"
     window_shown "Tumblefur Settings" && fail "the settings window opened"
     window_shown "Desktop cat" && fail "the desktop cat came out"
-    xdotool windowactivate --sync "$(window_id Tumblefur)" key Return
+    if [ "$scenario" = missing-sprites ]; then
+        xdotool windowactivate --sync "$(window_id Tumblefur)" key Return
+    else
+        # Logout while the alert waits: the program still ends, as the failed launch it is.
+        kill -TERM "$app_pid"
+    fi
     wait_exit 10
     [ "$exit_status" = 1 ] || fail "the program ended with $exit_status, not 1"
     stored_is companion snow || fail "the stored cat changed"

@@ -201,9 +201,9 @@ window-manager)
     wait_for 10 stored_is economical false ||
         fail "without a window manager: a click beside the cat does not pass"
     pat_without_focus "without a window manager"
-    openbox --replace >"$work/openbox2.log" 2>&1 &
+    openbox --replace --startup "touch $work/openbox2-ready" >"$work/openbox2.log" 2>&1 &
     wm_pid=$!
-    wait_for 20 xprop -root _NET_SUPPORTING_WM_CHECK || fail "the second openbox did not start"
+    wait_for 20 test -f "$work/openbox2-ready" || fail "the second openbox did not start"
     sleep 1
     app_running || fail "the program ended when a window manager came"
     window_shown "Desktop cat" || fail "the cat is gone under the new window manager"

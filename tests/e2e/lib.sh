@@ -63,9 +63,11 @@ e2e_setup() {
     xvfb_pid=$!
     wait_for 20 grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not start"
     export DISPLAY=":$(head -n 1 "$work/display")"
-    openbox >"$work/openbox.log" 2>&1 &
+    # openbox names itself on the root window before it is ready to manage windows: a window mapped in
+    # between stays unmapped and unmanaged. It runs the startup command once it is ready.
+    openbox --startup "touch $work/openbox-ready" >"$work/openbox.log" 2>&1 &
     wm_pid=$!
-    wait_for 20 xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
+    wait_for 20 test -f "$work/openbox-ready" || fail "openbox did not start"
 }
 
 start_app() {
