@@ -112,10 +112,8 @@ click-and-stroke)
     start_app
     launched
     wait_for 10 window_shown "Desktop cat" || fail "no desktop cat"
-    sleep 0.5 # let the first frames settle the cat's shape
-    read -r x y < <(cat_point)
-    xdotool mousemove "$x" "$y" click 1
-    wait_for 5 report_is event '"desktop pet stroked"' || fail "a click on the cat at $x,$y was not a pat"
+    rm -f "$diagnostics"
+    pat_cat || fail "a click on the cat was not a pat"
     report_is desktopMood '"petted"' || fail "mood $(report desktopMood)"
     python3 - "$diagnostics" <<'PY'
 import json, os, sys
@@ -134,10 +132,8 @@ drag)
     start_app
     launched
     wait_for 10 window_shown "Desktop cat" || fail "no desktop cat"
-    sleep 0.5
-    read -r x y < <(cat_point)
-    xdotool mousemove "$x" "$y" mousedown 1
-    sleep 0.6 # the hold picks the cat up after 0.35 s
+    hold_cat
+    read -r x y < <(pointer_at)
     for step in 1 2 3 4 5 6 7 8; do
         xdotool mousemove "$((x + step * 60))" "$((y - step * 30))"
         sleep 0.05

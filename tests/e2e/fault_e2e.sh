@@ -118,11 +118,9 @@ click_through_panel() {
 
 # A click on the cat is a pat; afterwards the panel does not hold the focus.
 pat_without_focus() {
-    local x y cat
+    local cat
     rm -f "$diagnostics"
-    read -r x y < <(cat_point)
-    xdotool mousemove "$x" "$y" click 1
-    wait_for 5 report_is event '"desktop pet stroked"' || fail "$1: a click on the cat at $x,$y was not a pat"
+    pat_cat || fail "$1: a click on the cat was not a pat"
     cat=$(window_id "Desktop cat")
     [ "$(($(xdotool getwindowfocus 2>/dev/null || echo 0)))" != "$((cat))" ] || fail "$1: the cat took the focus"
 }
@@ -321,10 +319,8 @@ sigterm-drag)
     start_app
     launched
     xdotool windowactivate --sync "$(window_id "Tumblefur Settings")" key alt+F4
-    sleep 0.5 # let the first frames settle the cat's shape
-    read -r x y < <(cat_point)
-    xdotool mousemove "$x" "$y" mousedown 1
-    sleep 0.6 # the hold picks the cat up after 0.35 s
+    hold_cat
+    read -r x y < <(pointer_at)
     # Up and right, past the top edge of the screen.
     for step in 1 2 3 4 5 6 7 8 9 10; do
         xdotool mousemove "$((x + step * 30))" "$((y - step * 100))"

@@ -152,3 +152,61 @@ click_settings() {
     read -r x y <<<"$origin"
     xdotool mousemove "$((x + $1))" "$((y + 370 - $2))" click 1
 }
+
+# Prints "X Y" of the pointer.
+pointer_at() {
+    xdotool getmouselocation --shell | sed -n 's/^[XY]=//p' | paste -sd' '
+}
+
+# The desktop cat's panel's x (X11 coordinates).
+panel_x() {
+    window_origin "Desktop cat" | cut -d' ' -f1
+}
+
+# Clicks the cat where it is now until a click is a pat, 4 times at most (a walking cat can leave the
+# point between the look and the click, and then the click goes through to the desktop). The caller
+# removes the diagnostics file first, so only a new pat counts.
+pat_cat() {
+    local x y clicks
+    for ((clicks = 0; clicks < 4; clicks++)); do
+        read -r x y < <(cat_point)
+        xdotool mousemove "$x" "$y" click 1
+        wait_for 4 report_is event '"desktop pet stroked"' && return 0
+    done
+    return 1
+}
+
+# Presses the cat at its middle and waits until it is held: then the panel follows the pointer exactly.
+# Until the hold the pointer stays within 2 pixels of the press (the program reads the pointer when it
+# gets to the press, perhaps after a move), so the press never becomes a stroke (more than 3 points).
+# The pointer wiggles on one side of the press, each try the other side: a held cat at the edge of the
+# screens cannot follow it outwards. A walking cat can leave the point between the look and the press,
+# and then the press goes through to the desktop: let go and press it again where it is now.
+hold_cat() {
+    local x y side a b c d presses tries
+    for ((presses = 0; presses < 8; presses++)); do
+        read -r x y < <(cat_point)
+        xdotool mousemove "$x" "$y" mousedown 1
+        for ((tries = 0; tries < 16; tries++)); do
+            side=$((tries % 2 ? -1 : 1))
+            xdotool mousemove "$((x + 2 * side))" "$y"
+            sleep 0.1
+            a=$(panel_x)
+            xdotool mousemove "$((x + side))" "$y"
+            sleep 0.1
+            b=$(panel_x)
+            [ $((a - b)) = "$side" ] || continue
+            # A cat walking on its own never goes back and forth with the pointer: two more steps to be sure.
+            xdotool mousemove "$((x + 2 * side))" "$y"
+            sleep 0.1
+            c=$(panel_x)
+            xdotool mousemove "$((x + side))" "$y"
+            sleep 0.1
+            d=$(panel_x)
+            [ $((c - b)) = "$side" ] && [ $((c - d)) = "$side" ] && return 0
+        done
+        xdotool mouseup 1
+        sleep 0.5
+    done
+    fail "pressing the cat never picked it up (last press at $x,$y)"
+}

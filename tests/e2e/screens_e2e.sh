@@ -48,10 +48,6 @@ cat_inside() {
         [ $((top + cat_size)) -le $(($2 + $4)) ]
 }
 
-panel_x() {
-    window_origin "Desktop cat" | cut -d' ' -f1
-}
-
 # The held panel's x once it has caught up with the pointer: the same in two looks 0.1 s apart.
 held_panel_x() {
     local a b tries
@@ -79,47 +75,10 @@ sys.exit(0 if X <= left and Y <= bottom and left + size <= X + W and bottom + si
 PY
 }
 
-# Presses the cat at its middle and waits until it is held: then the panel follows the pointer exactly.
-# Until the hold the pointer stays within 2 pixels of the press (the program reads the pointer when it
-# gets to the press, perhaps after a move), so the press never becomes a stroke (more than 3 points).
-# The pointer wiggles on one side of the press, each try the other side: a held cat at the edge of the
-# screens cannot follow it outwards. A walking cat can leave the point between the look and the press,
-# and then the press goes through to the desktop: let go and press it again where it is now.
-hold_cat() {
-    local x y side a b c d presses tries
-    for ((presses = 0; presses < 8; presses++)); do
-        read -r x y < <(cat_point)
-        xdotool mousemove "$x" "$y" mousedown 1
-        for ((tries = 0; tries < 16; tries++)); do
-            side=$((tries % 2 ? -1 : 1))
-            xdotool mousemove "$((x + 2 * side))" "$y"
-            sleep 0.1
-            a=$(panel_x)
-            xdotool mousemove "$((x + side))" "$y"
-            sleep 0.1
-            b=$(panel_x)
-            [ $((a - b)) = "$side" ] || continue
-            # A cat walking on its own never goes back and forth with the pointer: two more steps to be sure.
-            xdotool mousemove "$((x + 2 * side))" "$y"
-            sleep 0.1
-            c=$(panel_x)
-            xdotool mousemove "$((x + side))" "$y"
-            sleep 0.1
-            d=$(panel_x)
-            [ $((c - b)) = "$side" ] && [ $((c - d)) = "$side" ] && return 0
-        done
-        xdotool mouseup 1
-        sleep 0.5
-    done
-    fail "pressing the cat never picked it up (last press at $x,$y)"
-}
-
 # Moves the pointer to X Y in steps of at most 100 pixels, as a hand would.
 carry_to() {
-    local from to_x=$1 to_y=$2 x y steps i
-    from=$(xdotool getmouselocation --shell)
-    x=$(sed -n 's/^X=//p' <<<"$from")
-    y=$(sed -n 's/^Y=//p' <<<"$from")
+    local to_x=$1 to_y=$2 x y steps i
+    read -r x y < <(pointer_at)
     local dx=$((to_x - x)) dy=$((to_y - y))
     dx=${dx#-}
     dy=${dy#-}
@@ -132,11 +91,8 @@ carry_to() {
 
 # A click on the cat reaches it: it is drawn, takes clicks and is free of any earlier press.
 cat_takes_a_click() {
-    local x y
     rm -f "$diagnostics"
-    read -r x y < <(cat_point)
-    xdotool mousemove "$x" "$y" click 1
-    wait_for 5 report_is event '"desktop pet stroked"' || fail "a click on the cat at $x,$y was not a pat"
+    pat_cat || fail "a click on the cat was not a pat"
 }
 
 # Ends the program the orderly way, which stores the cat's place.
