@@ -356,37 +356,51 @@ void DesktopPetView::render()
         // The X server's own pixel layout, so changed parts go to the window as they are.
         m_back = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         m_back.setDevicePixelRatio(ratio);
+        m_back.fill(Qt::transparent);
         m_front = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         m_front.setDevicePixelRatio(ratio);
         m_front.fill(Qt::transparent);
+        m_backBounds = QRect();
         m_painter = std::make_unique<QPainter>(&m_back);
         QWidget::update();
     }
-    // Cleared here, not through the painter: a painter fill of the whole view is split across Qt's
-    // painting threads, which cost several times the drawing itself every frame.
-    m_back.fill(Qt::transparent);
-    {
-        DrawingSurface context(*m_painter, viewHeight);
-        drawContents(context);
-    }
-
-    // Which rows and columns changed: only those are copied and repainted.
+    // Both buffers are transparent outside what the last frame drew, so only that is cleared (by hand:
+    // a painter fill is split across Qt's painting threads, which cost more than the drawing), and only
+    // it and what this frame draws are compared. The new picture is drawn on a wholly clear canvas, so
+    // its pixels are exactly those of a full redraw.
     const int height = m_back.height();
     const int width = m_back.width();
-    const std::size_t rowBytes = std::size_t(width) * 4;
+    const QRect canvas(0, 0, width, height);
+    const QRect cleared = m_backBounds & canvas;
+    for (int y = cleared.top(); y <= cleared.bottom(); ++y)
+        std::memset(m_back.scanLine(y) + std::size_t(cleared.left()) * 4, 0,
+                    std::size_t(cleared.width()) * 4);
+    QRect drawn;
+    {
+        DrawingSurface context(*m_painter, viewHeight);
+        context.trackDrawnBounds();
+        drawContents(context);
+        drawn = context.drawnBounds() & canvas;
+    }
+    m_backBounds = drawn;
+
+    // Which rows and columns changed: only those are copied and repainted.
+    const QRect compared = cleared | drawn;
+    const int left = compared.left();
+    const std::size_t spanBytes = std::size_t(compared.width()) * 4;
     int firstRow = height, lastRow = -1, firstColumn = width, lastColumn = -1;
-    for (int y = 0; y < height; ++y) {
+    for (int y = compared.top(); y <= compared.bottom(); ++y) {
         const auto* next = reinterpret_cast<const std::uint32_t*>(m_back.constScanLine(y));
         const auto* shown = reinterpret_cast<const std::uint32_t*>(m_front.constScanLine(y));
-        if (std::memcmp(next, shown, rowBytes) == 0)
+        if (std::memcmp(next + left, shown + left, spanBytes) == 0)
             continue;
         firstRow = std::min(firstRow, y);
         lastRow = y;
-        int x = 0;
+        int x = left;
         while (x < firstColumn && next[x] == shown[x])
             ++x;
         firstColumn = std::min(firstColumn, x);
-        int z = width - 1;
+        int z = compared.right();
         while (z > lastColumn && next[z] == shown[z])
             --z;
         lastColumn = std::max(lastColumn, z);
@@ -394,7 +408,8 @@ void DesktopPetView::render()
     if (lastRow < 0)
         return;
     for (int y = firstRow; y <= lastRow; ++y)
-        std::memcpy(m_front.scanLine(y), m_back.constScanLine(y), rowBytes);
+        std::memcpy(m_front.scanLine(y) + std::size_t(left) * 4,
+                    m_back.constScanLine(y) + std::size_t(left) * 4, spanBytes);
     // The window's new cut first, then the pixels: the pixels then cover what the cut exposes.
     if (m_tracksDrawnShape)
         updateDrawnShape(firstRow, lastRow);

@@ -163,6 +163,7 @@ private:
     };
     PictureInputs m_drawnInputs;
     QImage m_front, m_back;
+    QRect m_backBounds; // device pixels of m_back that may not be transparent; m_front is the same
     std::unique_ptr<QPainter> m_painter;
     bool m_tracksDrawnShape = false;
     std::vector<QRect> m_drawnShape;

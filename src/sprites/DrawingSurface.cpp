@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QRegion>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -165,13 +166,30 @@ QColor DrawingSurface::gray(double gray, double alpha)
     return rgb(gray, gray, gray, alpha);
 }
 
+void DrawingSurface::trackDrawnBounds()
+{
+    m_tracking = true;
+    m_bounds = QRect();
+}
+
+void DrawingSurface::touch(const QRectF& rect, double margin)
+{
+    if (!m_tracking)
+        return;
+    // A pixel beyond the mapped rect on every side covers rounding and the raster's pixel coverage.
+    const QRectF area = rect.normalized().adjusted(-margin, -margin, margin, margin);
+    m_bounds |= m_painter->combinedTransform().mapRect(area).toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
 void DrawingSurface::fillRect(const QRectF& rect)
 {
+    touch(rect);
     m_painter->fillRect(rect, m_painter->brush());
 }
 
 void DrawingSurface::fillEllipse(const QRectF& rect)
 {
+    touch(rect);
     const QPen pen = m_painter->pen();
     m_painter->setPen(Qt::NoPen);
     m_painter->drawEllipse(rect);
@@ -180,6 +198,7 @@ void DrawingSurface::fillEllipse(const QRectF& rect)
 
 void DrawingSurface::fillRoundedRect(const QRectF& rect, double radius)
 {
+    touch(rect);
     const QPen pen = m_painter->pen();
     m_painter->setPen(Qt::NoPen);
     m_painter->drawRoundedRect(rect, radius, radius);
@@ -208,6 +227,7 @@ template <typename Draw> void withStroke(QPainter& painter, double lineWidth, Dr
 
 void DrawingSurface::strokeEllipse(const QRectF& rect, double lineWidth)
 {
+    touch(rect, lineWidth);
     withStroke(*m_painter, lineWidth, [&] { m_painter->drawEllipse(rect); });
 }
 
@@ -215,12 +235,23 @@ void DrawingSurface::strokeLines(std::span<const QPointF> points, double lineWid
 {
     if (points.size() < 2)
         return;
+    if (m_tracking) {
+        double left = points.front().x(), right = left, top = points.front().y(), bottom = top;
+        for (const QPointF& p : points) {
+            left = std::min(left, p.x());
+            right = std::max(right, p.x());
+            top = std::min(top, p.y());
+            bottom = std::max(bottom, p.y());
+        }
+        touch(QRectF(left, top, right - left, bottom - top), 2 * lineWidth); // miter joins reach past
+    }
     withStroke(*m_painter, lineWidth,
                [&] { m_painter->drawPolyline(points.data(), static_cast<int>(points.size())); });
 }
 
 void DrawingSurface::clearRect(const QRectF& rect)
 {
+    touch(rect);
     const QPainter::CompositionMode mode = m_painter->compositionMode();
     m_painter->setCompositionMode(QPainter::CompositionMode_Clear);
     m_painter->fillRect(rect, Qt::black);
@@ -229,6 +260,7 @@ void DrawingSurface::clearRect(const QRectF& rect)
 
 void DrawingSurface::drawImage(const QImage& image, const QRectF& rect)
 {
+    touch(rect);
     // The y axis points up, so flip locally to keep the picture upright.
     m_painter->save();
     m_painter->translate(rect.x(), rect.y() + rect.height());
@@ -256,6 +288,7 @@ void DrawingSurface::drawText(const QString& text, const QRectF& rect, const QFo
 {
     const QFontMetricsF metrics(font);
     const QString shown = metrics.elidedText(text, Qt::ElideRight, rect.width());
+    touch(rect, metrics.height()); // glyphs may reach out of their box
     m_painter->save();
     m_painter->translate(rect.x(), rect.y() + rect.height());
     m_painter->scale(1, -1);

@@ -80,12 +80,22 @@ public:
     void drawText(const QString& text, const QRectF& rect, const QFont& font, const QColor& color,
                   Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
 
+    // From now on every drawing call (clearing included) widens drawnBounds() by the device pixels it
+    // may touch, generously: a caller that keeps its canvas clear outside those bounds can clear and
+    // compare just them next time. Starts from empty bounds.
+    void trackDrawnBounds();
+    // Device pixels of the painter's device, top-left origin; not clipped to the device.
+    QRect drawnBounds() const { return m_bounds; }
+
 private:
     DrawingSurface(int width, int height);
+    void touch(const QRectF& rect, double margin = 0);
 
     QImage m_image; // null when drawing through someone else's painter
     std::unique_ptr<QPainter> m_ownPainter;
     QPainter* m_painter = nullptr;
+    bool m_tracking = false;
+    QRect m_bounds;
 };
 
 // Decodes the first image of a PNG (or any format Qt reads) into the surface format. Qt's image

@@ -395,6 +395,91 @@ TEST_F(DesktopPetViewTest, RenderingMatchesDrawingIntoAnySurface)
     }
 }
 
+// A walking cat's frame: the block with a leg that moves with `phase`, mirrored when it faces left.
+QImage walkFrame(int phase, bool facingLeft = false)
+{
+    QImage image = blockFrame();
+    for (int y = 68; y < 76; ++y)
+        for (int x = 30 + 4 * phase; x < 34 + 4 * phase; ++x)
+            image.setPixelColor(x, y, QColor(90, 60, 40));
+    return facingLeft ? image.mirrored(true, false) : image;
+}
+
+// The view clears and compares only what its last picture and the new one cover. Frame after frame that
+// must give the very pixels a fresh view draws, and report exactly the pixels that differ from the last
+// picture: walking, turning, hopping, the heart, the bubble, size changes, reduce motion and the moods
+// that draw beyond the cat. Also run with the device pixel ratio at 2 (see CMakeLists.txt).
+TEST(DesktopPetViewRendering, DrawingOnlyWhatChangedGivesTheWholePictureFrameAfterFrame)
+{
+    ManualClock clock{100};
+    FakeScreens screens;
+    screens.setSingleScreen(QRect(0, 0, 1280, 800));
+    struct Step {
+        const char* name;
+        Mood mood;
+        double t;
+        QImage sprite;
+        double catSize = 64;
+        bool reduceMotion = false;
+        bool talking = false;
+    };
+    const Step steps[] = {
+        {"walking", Mood::wandering, 0.00, walkFrame(0)},
+        {"next stride", Mood::wandering, 0.02, walkFrame(1)},
+        {"same picture", Mood::wandering, 0.04, walkFrame(1)},
+        {"stride", Mood::wandering, 0.06, walkFrame(2)},
+        {"turned", Mood::wandering, 0.08, walkFrame(2, true)},
+        {"hop", Mood::startled, 0.225, walkFrame(0, true)},
+        {"landed", Mood::startled, 0.6, walkFrame(0, true)},
+        {"heart", Mood::petted, 0.1, blockFrame()},
+        {"heart risen", Mood::petted, 0.7, blockFrame()},
+        {"heart and bubble", Mood::petted, 0.8, blockFrame(), 64, false, true},
+        {"bubble", Mood::idle, 0.1, blockFrame(), 64, false, true},
+        {"bigger, talking", Mood::idle, 0.2, blockFrame(), 96, false, true},
+        {"bigger", Mood::idle, 0.3, blockFrame(), 96},
+        {"smaller", Mood::idle, 0.4, blockFrame(), 40},
+        {"reduced motion", Mood::petted, 0.5, blockFrame(), 64, true},
+        {"carried", Mood::carried, 0.3, blockFrame()},
+        {"carried, reduced", Mood::carried, 0.4, blockFrame(), 64, true},
+        {"asleep", Mood::sleeping, 1.3, blockFrame()},
+        {"asleep later", Mood::sleeping, 2.9, blockFrame()},
+        {"arriving", Mood::arriving, 0.3, blockFrame()},
+        {"arrived", Mood::arriving, 1.5, blockFrame()},
+        {"annoyed", Mood::annoyed, 0.1, blockFrame()},
+        {"attacking", Mood::attacking, 0.2, blockFrame(), 80},
+        {"walking again", Mood::wandering, 0.1, walkFrame(1)},
+    };
+    DesktopPetView view(clock, screens);
+    std::vector<QRect> reported;
+    view.onPictureChanged = [&](QRect r) {
+        reported.push_back(r);
+        return true;
+    };
+    QImage previous = view.renderedImage();
+    for (const Step& step : steps) {
+        PetLife life = lifeIn(step.mood).posedAt(step.t, step.t);
+        life.messageUntil = step.talking ? 100 : 0;
+        view.catSize = step.catSize;
+        reported.clear();
+        view.updateFrame(step.sprite, life, Companion::biscuit, step.reduceMotion);
+
+        DesktopPetView fresh(clock, screens);
+        fresh.catSize = step.catSize;
+        fresh.updateFrame(view.picture(), life, Companion::biscuit, step.reduceMotion);
+        const QImage& expected = fresh.renderedImage();
+        ASSERT_EQ(view.renderedImage(), expected) << step.name;
+
+        QRect differs;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+                if (expected.pixel(x, y) != previous.pixel(x, y))
+                    differs |= QRect(x, y, 1, 1);
+        EXPECT_EQ(reported, differs.isEmpty() ? std::vector<QRect>{} : std::vector<QRect>{differs})
+            << step.name;
+        previous = expected.copy();
+    }
+}
+
 // Pixel probes of the rendered view (top-left pixel rows).
 TEST_F(DesktopPetViewTest, DrawsTheCatTheHeartAndTheBubble)
 {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -97,6 +99,55 @@ TEST(DrawingSurface, ClipAndSavedStateRestore)
     EXPECT_EQ(image.pixelColor(9, 3), QColor(Qt::blue));
     EXPECT_EQ(image.pixel(5, 3), 0u);
     EXPECT_EQ(image.pixelColor(5, 4), QColor(Qt::black));
+}
+
+// Whatever a call draws, under whatever transform, lands inside the bounds the surface reports: a caller
+// that clears and compares only those bounds must never miss a pixel. (Text needs an application object;
+// the desktop view's rendering test covers it.)
+TEST(DrawingSurface, TrackedBoundsHoldEveryPixelDrawn)
+{
+    const QImage picture = checker(3, 2);
+    const std::vector<QPointF> zigzag = {{4, 4}, {30, 20}, {6, 26}};
+    const struct {
+        const char* name;
+        std::function<void(DrawingSurface&)> draw;
+    } cases[] = {
+        {"rect", [](DrawingSurface& s) { s.fillRect(QRectF(3.4, 5.6, 10.2, 7.7)); }},
+        {"ellipse", [](DrawingSurface& s) { s.fillEllipse(QRectF(2, 3, 15, 9)); }},
+        {"rounded rect", [](DrawingSurface& s) { s.fillRoundedRect(QRectF(1.5, 2.5, 30, 12), 5); }},
+        {"stroked ellipse", [](DrawingSurface& s) { s.strokeEllipse(QRectF(6, 6, 14, 10), 3); }},
+        {"lines", [&](DrawingSurface& s) { s.strokeLines(zigzag, 2.5); }},
+        {"image", [&](DrawingSurface& s) { s.drawImage(picture, QRectF(7.5, 3.2, 9, 6)); }},
+    };
+    for (const auto& c : cases) {
+        for (const bool turned : {false, true}) {
+            auto surface = DrawingSurface::create(48, 40);
+            ASSERT_TRUE(surface);
+            surface->setFillColor(QColor(10, 200, 30, 200));
+            surface->setStrokeColor(QColor(200, 10, 30));
+            surface->setAntialiasing(true);
+            if (turned) {
+                surface->translate(20, 4);
+                surface->rotate(0.4);
+                surface->scale(1.3, 0.9);
+            }
+            surface->trackDrawnBounds();
+            c.draw(*surface);
+            const QRect bounds = surface->drawnBounds();
+            const QImage image = surface->takeImage();
+            int drawn = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (qAlpha(image.pixel(x, y)) == 0)
+                        continue;
+                    ++drawn;
+                    EXPECT_TRUE(bounds.contains(x, y))
+                        << c.name << (turned ? " turned" : "") << " at " << x << "," << y;
+                }
+            }
+            EXPECT_GT(drawn, 0) << c.name;
+        }
+    }
 }
 
 TEST(SpriteSequence, FrameIndexLoopsAndClampsOddTimes)
