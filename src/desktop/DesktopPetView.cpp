@@ -412,7 +412,7 @@ void DesktopPetView::render()
                     m_back.constScanLine(y) + std::size_t(left) * 4, spanBytes);
     // The window's new cut first, then the pixels: the pixels then cover what the cut exposes.
     if (m_tracksDrawnShape)
-        updateDrawnShape(firstRow, lastRow);
+        updateDrawnShape(firstRow, lastRow, drawn.left(), drawn.right());
     const QRect changed(firstColumn, firstRow, lastColumn + 1 - firstColumn, lastRow + 1 - firstRow);
     if (!onPictureChanged || !onPictureChanged(changed)) {
         const int x0 = int(std::floor(firstColumn / ratio));
@@ -431,26 +431,31 @@ void DesktopPetView::setTracksDrawnShape(bool on)
     m_drawnRows.clear();
     m_drawnShape.clear();
     if (on)
-        updateDrawnShape(0, m_front.height() - 1);
+        updateDrawnShape(0, m_front.height() - 1, 0, m_front.width() - 1);
 }
 
-void DesktopPetView::updateDrawnShape(int firstRow, int lastRow)
+void DesktopPetView::updateDrawnShape(int firstRow, int lastRow, int firstColumn, int lastColumn)
 {
-    // Runs of pixels with any alpha, kept per row; only rows that changed are scanned again. Rows whose
-    // runs repeat the previous row's extend those rectangles downwards.
+    // Runs of pixels with any alpha, kept per row; only rows that changed are scanned again, and only
+    // between the columns given, outside which they are transparent. Rows whose runs repeat the
+    // previous row's extend those rectangles downwards.
     const int width = m_front.width();
     const int height = m_front.height();
     if (m_drawnRows.size() != std::size_t(height)) {
         m_drawnRows.assign(std::size_t(height), {});
         firstRow = 0;
         lastRow = height - 1;
+        firstColumn = 0;
+        lastColumn = width - 1;
     }
+    const int begin = std::max(firstColumn, 0);
+    const int end = std::min(lastColumn + 1, width);
     for (int y = std::max(firstRow, 0); y <= std::min(lastRow, height - 1); ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(m_front.constScanLine(y));
         std::vector<std::pair<int, int>>& runs = m_drawnRows[std::size_t(y)];
         runs.clear();
         int run = -1;
-        for (int x = 0; x < width; ++x) {
+        for (int x = begin; x < end; ++x) {
             const bool on = (row[x] & alphaMask) != 0;
             if (on && run < 0) {
                 run = x;
@@ -460,7 +465,7 @@ void DesktopPetView::updateDrawnShape(int firstRow, int lastRow)
             }
         }
         if (run >= 0)
-            runs.emplace_back(run, width - run);
+            runs.emplace_back(run, end - run);
     }
     m_drawnShape.clear();
     const std::vector<std::pair<int, int>>* previous = nullptr;

@@ -110,7 +110,8 @@ private:
     void render();
     // draw() without clearing the view first.
     void drawContents(DrawingSurface& context) const;
-    void updateDrawnShape(int firstRow, int lastRow);
+    // Rows firstRow...lastRow changed; their pixels are transparent outside firstColumn...lastColumn.
+    void updateDrawnShape(int firstRow, int lastRow, int firstColumn, int lastColumn);
     void pressHeld();
 
     Clock& m_clock;

@@ -9,6 +9,7 @@
 #include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QRegion>
 
 #include <string>
 #include <vector>
@@ -406,9 +407,10 @@ QImage walkFrame(int phase, bool facingLeft = false)
 }
 
 // The view clears and compares only what its last picture and the new one cover. Frame after frame that
-// must give the very pixels a fresh view draws, and report exactly the pixels that differ from the last
-// picture: walking, turning, hopping, the heart, the bubble, size changes, reduce motion and the moods
-// that draw beyond the cat. Also run with the device pixel ratio at 2 (see CMakeLists.txt).
+// must give the very pixels a fresh view draws, report exactly the pixels that differ from the last
+// picture and cut the window to exactly the drawn pixels: walking, turning, hopping, the heart, the bubble,
+// size changes, reduce motion and the moods that draw beyond the cat. Also run with the device pixel ratio at
+// 2 (see CMakeLists.txt).
 TEST(DesktopPetViewRendering, DrawingOnlyWhatChangedGivesTheWholePictureFrameAfterFrame)
 {
     ManualClock clock{100};
@@ -450,6 +452,7 @@ TEST(DesktopPetViewRendering, DrawingOnlyWhatChangedGivesTheWholePictureFrameAft
         {"walking again", Mood::wandering, 0.1, walkFrame(1)},
     };
     DesktopPetView view(clock, screens);
+    view.setTracksDrawnShape(true);
     std::vector<QRect> reported;
     view.onPictureChanged = [&](QRect r) {
         reported.push_back(r);
@@ -470,10 +473,19 @@ TEST(DesktopPetViewRendering, DrawingOnlyWhatChangedGivesTheWholePictureFrameAft
         ASSERT_EQ(view.renderedImage(), expected) << step.name;
 
         QRect differs;
-        for (int y = 0; y < expected.height(); ++y)
-            for (int x = 0; x < expected.width(); ++x)
+        QRegion drawn;
+        for (int y = 0; y < expected.height(); ++y) {
+            for (int x = 0; x < expected.width(); ++x) {
                 if (expected.pixel(x, y) != previous.pixel(x, y))
                     differs |= QRect(x, y, 1, 1);
+                if (qAlpha(expected.pixel(x, y)) != 0)
+                    drawn += QRect(x, y, 1, 1);
+            }
+        }
+        QRegion shape;
+        for (const QRect& r : view.drawnShape())
+            shape += r;
+        EXPECT_TRUE(shape.xored(drawn).isEmpty()) << step.name << ": the window's cut";
         EXPECT_EQ(reported, differs.isEmpty() ? std::vector<QRect>{} : std::vector<QRect>{differs})
             << step.name;
         previous = expected.copy();
