@@ -124,6 +124,7 @@ void DesktopPetPanel::showEvent(QShowEvent* event)
         QCoreApplication::instance()->installNativeEventFilter(this);
         m_filtering = true;
     }
+    m_exposureSeries = Series::none;
     applyInputShape();
     applyBoundingShape();
     QWidget::showEvent(event);
@@ -186,8 +187,14 @@ bool DesktopPetPanel::exposed(QRect deviceRect, bool last)
     // one request after the last of a series, the exposures kept from Qt, whose repaint and flush
     // would cost more than the frame itself. Qt sees the exposures that make the window exposed in its eyes
     // (after each show) and then paints the whole content afresh, as its backing store may be behind
-    // the pixels put on the window directly.
-    if (!windowHandle() || !windowHandle()->isExposed() || !canPutPicture()) {
+    // the pixels put on the window directly. Who answers is settled once per series (a dozen a frame).
+    if (m_exposureSeries == Series::none)
+        m_exposureSeries =
+            windowHandle() && windowHandle()->isExposed() && canPutPicture() ? Series::ours : Series::qts;
+    const bool ours = m_exposureSeries == Series::ours;
+    if (last)
+        m_exposureSeries = Series::none;
+    if (!ours) {
         m_exposed = QRect();
         m_content->update();
         return false;

@@ -69,7 +69,9 @@ private:
     bool m_ignores = false;
     bool m_cut = false;
     bool m_filtering = false;
-    QRect m_exposed;                              // exposed so far in the current series, device pixels
+    QRect m_exposed; // exposed so far in the current series, device pixels
+    enum class Series { none, ours, qts };
+    Series m_exposureSeries = Series::none;       // who answers the current series of exposures
     static constexpr int confirmationDelay = 250; // ms Qt's idea of the position may lag a walking cat
     QTimer m_confirmationTimer;
     std::uint8_t m_resendTag = 1;
