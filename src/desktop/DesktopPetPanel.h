@@ -71,8 +71,11 @@ private:
     bool m_filtering = false;
     QRect m_exposed; // exposed so far in the current series, device pixels
     enum class Series { none, ours, qts };
-    Series m_exposureSeries = Series::none;       // who answers the current series of exposures
-    static constexpr int confirmationDelay = 250; // ms Qt's idea of the position may lag a walking cat
+    Series m_exposureSeries = Series::none; // who answers the current series of exposures
+    // ms Qt's idea of the position may lag a walking cat. Nothing of ours reads it while the panel shows
+    // (orderOut brings it up to date), and each copy costs Qt a server round trip: at the low-power
+    // frame rate a shorter delay would add a wake-up for every other frame.
+    static constexpr int confirmationDelay = 1000;
     QTimer m_confirmationTimer;
     std::uint8_t m_resendTag = 1;
     std::vector<QRect> m_deviceRects; // the hit shape in device pixels, reused
