@@ -2,6 +2,7 @@
 
 #include "SettingsStore.h"
 
+#include <QDateTime>
 #include <QSettings>
 
 #include <memory>
@@ -14,7 +15,9 @@
 // that cannot be read reads as empty, and one that is not INI at all (binary data, another format)
 // reads as empty too and is left untouched until the first write, which replaces it with a clean file
 // holding only what was written since; so does a write after the file turned into something that is
-// not INI while the store was open. One store per file per process.
+// not INI while the store was open. A line Qt would read as a binary object (@Variant(…), which we never
+// write) is taken out of the file before Qt reads it, with a warning; the other lines stay. One store
+// per file per process.
 class QSettingsStore final : public SettingsStore {
 public:
     QSettingsStore();
@@ -34,9 +37,23 @@ protected:
     std::expected<void, WriteError> store(QAnyStringView key, const QVariant& value) override;
 
 private:
-    void open();
+    // What tells a file changed on disk since we last looked at it.
+    struct FileStamp {
+        bool exists = false;
+        qint64 size = 0;
+        QDateTime modified;
+        bool operator==(const FileStamp&) const = default;
+    };
+
+    void open() const;
+    FileStamp stamp() const;
+    // Looks at the file before Qt does. Returns whether it took lines out (Qt must read it afresh).
+    bool inspectFile() const;
+    void inspectIfChanged() const;
 
     QString m_filePath;
-    std::unique_ptr<QSettings> m_settings;
-    bool m_foreign = false;
+    // A read follows the file on disk, which may have changed since: these change on reads too.
+    mutable std::unique_ptr<QSettings> m_settings;
+    mutable bool m_foreign = false;
+    mutable FileStamp m_stamp;
 };

@@ -262,4 +262,67 @@ TEST_F(SettingsFile, WriteAfterAFailedOneSavesEverything)
     EXPECT_TRUE(file.contains("desktopPetPosition=0.5\n")) << file.constData();
 }
 
+// Qt reads @Variant(…) and @DateTime(…) values from a binary stream, where a few bytes can ask for
+// gigabytes: the first line here made Qt allocate 9.5 GB and abort. However the marker is spelled, the
+// line is taken out of the file before Qt reads it, and the other settings stay.
+TEST_F(SettingsFile, LinesQtWouldReadAsBinaryObjectsAreTakenOutAndTheRestKept)
+{
+    const char* const unsafeLines[] = {
+        R"-(desktopPetScreen=@Variant(\0\0\0\xGGGGGGGG7f))-",
+        R"-(desktopPetScreen=@DateTime(\0\0\0\x10\0\0\0\0\0))-",
+        R"-(desktopPetScreen=a, @Variant(\0\0\0\x7f))-",
+        R"-(desktopPetScreen="@Variant(\0\0\0\x7f)")-",
+        R"-(desktopPetScreen=\x40Variant(\0\0\0\x7f))-",
+        R"-(desktopPetScreen=\100Variant(\0\0\0\x7f))-",
+        R"-(desktopPetScreen=\x10040\x56\x61riant(\0\0\0\x7f))-", // Qt keeps the low 16 bits
+        "desktopPetScreen=@Vari\\\nant(x=1)",                     // a backslash joins the next line
+    };
+    for (const char* line : unsafeLines) {
+        SCOPED_TRACE(line);
+        writeFile(QByteArray("[General]\ndesktopPetPosition=0.3\n") + line + "\npetNickname=Mochi\n");
+        const QSettingsStore store;
+        EXPECT_EQ(store.readText("desktopPetScreen"), absent);
+        EXPECT_EQ(store.readDouble("desktopPetPosition"), 0.3);
+        EXPECT_EQ(store.readText("petNickname"), QStringLiteral("Mochi"));
+        EXPECT_FALSE(store.foreignFile());
+        EXPECT_EQ(contents(), QByteArray("[General]\ndesktopPetPosition=0.3\npetNickname=Mochi\n"));
+    }
+}
+
+TEST_F(SettingsFile, OddTextsOfOurOwnAreKept)
+{
+    const QString texts[] = {
+        QStringLiteral("@home"),
+        QStringLiteral("Zoë 🐈‍⬛, \"the\" \\ brave;\ttabby"),
+        QStringLiteral("Variant(1)"),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        {
+            QSettingsStore store;
+            ASSERT_TRUE(store.writeText("petNickname", text));
+        }
+        const QByteArray written = contents();
+        const QSettingsStore store;
+        EXPECT_EQ(store.readText("petNickname"), text);
+        EXPECT_EQ(contents(), written);
+    }
+}
+
+TEST_F(SettingsFile, BinaryValueWrittenWhileOpenNeverReachesQt)
+{
+    QSettingsStore store;
+    ASSERT_TRUE(store.writeDouble("desktopPetSize", 64.0));
+    // Another size than ours: Qt tells a changed file by its size and time, and this comes within the
+    // same millisecond.
+    writeFile("[General]\ndesktopPetSize=96.5\ndesktopPetScreen=@Variant(\\0\\0\\0\\xGGGGGGGG7f)\n");
+    EXPECT_EQ(store.readText("desktopPetScreen"), absent);
+    EXPECT_EQ(store.readDouble("desktopPetSize"), 96.5) << "the rest of the new file is read";
+    ASSERT_TRUE(store.writeBool("economical", true));
+    const QByteArray file = contents();
+    EXPECT_FALSE(file.contains("Variant")) << file.constData();
+    EXPECT_TRUE(file.contains("desktopPetSize=96.5\n")) << file.constData();
+    EXPECT_TRUE(file.contains("economical=true\n")) << file.constData();
+}
+
 } // namespace
