@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <utility>
@@ -167,7 +168,8 @@ QString QSettingsStore::standardFilePath()
 
 void QSettingsStore::open() const
 {
-    m_settings = std::make_unique<QSettings>(m_filePath, QSettings::IniFormat);
+    m_settings =
+        std::make_unique<QSettings>(m_readCopy ? m_readCopy->fileName() : m_filePath, QSettings::IniFormat);
     // Never write the file in place: a crash mid-save must leave the old file whole.
     m_settings->setAtomicSyncRequired(true);
     m_settings->setFallbacksEnabled(false);
@@ -179,30 +181,33 @@ QSettingsStore::FileStamp QSettingsStore::stamp() const
     return {info.exists(), info.size(), info.fileTime(QFileDevice::FileModificationTime)};
 }
 
-bool QSettingsStore::inspectFile() const
+void QSettingsStore::inspectFile() const
 {
     const Inspection inspection = inspect(m_filePath);
     m_stamp = stamp();
+    m_cleanBytes.reset();
+    m_readCopy.reset();
     if (inspection.foreign) {
         m_foreign = true;
-        return false;
+        return;
     }
     if (inspection.unsafeLines.isEmpty())
-        return false;
-    // Take the lines out before Qt sees them; the rest of the user's settings stay as they were.
+        return;
     for (const QByteArray& line : inspection.unsafeLines) {
-        qWarning("Tumblefur: removed a line from %s that no version of Tumblefur writes: %s",
+        qWarning("Tumblefur: ignoring a line of %s that no version of Tumblefur writes (it goes at the "
+                 "next save): %s",
                  qPrintable(m_filePath), line.left(80).constData());
     }
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(inspection.safeBytes) != inspection.safeBytes.size() ||
-        !file.commit()) {
-        // Cannot be cleaned: never let Qt read it.
-        m_foreign = true;
-        return false;
+    // Qt reads a private copy without those lines; the file itself is only rewritten by the next save,
+    // like any file we were given.
+    auto copy = std::make_unique<QTemporaryFile>();
+    if (!copy->open() || copy->write(inspection.safeBytes) != inspection.safeBytes.size() || !copy->flush()) {
+        m_foreign = true; // never let Qt read the file itself
+        return;
     }
-    m_stamp = stamp();
-    return true;
+    copy->close();
+    m_readCopy = std::move(copy);
+    m_cleanBytes = inspection.safeBytes;
 }
 
 void QSettingsStore::inspectIfChanged() const
@@ -210,7 +215,9 @@ void QSettingsStore::inspectIfChanged() const
     if (m_foreign || stamp() == m_stamp)
         return;
     // Changed on disk since we last looked: Qt re-reads such a file at its next save.
-    if (inspectFile())
+    const bool wasCopy = m_readCopy != nullptr;
+    inspectFile();
+    if (wasCopy || m_readCopy)
         open();
 }
 
@@ -235,6 +242,16 @@ std::expected<void, WriteError> QSettingsStore::store(QAnyStringView key, const 
             return std::unexpected(WriteError::notWritable);
         }
         m_foreign = false;
+        open();
+    } else if (m_cleanBytes) {
+        // The file as it was, without the lines Qt must never read.
+        QSaveFile file(m_filePath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(*m_cleanBytes) != m_cleanBytes->size() ||
+            !file.commit()) {
+            return std::unexpected(WriteError::notWritable);
+        }
+        m_cleanBytes.reset();
+        m_readCopy.reset();
         open();
     } else if (m_settings->status() != QSettings::NoError) {
         // QSettings keeps its first error for good. A fresh object over the same file still sees the

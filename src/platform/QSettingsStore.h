@@ -4,8 +4,10 @@
 
 #include <QDateTime>
 #include <QSettings>
+#include <QTemporaryFile>
 
 #include <memory>
+#include <optional>
 
 // The user's settings in a text file a person can read and edit: INI form, numbers as numbers, flags
 // as true/false, texts as texts. By default the standard per-user place for organisation and
@@ -16,8 +18,8 @@
 // reads as empty too and is left untouched until the first write, which replaces it with a clean file
 // holding only what was written since; so does a write after the file turned into something that is
 // not INI while the store was open. A line Qt would read as a binary object (@Variant(…), which we never
-// write) is taken out of the file before Qt reads it, with a warning; the other lines stay. One store
-// per file per process.
+// write) never reaches Qt: it reads as absent, with a warning, and the first write leaves it out of the
+// file; the other lines stay. One store per file per process.
 class QSettingsStore final : public SettingsStore {
 public:
     QSettingsStore();
@@ -47,8 +49,8 @@ private:
 
     void open() const;
     FileStamp stamp() const;
-    // Looks at the file before Qt does. Returns whether it took lines out (Qt must read it afresh).
-    bool inspectFile() const;
+    // Looks at the file before Qt does.
+    void inspectFile() const;
     void inspectIfChanged() const;
 
     QString m_filePath;
@@ -56,4 +58,8 @@ private:
     mutable std::unique_ptr<QSettings> m_settings;
     mutable bool m_foreign = false;
     mutable FileStamp m_stamp;
+    // While the file holds lines Qt must never read: the file without them, which the next write
+    // saves, and a private copy of it that Qt reads until then.
+    mutable std::optional<QByteArray> m_cleanBytes;
+    mutable std::unique_ptr<QTemporaryFile> m_readCopy;
 };

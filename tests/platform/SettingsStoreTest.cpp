@@ -264,7 +264,7 @@ TEST_F(SettingsFile, WriteAfterAFailedOneSavesEverything)
 
 // Qt reads @Variant(…) and @DateTime(…) values from a binary stream, where a few bytes can ask for
 // gigabytes: the first line here made Qt allocate 9.5 GB and abort. However the marker is spelled, the
-// line is taken out of the file before Qt reads it, and the other settings stay.
+// line never reaches Qt and the first write leaves it out of the file; the other settings stay.
 TEST_F(SettingsFile, LinesQtWouldReadAsBinaryObjectsAreTakenOutAndTheRestKept)
 {
     const char* const unsafeLines[] = {
@@ -279,13 +279,21 @@ TEST_F(SettingsFile, LinesQtWouldReadAsBinaryObjectsAreTakenOutAndTheRestKept)
     };
     for (const char* line : unsafeLines) {
         SCOPED_TRACE(line);
-        writeFile(QByteArray("[General]\ndesktopPetPosition=0.3\n") + line + "\npetNickname=Mochi\n");
-        const QSettingsStore store;
+        const QByteArray original =
+            QByteArray("[General]\ndesktopPetPosition=0.3\n") + line + "\npetNickname=Mochi\n";
+        writeFile(original);
+        QSettingsStore store;
         EXPECT_EQ(store.readText("desktopPetScreen"), absent);
         EXPECT_EQ(store.readDouble("desktopPetPosition"), 0.3);
         EXPECT_EQ(store.readText("petNickname"), QStringLiteral("Mochi"));
         EXPECT_FALSE(store.foreignFile());
-        EXPECT_EQ(contents(), QByteArray("[General]\ndesktopPetPosition=0.3\npetNickname=Mochi\n"));
+        EXPECT_EQ(contents(), original) << "reading must not rewrite the file";
+
+        ASSERT_TRUE(store.writeBool("economical", true));
+        EXPECT_EQ(contents(),
+                  QByteArray("[General]\ndesktopPetPosition=0.3\neconomical=true\npetNickname=Mochi\n"))
+            << contents().constData();
+        EXPECT_EQ(store.readText("petNickname"), QStringLiteral("Mochi"));
     }
 }
 
