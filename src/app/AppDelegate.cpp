@@ -325,11 +325,14 @@ void AppDelegate::applicationWillTerminate()
 
 void AppDelegate::storeText(const char* key, const QString& value)
 {
-    // A store that cannot be written keeps the value for this run; there is nobody to tell.
+    // Only the user's own choices come here. A store that cannot be written keeps the value for this run;
+    // there is nobody to tell.
+    m_environment.settings.userChangedASetting();
     (void)m_environment.settings.writeText(key, value);
 }
 
 void AppDelegate::storeBool(const char* key, bool value)
 {
+    m_environment.settings.userChangedASetting();
     (void)m_environment.settings.writeBool(key, value);
 }

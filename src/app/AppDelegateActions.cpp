@@ -311,6 +311,7 @@ void AppDelegate::desktopSizeChanged(std::optional<int> points)
 {
     if (!points)
         return;
+    m_environment.settings.userChangedASetting();
     m_desktopPet->setSize(*points);
     refresh();
 }

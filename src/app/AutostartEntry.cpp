@@ -1,13 +1,17 @@
 #include "AutostartEntry.h"
 
+#include "SafeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -20,10 +24,11 @@ constexpr qint64 largestEntry = 64 * 1024; // bytes; anything larger is not a de
 // not a desktop entry.
 std::optional<QHash<QString, QString>> readEntry(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > largestEntry)
+    // A FIFO or a device here must not stop the program: only a plain file is read.
+    const auto file = SafeFile::read(path, largestEntry);
+    if (!file)
         return std::nullopt;
-    const QString text = QString::fromUtf8(file.read(largestEntry));
+    const QString text = QString::fromUtf8(file->bytes);
     QHash<QString, QString> keys;
     bool inGroup = false;
     bool sawGroup = false;
@@ -117,6 +122,7 @@ bool startsTumblefur(const QString& exec)
 }
 
 // One Exec argument, quoted where the desktop entry format asks for it, then escaped as a string value.
+// The argument holds no '%' and no control character (see programProblem).
 QString execArgument(const QString& argument)
 {
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
@@ -134,10 +140,23 @@ QString execArgument(const QString& argument)
         }
         word = QLatin1Char('"') + inner + QLatin1Char('"');
     }
-    word.replace(QLatin1Char('%'), QStringLiteral("%%"));
     word.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    word.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
     return word;
+}
+
+// What sits at the entry's path, without following a link.
+enum class Occupant { nothing, file, link, folder, other };
+
+Occupant occupantOf(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return Occupant::nothing;
+    if (S_ISREG(info.st_mode))
+        return Occupant::file;
+    if (S_ISLNK(info.st_mode))
+        return Occupant::link;
+    return S_ISDIR(info.st_mode) ? Occupant::folder : Occupant::other;
 }
 
 Failure failure(AutostartEntry::FailureCode code, const QString& message)
@@ -157,8 +176,12 @@ AutostartEntry::AutostartEntry(QString filePath, QString program)
 QString AutostartEntry::userFilePath()
 {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty() || QDir::isRelativePath(config))
-        config = QDir::homePath() + QStringLiteral("/.config");
+    if (config.isEmpty() || QDir::isRelativePath(config)) {
+        const QString home = qEnvironmentVariable("HOME");
+        if (home.isEmpty() || QDir::isRelativePath(home))
+            return {}; // never /.config
+        config = home + QStringLiteral("/.config");
+    }
     return config + QStringLiteral("/autostart/tumblefur.desktop");
 }
 
@@ -173,8 +196,9 @@ QString AutostartEntry::defaultProgram()
 
 AutostartEntry::State AutostartEntry::state() const
 {
-    if (!QFileInfo::exists(m_filePath) && !QFileInfo(m_filePath).isSymLink())
+    if (m_filePath.isEmpty() || occupantOf(m_filePath) == Occupant::nothing)
         return State::absent;
+    // Through a link, as the session starting programs at login reads it.
     const auto keys = readEntry(m_filePath);
     if (!keys || !startsTumblefur(keys->value(QStringLiteral("Exec"))))
         return State::foreign;
@@ -187,8 +211,45 @@ AutostartEntry::State AutostartEntry::state() const
 
 bool AutostartEntry::isOurs() const
 {
+    if (m_filePath.isEmpty() || occupantOf(m_filePath) != Occupant::file)
+        return false;
     const auto keys = readEntry(m_filePath);
     return keys && keys->value(ownerKey) == QLatin1String("true");
+}
+
+QString AutostartEntry::whyNotOurs() const
+{
+    switch (occupantOf(m_filePath)) {
+    case Occupant::nothing:
+        return {};
+    case Occupant::link:
+        return QStringLiteral("The login entry is a link to another file, so Tumblefur leaves it alone.");
+    case Occupant::folder:
+        return QStringLiteral("A folder stands where the login entry goes, so Tumblefur leaves it alone.");
+    case Occupant::other:
+        return QStringLiteral("Something other than a file stands where the login entry goes.");
+    case Occupant::file:
+        break;
+    }
+    if (isOurs())
+        return {};
+    return state() == State::foreign
+               ? QStringLiteral(
+                     "Another program's login entry has Tumblefur's name, so Tumblefur leaves it alone.")
+               : QStringLiteral("The login entry was written by hand, so Tumblefur leaves it alone.");
+}
+
+std::optional<QString> AutostartEntry::programProblem(const QString& program)
+{
+    // The session reads Exec as the format says ("%%" for a percent sign) but GLib first looks for the
+    // program under the raw text, so no spelling of a '%' works everywhere; a control character cannot
+    // be written in a command line at all; a path that is not UTF-8 cannot be written in the file.
+    const bool control =
+        std::ranges::any_of(program, [](QChar c) { return c.unicode() < 0x20 || c == u'\x7f'; });
+    if (program.contains(u'%') || control || program.contains(QChar::ReplacementCharacter))
+        return QStringLiteral("Tumblefur's path cannot be written in a login entry; move it to a folder "
+                              "whose name has no % sign or control characters.");
+    return std::nullopt;
 }
 
 QByteArray AutostartEntry::contents() const
@@ -209,34 +270,37 @@ QByteArray AutostartEntry::contents() const
 
 std::expected<void, Failure> AutostartEntry::enable() const
 {
+    if (m_filePath.isEmpty())
+        return std::unexpected(
+            failure(cannotCreate, QStringLiteral("neither HOME nor XDG_CONFIG_HOME is set")));
     const State current = state();
     if (current == State::enabled)
         return {};
     if (current != State::absent && !isOurs())
-        return std::unexpected(
-            failure(notOurEntry, m_filePath + QStringLiteral(" is not Tumblefur's own entry; "
-                                                             "it was left unchanged")));
+        return std::unexpected(failure(notOurEntry, whyNotOurs()));
+    if (const auto problem = programProblem(m_program))
+        return std::unexpected(failure(unwritableProgram, *problem));
     const QString folder = QFileInfo(m_filePath).absolutePath();
     if (!QDir().mkpath(folder))
         return std::unexpected(failure(cannotCreate, QStringLiteral("cannot create ") + folder));
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents()) < 0 || !file.commit())
-        return std::unexpected(failure(cannotWrite, m_filePath + QStringLiteral(": ") + file.errorString()));
+    // Never through a link, also one that appears at the name meanwhile.
+    const auto written = SafeFile::replace(m_filePath, contents(), {.refuseLinks = true});
+    if (!written) {
+        if (written.error() == SafeFile::ReplaceProblem::occupied)
+            return std::unexpected(failure(notOurEntry, whyNotOurs()));
+        return std::unexpected(failure(cannotWrite, m_filePath + QStringLiteral(" cannot be written")));
+    }
     return {};
 }
 
 std::expected<void, Failure> AutostartEntry::disable() const
 {
     if (isOurs()) {
-        QFile file(m_filePath);
-        if (!file.remove())
-            return std::unexpected(
-                failure(cannotRemove, m_filePath + QStringLiteral(": ") + file.errorString()));
+        if (!SafeFile::removeName(m_filePath))
+            return std::unexpected(failure(cannotRemove, m_filePath + QStringLiteral(" cannot be removed")));
         return {};
     }
     if (state() == State::enabled)
-        return std::unexpected(
-            failure(notOurEntry, m_filePath + QStringLiteral(" is not Tumblefur's own entry; "
-                                                             "it was left in place")));
+        return std::unexpected(failure(notOurEntry, whyNotOurs()));
     return {}; // nothing of ours starts Tumblefur at login
 }

@@ -1,13 +1,17 @@
 #include "Diagnostics.h"
 
+#include "SafeFile.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QSaveFile>
 #include <QTimeZone>
+
+#include <unistd.h>
 
 namespace {
 
@@ -72,20 +76,39 @@ QString Diagnostics::locationBeside(const std::optional<QString>& bundleFolder)
     return QDir(parent).filePath(QString::fromLatin1(fileName));
 }
 
+QString Diagnostics::stateLocation()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || QDir::isRelativePath(state)) {
+        const QString home = qEnvironmentVariable("HOME");
+        if (home.isEmpty() || QDir::isRelativePath(home))
+            return {};
+        state = home + QStringLiteral("/.local/state");
+    }
+    return state + QStringLiteral("/Tumblefur/") + QString::fromLatin1(fileName);
+}
+
+QString Diagnostics::location(const std::optional<QString>& bundleFolder)
+{
+    const QString beside = locationBeside(bundleFolder);
+    if (beside.isEmpty())
+        return {};
+    const QString folder = QFileInfo(beside).absolutePath();
+    const QString resolved = QFileInfo(folder).canonicalFilePath();
+    const bool underUsr = [](const QString& path) {
+        return path == u"/usr" || path.startsWith(u"/usr/");
+    }(resolved.isEmpty() ? QDir::cleanPath(folder) : resolved);
+    if (underUsr || ::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+        return stateLocation();
+    return beside;
+}
+
 bool Diagnostics::write(const QString& path, const QByteArray& contents)
 {
     if (path.isEmpty())
         return false;
-    // A link could send the snapshot anywhere; a folder in the file's place is someone else's.
-    const QFileInfo existing(path);
-    if (existing.isSymLink() || (existing.exists() && !existing.isFile()))
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(folder) && !QDir().mkpath(folder))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(contents) != contents.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SafeFile::replace(path, contents, {.refuseLinks = true}).has_value();
 }

@@ -55,8 +55,19 @@ inline constexpr const char* fileName = "touchbar-diagnostics.json";
 // ".../build/touchbar-diagnostics.json". Empty when there is no bundle folder.
 QString locationBeside(const std::optional<QString>& bundleFolder);
 
-// Replaces the file at `path` atomically. Anything that is not a plain file or nothing (a folder, a link
-// of any kind) is left alone, and so is an unwritable folder. Returns whether the file was written.
+// $XDG_STATE_HOME/Tumblefur/touchbar-diagnostics.json ($HOME/.local/state when the variable is unset or
+// not an absolute path); empty without either.
+QString stateLocation();
+
+// Where the program writes the file: beside the bundle, unless the folder there is a system folder (under
+// /usr, or one the user may not write, as for an installed package), where it never writes; then in the
+// user's state folder.
+QString location(const std::optional<QString>& bundleFolder);
+
+// Replaces the file at `path` atomically, never through a link: anything that is not a plain file or
+// nothing (a folder, a link of any kind) is left alone, and so is an unwritable folder; a link that
+// appears meanwhile is replaced itself, never what it points at. Makes the file's folder when it is
+// missing. Returns whether the file was written.
 bool write(const QString& path, const QByteArray& contents);
 
 } // namespace Diagnostics

@@ -41,13 +41,15 @@ constexpr Frame sizePickerFrame{122, 178, 284, 28};
 constexpr Frame remindersFrame{24, 142, 250, 22};
 constexpr Frame economyFrame{282, 142, 124, 22};
 constexpr Frame separatorFrame{24, 123, 382, 1};
-constexpr Frame loginFrame{24, 82, 250, 22}; // in the band between the separator and the buttons
+constexpr Frame loginFrame{24, 82, 250, 22};     // in the band between the separator and the buttons
+constexpr Frame loginNoteFrame{24, 52, 382, 28}; // under the box, above the buttons
 constexpr Frame visibilityFrame{122, 18, 190, 30};
 constexpr Frame quitFrame{320, 18, 86, 30};
 
 constexpr int titleFontSize = 22;      // px
 constexpr int subtitleFontSize = 11;   // px
 constexpr int fieldLabelFontSize = 12; // px
+constexpr int noteFontSize = 10;       // px
 
 // A fixed light palette, so the labels stay dark on the warm backdrop under a dark desktop theme too.
 QPalette lightPalette()
@@ -215,6 +217,11 @@ void SettingsWindow::buildControls(const QStringList& catNames, const QStringLis
             onStartAtLoginChanged(checked);
     });
 
+    m_loginNote = addLabel(content, QString(), loginNoteFrame, systemFont(noteFontSize, QFont::Normal));
+    m_loginNote->setWordWrap(true);
+    m_loginNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_loginNote->hide();
+
     m_visibilityButton = new QPushButton(QStringLiteral("Hide Cat"), content);
     m_visibilityButton->setGeometry(placed(visibilityFrame));
     m_visibilityButton->setToolTip(QStringLiteral("Show or hide the selected companion surfaces"));
@@ -280,6 +287,13 @@ void SettingsWindow::setGentleReminders(bool on)
 void SettingsWindow::setStartsAtLogin(bool on)
 {
     setChecked(m_loginButton, on);
+}
+
+void SettingsWindow::setStartAtLoginNote(const QString& note)
+{
+    if (m_loginNote->text() != note)
+        m_loginNote->setText(note);
+    m_loginNote->setVisible(!note.isEmpty());
 }
 
 void SettingsWindow::setPetShown(bool shown)

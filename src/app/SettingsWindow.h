@@ -44,6 +44,8 @@ public:
     void setGentleReminders(bool on);
     void setPetShown(bool shown);
     void setStartsAtLogin(bool on);
+    // Why the "Start at login" box cannot be changed, shown under it; empty hides it.
+    void setStartAtLoginNote(const QString& note);
 
     QComboBox* petPicker() const { return m_petPicker; }
     QComboBox* locationPicker() const { return m_locationPicker; }
@@ -51,6 +53,7 @@ public:
     QCheckBox* remindersButton() const { return m_remindersButton; }
     QCheckBox* economyButton() const { return m_economyButton; }
     QCheckBox* loginButton() const { return m_loginButton; }
+    QLabel* loginNote() const { return m_loginNote; }
     QPushButton* renameButton() const { return m_renameButton; }
     QPushButton* visibilityButton() const { return m_visibilityButton; }
     QPushButton* quitButton() const { return m_quitButton; }
@@ -87,6 +90,7 @@ private:
     QCheckBox* m_remindersButton = nullptr;
     QCheckBox* m_economyButton = nullptr;
     QCheckBox* m_loginButton = nullptr;
+    QLabel* m_loginNote = nullptr;
     QPushButton* m_renameButton = nullptr;
     QPushButton* m_visibilityButton = nullptr;
     QPushButton* m_quitButton = nullptr;

@@ -68,7 +68,7 @@ int run(int argc, char** argv)
         .clock = clock,
         .systemEvents = systemEvents,
         .resources = bundle,
-        .diagnosticsPath = Diagnostics::locationBeside(bundle),
+        .diagnosticsPath = Diagnostics::location(bundle),
         .version = QStringLiteral(TUMBLEFUR_VERSION),
         .askForNickname = [](const QString& nickname,
                              const QString& placeholder) { return askForNickname(nickname, placeholder); },

@@ -1,65 +1,69 @@
 #pragma once
 
+#include "IniDocument.h"
+#include "SafeFile.h"
 #include "SettingsStore.h"
 
-#include <QDateTime>
-#include <QSettings>
-#include <QTemporaryFile>
+#include <QHash>
+#include <QSet>
 
-#include <memory>
-#include <optional>
-
-// The user's settings in a text file a person can read and edit: INI form, numbers as numbers, flags
-// as true/false, texts as texts. By default the standard per-user place for organisation and
-// application "Tumblefur", that is $XDG_CONFIG_HOME/Tumblefur/Tumblefur.conf.
+// The user's settings in a text file a person can read and edit, in the INI form QSettings reads and
+// writes: numbers as numbers, flags as true/false, texts as texts. By default the standard per-user place
+// for organisation and application "Tumblefur": $XDG_CONFIG_HOME/Tumblefur/Tumblefur.conf, or
+// ~/.config/Tumblefur/Tumblefur.conf.
 //
-// Each write and removal is saved at once and atomically (a new file renamed over the old one). A file
-// that cannot be read reads as empty, and one that is not INI at all (binary data, another format)
-// reads as empty too and is left untouched until the first write, which replaces it with a clean file
-// holding only what was written since; so does a write after the file turned into something that is
-// not INI while the store was open. A line Qt would read as a binary object (@Variant(…), which we never
-// write) never reaches Qt: it reads as absent, with a warning, and the first write leaves it out of the
-// file; the other lines stay. One store per file per process.
+// The file is read as QSettings reads it (see IniDocument) and is followed while the program runs: a file
+// changed on disk is read again. Each write and removal is saved at once, atomically and never through a
+// link (see SafeFile), and changes only the lines of its own key: every other line, known to us or not,
+// stays as it was.
+//
+// A file that is plainly not settings (binary data, or text without a single key, or a FIFO, a device or
+// a folder in its place) reads as empty and is left alone, with one line on standard error; writes are
+// kept for this run without being saved, until the user changes a setting (`userChangedASetting`): then
+// it is replaced by a file holding every value written since the start. A file that cannot be read
+// (permissions, or far larger than any settings file) is never replaced. Without a place for the file
+// (no HOME and no XDG_CONFIG_HOME) nothing is saved, and one line on standard error says so.
+// One store per file per process.
 class QSettingsStore final : public SettingsStore {
 public:
     QSettingsStore();
     explicit QSettingsStore(const QString& filePath);
-    ~QSettingsStore() override;
 
-    // $XDG_CONFIG_HOME/Tumblefur/Tumblefur.conf, or its standard substitute when the variable is unset.
+    // $XDG_CONFIG_HOME/Tumblefur/Tumblefur.conf when that variable is an absolute path, else
+    // $HOME/.config/Tumblefur/Tumblefur.conf; empty without either.
     static QString standardFilePath();
 
     QString filePath() const { return m_filePath; }
-    // The file held something that is not INI text; it is replaced at the first write.
-    bool foreignFile() const { return m_foreign; }
+    // The file at the path is plainly not settings; it is left as it is until the user changes a setting.
+    bool foreignFile() const { return m_condition == Condition::foreign; }
 
     QVariant value(QAnyStringView key) const override;
+    void userChangedASetting() override { m_userChanged = true; }
 
 protected:
     std::expected<void, WriteError> store(QAnyStringView key, const QVariant& value) override;
 
 private:
-    // What tells a file changed on disk since we last looked at it.
-    struct FileStamp {
-        bool exists = false;
-        qint64 size = 0;
-        QDateTime modified;
-        bool operator==(const FileStamp&) const = default;
+    enum class Condition {
+        settings,   // settings text, or no file yet
+        foreign,    // plainly not settings: read as empty, not replaced until the user changes a setting
+        unreadable, // cannot be read: never replaced
     };
 
-    void open() const;
-    FileStamp stamp() const;
-    // Looks at the file before Qt does.
-    void inspectFile() const;
-    void inspectIfChanged() const;
+    // Reads the file again when it changed on disk since we last looked.
+    void follow() const;
+    void load() const;
+    std::expected<void, WriteError> save();
 
     QString m_filePath;
-    // A read follows the file on disk, which may have changed since: these change on reads too.
-    mutable std::unique_ptr<QSettings> m_settings;
-    mutable bool m_foreign = false;
-    mutable FileStamp m_stamp;
-    // While the file holds lines Qt must never read: the file without them, which the next write
-    // saves, and a private copy of it that Qt reads until then.
-    mutable std::optional<QByteArray> m_cleanBytes;
-    mutable std::unique_ptr<QTemporaryFile> m_readCopy;
+    // The file as last read and written; a read may find it changed on disk, so these change on reads.
+    mutable IniDocument m_document;
+    mutable SafeFile::Stamp m_stamp;
+    mutable Condition m_condition = Condition::settings;
+    mutable bool m_toldAboutFile = false;
+    mutable QSet<QString> m_toldAboutKeys;
+    // Every value written this run, and the keys among them not yet on disk.
+    QHash<QString, QVariant> m_written;
+    QSet<QString> m_unsaved;
+    bool m_userChanged = false;
 };

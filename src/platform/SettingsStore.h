@@ -45,6 +45,10 @@ public:
     // The value as stored, of whatever type; invalid when absent.
     [[nodiscard]] virtual QVariant value(QAnyStringView key) const = 0;
 
+    // The next write is a choice the user made (not a start-up adjustment or a position kept at the
+    // end): a store that holds back from a file it does not understand may then replace it.
+    virtual void userChangedASetting() {}
+
     // The typed reads' interpretation of a stored value, shared by every store.
     [[nodiscard]] static std::expected<double, ReadError> numberFrom(const QVariant& stored);
     [[nodiscard]] static std::expected<bool, ReadError> booleanFrom(const QVariant& stored);

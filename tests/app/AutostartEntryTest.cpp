@@ -6,10 +6,14 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -271,3 +275,142 @@ TEST(AutostartEntryProgram, isTheBareNameOnlyWhenThatNameOnPathIsThisProgram)
 }
 
 } // namespace
+
+namespace {
+
+// What GLib, which starts the entries of most desktops at login, runs for the entry at `entryPath`:
+// `gio launch` starts it, and the stand-in program writes the path it was started as to `record`.
+// nullopt when gio is not installed.
+std::optional<QString> programGLibStarts(const QString& entryPath, const QString& record)
+{
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (gio.isEmpty())
+        return std::nullopt;
+    QProcess launch;
+    launch.setProcessChannelMode(QProcess::MergedChannels);
+    launch.start(gio, {QStringLiteral("launch"), entryPath});
+    launch.waitForFinished(-1);
+    if (launch.exitCode() != 0)
+        return QStringLiteral("gio refused the entry: ") + QString::fromUtf8(launch.readAll());
+    // The program runs on its own once started; wait for its record (written whole by a rename).
+    for (int tries = 0; tries < 500 && !QFileInfo::exists(record); ++tries)
+        QThread::msleep(20);
+    QFile file(record);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).chopped(1)
+                                          : QStringLiteral("<the program never ran>");
+}
+
+} // namespace
+
+// The entry starts the program at whatever path it was run from: quoted as the desktop entry format asks,
+// accepted by desktop-file-validate and started by GLib. A path no entry can hold is refused with a reason
+// and no file is written.
+TEST_F(AutostartEntryTest, theEntryStartsTheProgramWhereverItLives)
+{
+    const struct {
+        const char* folder;
+        bool writable;
+    } cases[] = {
+        {"plain", true},
+        {"with space", true},
+        {"quotes ' \" and ` $HOME", true},
+        {"back\\slash & pipe | semi ; hash # (paren) ~ * ?", true},
+        {"caf\xc3\xa9 \xf0\x9f\x90\x88 =", true},
+        {"tab\there", false},
+        {"cr\rhere", false},
+        {"new\nline", false},
+        {"per%cent", false},
+        {"field %U code", false},
+    };
+    QTemporaryDir programs;
+    const QString record = programs.filePath(QStringLiteral("started-as"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString folder = programs.filePath(QString::fromUtf8(c.folder));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString program = folder + QStringLiteral("/tumblefur");
+        writeAll(program, "#!/bin/sh\nprintf '%s\\n' \"$0\" >\"$0.record\" && mv \"$0.record\" '" +
+                              record.toUtf8() + "'\n");
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
+        QFile::remove(record);
+
+        const AutostartEntry entry(path(), program);
+        const auto enabled = entry.enable();
+        EXPECT_EQ(enabled.has_value(), c.writable);
+        if (!c.writable) {
+            ASSERT_FALSE(enabled);
+            EXPECT_EQ(enabled.error().code, AutostartEntry::unwritableProgram);
+            EXPECT_FALSE(enabled.error().message.empty());
+            EXPECT_FALSE(QFileInfo::exists(path()));
+            EXPECT_FALSE(entry.isEnabled());
+            continue;
+        }
+        EXPECT_TRUE(entry.isEnabled());
+        const QByteArray text = readAll(path());
+        EXPECT_FALSE(std::ranges::any_of(text, [](char b) { return b != '\n' && uchar(b) < 0x20; }));
+        if (const auto complaints = validatorComplaints(text)) {
+            EXPECT_EQ(*complaints, QString());
+        }
+        if (const auto started = programGLibStarts(path(), record)) {
+            EXPECT_EQ(*started, program);
+        }
+        ASSERT_TRUE(entry.disable());
+    }
+}
+
+// A link or something that is not a file in the entry's place: read as the session reads it, never
+// written through nor removed, never waited on, and the reason is there to show.
+TEST_F(AutostartEntryTest, linksFifosAndFoldersAreNeverOurs)
+{
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("shared.desktop"));
+    const QByteArray ours = AutostartEntry(path(), QStringLiteral("tumblefur")).contents();
+    writeAll(target, ours);
+    ASSERT_TRUE(QDir().mkpath(config.filePath(QStringLiteral("autostart"))));
+    const AutostartEntry entry = userEntry();
+
+    ASSERT_TRUE(QFile::link(target, path()));
+    EXPECT_TRUE(entry.isEnabled()) << "a link that starts Tumblefur starts it";
+    EXPECT_FALSE(entry.isOurs());
+    EXPECT_NE(entry.whyNotOurs().indexOf(QStringLiteral("link")), -1) << entry.whyNotOurs().toStdString();
+    const auto disabled = entry.disable();
+    ASSERT_FALSE(disabled);
+    EXPECT_EQ(disabled.error().code, AutostartEntry::notOurEntry);
+    EXPECT_EQ(disabled.error().message, entry.whyNotOurs().toStdString());
+    EXPECT_TRUE(QFileInfo(path()).isSymLink());
+    writeAll(target, "[Desktop Entry]\nExec=xterm\n");
+    EXPECT_FALSE(entry.enable());
+    EXPECT_EQ(readAll(target), "[Desktop Entry]\nExec=xterm\n");
+    QFile::remove(path());
+
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+    EXPECT_EQ(entry.state(), AutostartEntry::State::foreign);
+    EXPECT_FALSE(entry.whyNotOurs().isEmpty());
+    EXPECT_FALSE(entry.enable());
+    EXPECT_TRUE(entry.disable());
+    EXPECT_FALSE(QFileInfo(path()).isFile());
+    QFile::remove(path());
+
+    ASSERT_TRUE(QDir().mkpath(path()));
+    EXPECT_NE(entry.whyNotOurs().indexOf(QStringLiteral("folder")), -1) << entry.whyNotOurs().toStdString();
+
+    writeAll(config.filePath(QStringLiteral("other.desktop")), "");
+    const AutostartEntry handWritten(config.filePath(QStringLiteral("other.desktop")),
+                                     QStringLiteral("tumblefur"));
+    writeAll(handWritten.filePath(), "[Desktop Entry]\nExec=/opt/tumblefur\n");
+    EXPECT_FALSE(handWritten.whyNotOurs().isEmpty());
+    EXPECT_TRUE(AutostartEntry(config.filePath(QStringLiteral("none.desktop")), QStringLiteral("tumblefur"))
+                    .whyNotOurs()
+                    .isEmpty());
+}
+
+TEST(AutostartEntryPath, withoutHomeOrXdgConfigHomeThereIsNoEntry)
+{
+    const ScopedEnvironment home("HOME", "");
+    const ScopedEnvironment configHome("XDG_CONFIG_HOME", "");
+    EXPECT_EQ(AutostartEntry::userFilePath(), QString());
+    const AutostartEntry entry(AutostartEntry::userFilePath(), QStringLiteral("tumblefur"));
+    EXPECT_FALSE(entry.isEnabled());
+    EXPECT_FALSE(entry.enable());
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/.config/autostart/tumblefur.desktop")));
+}

@@ -11,6 +11,13 @@
 #   settings-read-only    the settings file, then its folder, are made read-only, then settings change
 #                         and the program ends: the file is left exactly as it was
 #   settings-removed      the settings file is removed, then a setting changes: the file comes back
+#   settings-hand-edited  a hand-edited settings file (a Latin-1 comment, a line without '=', a continued
+#                         line, other sections and keys): a change and the end keep every other line
+#   settings-fifo         a FIFO is the settings file at start: the program starts, ends on SIGTERM and
+#                         leaves it alone
+#   settings-fifo-later   the settings file is replaced by a FIFO while the program runs, then a setting
+#                         changes: the change replaces the FIFO with a settings file
+#   autostart-fifo        a FIFO is the start-at-login entry: the program starts and ends on SIGTERM
 #   diagnostics-read-only the diagnostics file's folder is made read-only while events happen
 #   sigterm-drag          SIGTERM while the cat is dragged off the screen's top edge
 set -euo pipefail
@@ -294,6 +301,66 @@ settings-removed)
     wait_exit 10
     [ "$exit_status" = 0 ] || fail "the program ended with $exit_status"
     [ -n "$(stored desktopPetPosition)" ] || fail "the end did not store the cat's place"
+    ;;
+settings-hand-edited)
+    printf '; caf\xe9 au lait\n# notes without an equals sign\n[General]\nmotto="hello, world" ; mine\n' >"$conf"
+    printf 'long=first \\\n  second\npetNickname="Tom, \\"Jerry\\" @Variant(x)"\n' >>"$conf"
+    printf 'desktopPetSize=80\ncompactDesktopSizeV2=true\n\n[Window]\ngeometry=@Rect(1 2 3 4)\n' >>"$conf"
+    cp "$conf" "$work/before.conf"
+    start_app
+    launched
+    toggle_low_power
+    wait_for 10 stored_is economical true || fail "low power was not stored"
+    kill -TERM "$app_pid"
+    wait_exit 10
+    [ "$exit_status" = 0 ] || fail "the program ended with $exit_status"
+    python3 - "$work/before.conf" "$conf" <<'PY' || fail "the hand-edited lines did not survive"
+import sys
+ours = (b"economical=", b"desktopPetPosition=", b"desktopPetY=", b"desktopPetScreen=")
+def lines(path):
+    return [l for l in open(path, "rb").read().split(b"\n") if not l.startswith(ours)]
+before, after = lines(sys.argv[1]), lines(sys.argv[2])
+if before != after:
+    print("before:", before, "\nafter: ", after, file=sys.stderr)
+    sys.exit(1)
+PY
+    grep -q '^desktopPetPosition=' "$conf" || fail "the end did not store the cat's place"
+    ;;
+settings-fifo)
+    rm -f "$conf"
+    mkfifo "$conf"
+    start_app
+    launched
+    wait_for 10 window_shown "Desktop cat" || fail "no desktop cat"
+    kill -TERM "$app_pid"
+    wait_exit 10
+    [ "$exit_status" = 0 ] || fail "the program ended with $exit_status"
+    [ -p "$conf" ] || fail "the FIFO was replaced without a change of the user's"
+    grep -q "is not a settings file" "$work/app.log" || fail "nothing said about the FIFO"
+    ;;
+settings-fifo-later)
+    start_app
+    launched
+    rm -f "$conf"
+    mkfifo "$conf"
+    toggle_low_power
+    wait_for 10 test -f "$conf" || fail "the change did not replace the FIFO"
+    stored_is economical true || fail "low power was not stored"
+    app_running || fail "the program ended"
+    kill -TERM "$app_pid"
+    wait_exit 10
+    [ "$exit_status" = 0 ] || fail "the program ended with $exit_status"
+    ;;
+autostart-fifo)
+    mkdir -p "$XDG_CONFIG_HOME/autostart"
+    mkfifo "$XDG_CONFIG_HOME/autostart/tumblefur.desktop"
+    start_app
+    launched
+    app_running || fail "the program ended"
+    kill -TERM "$app_pid"
+    wait_exit 10
+    [ "$exit_status" = 0 ] || fail "the program ended with $exit_status"
+    [ -p "$XDG_CONFIG_HOME/autostart/tumblefur.desktop" ] || fail "the FIFO was replaced"
     ;;
 diagnostics-read-only)
     "${unprivileged[@]}" "$bundle/tumblefur" >"$work/app.log" 2>&1 &

@@ -101,10 +101,11 @@ report_is() {
 stored() {
     python3 - "$conf" "$1" <<'PY'
 import configparser, sys
-p = configparser.RawConfigParser(strict=False)
+p = configparser.RawConfigParser(strict=False, allow_no_value=True)
 p.optionxform = str
 try:
-    p.read(sys.argv[1])
+    # Hand-edited files may hold lines without '=' and bytes that are not UTF-8.
+    p.read_string(open(sys.argv[1], encoding="utf-8", errors="replace").read())
     print(p.get("General", sys.argv[2]))
 except Exception:
     print("")

@@ -3,10 +3,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -199,38 +201,46 @@ TEST_F(SettingsFile, HandEditedValuesReadAsTheirText)
         expectRead(store, QString::fromLatin1(c.name), c);
 }
 
-TEST_F(SettingsFile, ForeignFileReadsAsEmptyAndIsReplacedOnlyByAWrite)
+// Files that are plainly not settings: read as empty, left alone by the writes the program makes on its
+// own, replaced only once the user changes a setting.
+TEST_F(SettingsFile, ForeignFileIsLeftAloneUntilTheUserChangesASetting)
 {
     const QByteArray foreign[] = {
         QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDRdesktopPetSize=200", 34),
         QByteArray("{\n  \"desktopPetSize\": 200\n}\n"),
-        QByteArray("desktopPetSize=\xff\xfe\n"),
     };
     for (const QByteArray& bytes : foreign) {
         writeFile(bytes);
-        {
-            QSettingsStore store;
-            EXPECT_TRUE(store.foreignFile());
-            EXPECT_EQ(store.readDouble("desktopPetSize"), absent);
-            EXPECT_EQ(store.readText("{"), absent);
-        }
-        EXPECT_EQ(contents(), bytes) << "reading must not rewrite the file";
-
         QSettingsStore store;
+        EXPECT_TRUE(store.foreignFile());
+        EXPECT_EQ(store.readDouble("desktopPetSize"), absent);
+        EXPECT_EQ(store.readText("{"), absent);
+
+        EXPECT_EQ(store.writeBool("compactDesktopSizeV2", true), std::unexpected(WriteError::notWritable));
+        EXPECT_EQ(store.readBool("compactDesktopSizeV2"), true) << "kept for this run";
+        EXPECT_EQ(contents(), bytes) << "a write of the program's own must not replace it";
+
+        store.userChangedASetting();
         ASSERT_TRUE(store.writeDouble("desktopPetSize", 64.0));
-        EXPECT_EQ(contents(), QByteArray("[General]\ndesktopPetSize=64\n"));
+        EXPECT_EQ(contents(), QByteArray("[General]\ncompactDesktopSizeV2=true\ndesktopPetSize=64\n"));
         EXPECT_EQ(store.readDouble("desktopPetSize"), 64.0);
+        EXPECT_FALSE(store.foreignFile());
     }
 }
 
-TEST_F(SettingsFile, FileReplacedByForeignContentWhileOpenIsReplacedAtTheNextWrite)
+TEST_F(SettingsFile, FileReplacedByForeignContentWhileOpenIsReplacedOnlyByTheUsersChange)
 {
     QSettingsStore store;
     ASSERT_TRUE(store.writeDouble("desktopPetSize", 64.0));
     // Something else writes over the file while the program runs.
-    writeFile(QByteArray("\0\xff[General\ncompanion=\x01\n\x89PNG junk\n", 30));
+    const QByteArray junk("\0\xff[General\ncompanion=\x01\n\x89PNG junk\n", 30);
+    writeFile(junk);
+    EXPECT_FALSE(store.writeDouble("desktopPetPosition", 0.5));
+    EXPECT_EQ(contents(), junk);
+    store.userChangedASetting();
     ASSERT_TRUE(store.writeBool("economical", true));
-    EXPECT_EQ(contents(), QByteArray("[General]\neconomical=true\n"))
+    EXPECT_EQ(contents(),
+              QByteArray("[General]\ndesktopPetPosition=0.5\ndesktopPetSize=64\neconomical=true\n"))
         << "the junk must not come back as keys";
     EXPECT_FALSE(store.foreignFile());
 }
@@ -263,9 +273,9 @@ TEST_F(SettingsFile, WriteAfterAFailedOneSavesEverything)
 }
 
 // Qt reads @Variant(…) and @DateTime(…) values from a binary stream, where a few bytes can ask for
-// gigabytes: the first line here made Qt allocate 9.5 GB and abort. However the marker is spelled, the
-// line never reaches Qt and the first write leaves it out of the file; the other settings stay.
-TEST_F(SettingsFile, LinesQtWouldReadAsBinaryObjectsAreTakenOutAndTheRestKept)
+// gigabytes: the first line here made Qt allocate 9.5 GB and abort. However the marker is spelled, such a
+// value reads as absent; the line stays in the file like any other until its key is written.
+TEST_F(SettingsFile, ValuesQtWouldReadAsBinaryObjectsReadAsAbsentAndStayUntilWritten)
 {
     const char* const unsafeLines[] = {
         R"-(desktopPetScreen=@Variant(\0\0\0\xGGGGGGGG7f))-",
@@ -277,6 +287,9 @@ TEST_F(SettingsFile, LinesQtWouldReadAsBinaryObjectsAreTakenOutAndTheRestKept)
         R"-(desktopPetScreen=\x10040\x56\x61riant(\0\0\0\x7f))-", // Qt keeps the low 16 bits
         "desktopPetScreen=@Vari\\\nant(x=1)",                     // a backslash joins the next line
     };
+    // The temporary folder cannot be written: reading must not need it.
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", (home.path() + QStringLiteral("/no-such-folder")).toUtf8());
     for (const char* line : unsafeLines) {
         SCOPED_TRACE(line);
         const QByteArray original =
@@ -290,11 +303,12 @@ TEST_F(SettingsFile, LinesQtWouldReadAsBinaryObjectsAreTakenOutAndTheRestKept)
         EXPECT_EQ(contents(), original) << "reading must not rewrite the file";
 
         ASSERT_TRUE(store.writeBool("economical", true));
-        EXPECT_EQ(contents(),
-                  QByteArray("[General]\ndesktopPetPosition=0.3\neconomical=true\npetNickname=Mochi\n"))
-            << contents().constData();
-        EXPECT_EQ(store.readText("petNickname"), QStringLiteral("Mochi"));
+        EXPECT_EQ(contents(), original + "economical=true\n");
+        ASSERT_TRUE(store.writeText("desktopPetScreen", QStringLiteral("HDMI-1")));
+        EXPECT_EQ(contents(), QByteArray("[General]\ndesktopPetPosition=0.3\ndesktopPetScreen=HDMI-1\n"
+                                         "petNickname=Mochi\neconomical=true\n"));
     }
+    qputenv("TMPDIR", savedTemp);
 }
 
 TEST_F(SettingsFile, OddTextsOfOurOwnAreKept)
@@ -317,20 +331,176 @@ TEST_F(SettingsFile, OddTextsOfOurOwnAreKept)
     }
 }
 
-TEST_F(SettingsFile, BinaryValueWrittenWhileOpenNeverReachesQt)
+TEST_F(SettingsFile, FileChangedWhileOpenIsReadAgainAndKept)
 {
     QSettingsStore store;
     ASSERT_TRUE(store.writeDouble("desktopPetSize", 64.0));
-    // Another size than ours: Qt tells a changed file by its size and time, and this comes within the
-    // same millisecond.
-    writeFile("[General]\ndesktopPetSize=96.5\ndesktopPetScreen=@Variant(\\0\\0\\0\\xGGGGGGGG7f)\n");
+    // Another size than ours, so that the change shows even within the same clock tick.
+    const QByteArray changed(
+        "[General]\ndesktopPetSize=96.5\ndesktopPetScreen=@Variant(\\0\\0\\0\\xGGGGGGGG7f)\n");
+    writeFile(changed);
     EXPECT_EQ(store.readText("desktopPetScreen"), absent);
     EXPECT_EQ(store.readDouble("desktopPetSize"), 96.5) << "the rest of the new file is read";
     ASSERT_TRUE(store.writeBool("economical", true));
-    const QByteArray file = contents();
-    EXPECT_FALSE(file.contains("Variant")) << file.constData();
-    EXPECT_TRUE(file.contains("desktopPetSize=96.5\n")) << file.constData();
-    EXPECT_TRUE(file.contains("economical=true\n")) << file.constData();
+    EXPECT_EQ(contents(), changed + "economical=true\n");
 }
 
 } // namespace
+
+namespace {
+
+// The file's lines without those of `keys` and the main section's header, so that what a store added can
+// be set aside.
+QList<QByteArray> linesWithout(const QByteArray& bytes, const QList<QByteArray>& keys)
+{
+    QList<QByteArray> lines;
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (line != "[General]" &&
+            std::ranges::none_of(keys, [&](const QByteArray& key) { return line.startsWith(key + '='); }))
+            lines.append(line);
+    }
+    return lines;
+}
+
+QByteArray manyKeys()
+{
+    QByteArray bytes("[Other]\n");
+    for (int i = 0; i < 100'000; ++i)
+        bytes += "key" + QByteArray::number(i) + "=some value " + QByteArray::number(i) + '\n';
+    return bytes; // about 2 MB
+}
+
+} // namespace
+
+// Hand-edited files: every line that is not one of the keys written here stays exactly as it was through
+// the writes of a launch (the size migration), a change by the user and the ones at the end, and both this
+// store and Qt's own reader read every value back.
+TEST_F(SettingsFile, EveryOtherLineIsKeptThroughALaunchAChangeAndTheEnd)
+{
+    const struct {
+        const char* what;
+        QByteArray file;
+        const char* nickname; // as read
+    } cases[] = {
+        {"a Latin-1 byte in a comment", "; caf\xe9 settings\n[General]\npetNickname=Mochi\n", "Mochi"},
+        {"lines without '='", "# my notes\n[General]\npetNickname=Mochi\njust some words\n", "Mochi"},
+        {"a continued line", "[General]\nlong=first \\\n  second\npetNickname=Mochi\n", "Mochi"},
+        {"2 MB of other keys", "[General]\npetNickname=Mochi\n" + manyKeys(), "Mochi"},
+        {"CR LF line ends", "[General]\r\npetNickname=Mochi\r\nother=1\r\n", "Mochi"},
+        {"keys before any section, then another", "petNickname=Mochi\n[Window]\ngeometry=@Rect(1 2 3 4)\n",
+         "Mochi"},
+        {"no main section", "[Window]\nx=1\n", nullptr},
+        {"a binary value of another key", "[General]\nfoo=@Variant(\\0\\0\\0\\x7f)\npetNickname=Mochi\n",
+         "Mochi"},
+        {"a nickname with quotes, a comma and a marker",
+         "[General]\npetNickname=\"Tom, \\\"Jerry\\\" @Variant(x)\"\nother=2\n",
+         "Tom, \"Jerry\" @Variant(x)"},
+        {"a nickname with an emoji and a comment after it",
+         "[General]\npetNickname=Zo\xc3\xab \xf0\x9f\x90\x88 ; the cat\nother=2\n",
+         "Zo\xc3\xab \xf0\x9f\x90\x88"},
+    };
+    const QList<QByteArray> written{"compactDesktopSizeV2", "desktopPetSize", "economical",
+                                    "desktopPetPosition", "desktopPetY"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(c.file);
+        {
+            QSettingsStore store;
+            EXPECT_FALSE(store.foreignFile());
+            EXPECT_EQ(store.readText("petNickname"),
+                      c.nickname ? Text(QString::fromUtf8(c.nickname)) : Text(absent));
+            ASSERT_TRUE(store.writeDouble("desktopPetSize", 64.0));
+            ASSERT_TRUE(store.writeBool("compactDesktopSizeV2", true));
+            store.userChangedASetting();
+            ASSERT_TRUE(store.writeBool("economical", true));
+            ASSERT_TRUE(store.writeDouble("desktopPetPosition", 0.25));
+            ASSERT_TRUE(store.writeDouble("desktopPetY", 12.0));
+        }
+        const QByteArray after = contents();
+        EXPECT_EQ(linesWithout(after, written), linesWithout(c.file, written));
+
+        const QSettingsStore reread;
+        QSettings qt(path(), QSettings::IniFormat);
+        for (const char* key : {"desktopPetSize", "economical", "desktopPetPosition", "desktopPetY"}) {
+            EXPECT_EQ(reread.readText(key), SettingsStore::textFrom(qt.value(key))) << key;
+        }
+        EXPECT_EQ(reread.readDouble("desktopPetPosition"), 0.25);
+        EXPECT_EQ(reread.readBool("economical"), true);
+        EXPECT_EQ(qt.value("petNickname").toString(), QString::fromUtf8(c.nickname));
+    }
+}
+
+// Texts as the user may name a cat: written and read back exactly, by this store and by Qt's reader.
+TEST_F(SettingsFile, AnyNicknameComesBackAsWritten)
+{
+    const QString nicknames[] = {
+        QStringLiteral("Tom, \"Jerry\" @Variant(x)"),
+        QStringLiteral("@Variant(1)"),
+        QStringLiteral("@DateTime(x)"),
+        QStringLiteral("@@at"),
+        QStringLiteral("\"quoted\""),
+        QStringLiteral("a, b, c"),
+        QStringLiteral("Zoë 🐈‍⬛"),
+        QStringLiteral(" leading and trailing "),
+        QStringLiteral("semi;colon = eq"),
+        QStringLiteral("back\\slash\\"),
+        QStringLiteral("tab\tand\nnewline"),
+        QString(QChar(1)) + QStringLiteral("1f after a control character"),
+        QString(),
+    };
+    writeFile("[General]\nmine=kept\n");
+    for (const QString& nickname : nicknames) {
+        SCOPED_TRACE(nickname.toStdString());
+        {
+            QSettingsStore store;
+            ASSERT_TRUE(store.writeText("petNickname", nickname));
+        }
+        const QSettingsStore store;
+        EXPECT_EQ(store.readText("petNickname"), nickname);
+        EXPECT_EQ(store.readText("mine"), QStringLiteral("kept"));
+        const QSettings qt(path(), QSettings::IniFormat);
+        EXPECT_EQ(qt.value("petNickname"), QVariant(nickname));
+    }
+}
+
+// Values as a person may write them read the same here as through Qt's own reader.
+TEST_F(SettingsFile, HandWrittenValuesReadAsQtReadsThem)
+{
+    const QByteArray values[] = {
+        "0.45",
+        "\"0.5\"",
+        "a, b",
+        "@@x",
+        "@ByteArray(ab)",
+        "\"x;y\" ; c",
+        "\\x41\\102z",
+        "  spaced  ",
+        "\"  kept  \"",
+        "a\\\n b",
+        "@Rect(1 2 3 4)",
+        "@Size(5 6)",
+        "@Invalid()",
+        "100%",
+        "\"multi\nline\"",
+        "a, @@b",
+        "a, @ByteArray(c)",
+        "tail\\",
+        "\\x",
+        "x=y=z",
+        "\"un\" quoted",
+        "caf\xe9",
+        "\xf0\x9f\x90\x88",
+        "",
+        "\\q\\u\\?",
+        "caf\xe9 au lait",
+        "a\xe9, b",
+    };
+    for (const QByteArray& value : values) {
+        SCOPED_TRACE(value.constData());
+        writeFile("[General]\nkey=" + value + "\nafter=1\n");
+        const QSettingsStore store;
+        const QSettings qt(path(), QSettings::IniFormat);
+        EXPECT_EQ(store.value("key"), qt.value("key"));
+        EXPECT_EQ(store.value("after"), qt.value("after"));
+    }
+}

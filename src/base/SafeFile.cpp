@@ -1,0 +1,186 @@
+#include "SafeFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int attemptsAtAFreshName = 16;
+
+qint64 nanoseconds(const timespec& time)
+{
+    return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+SafeFile::Stamp stampFrom(const struct stat& info)
+{
+    return {
+        true, info.st_dev, info.st_ino, info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+}
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+bool writeAll(int fd, QByteArrayView bytes)
+{
+    const char* data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+} // namespace
+
+std::expected<SafeFile::Contents, SafeFile::ReadProblem> SafeFile::read(const QString& path, qint64 sizeLimit,
+                                                                        Links links)
+{
+    const QByteArray native = QFile::encodeName(path);
+    // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
+    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    if (links == Links::refuse)
+        flags |= O_NOFOLLOW;
+    const Descriptor fd(::open(native.constData(), flags));
+    if (!fd.valid()) {
+        switch (errno) {
+        case ENOENT:
+        case ENOTDIR:
+            return std::unexpected(ReadProblem::missing);
+        case ELOOP:
+            return std::unexpected(links == Links::refuse ? ReadProblem::link : ReadProblem::unreadable);
+        case ENXIO: // a socket, or a FIFO nobody writes to on some systems
+        case EISDIR:
+            return std::unexpected(ReadProblem::notRegular);
+        default:
+            return std::unexpected(ReadProblem::unreadable);
+        }
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return std::unexpected(ReadProblem::unreadable);
+    if (!S_ISREG(info.st_mode))
+        return std::unexpected(ReadProblem::notRegular);
+    if (info.st_size > sizeLimit)
+        return std::unexpected(ReadProblem::tooLarge);
+
+    Contents contents{{}, stampFrom(info)};
+    // The file may grow while we read: one byte more than the limit tells.
+    contents.bytes.resize(qsizetype(std::min<qint64>(info.st_size, sizeLimit) + 1));
+    qsizetype filled = 0;
+    while (filled < contents.bytes.size()) {
+        const ssize_t got =
+            ::read(fd.get(), contents.bytes.data() + filled, size_t(contents.bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::unexpected(ReadProblem::unreadable);
+        if (got == 0)
+            break;
+        filled += got;
+        if (filled == contents.bytes.size() && filled <= sizeLimit)
+            contents.bytes.resize(std::min<qsizetype>(filled * 2, sizeLimit + 1));
+    }
+    if (filled > sizeLimit)
+        return std::unexpected(ReadProblem::tooLarge);
+    contents.bytes.truncate(filled);
+    return contents;
+}
+
+SafeFile::Stamp SafeFile::stampOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return stampFrom(info);
+}
+
+std::expected<void, SafeFile::ReplaceProblem> SafeFile::replace(const QString& path, QByteArrayView contents,
+                                                                ReplaceOptions options)
+{
+    const QFileInfo location(path);
+    const QByteArray folderName = QFile::encodeName(location.absolutePath());
+    const QByteArray name = QFile::encodeName(location.fileName());
+    if (name.isEmpty() || name == "." || name == "..")
+        return std::unexpected(ReplaceProblem::occupied);
+
+    const Descriptor folder(::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.valid())
+        return std::unexpected(ReplaceProblem::noFolder);
+
+    struct stat existing {};
+    if (::fstatat(folder.get(), name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        const bool link = S_ISLNK(existing.st_mode);
+        if ((!link && !S_ISREG(existing.st_mode)) || (link && options.refuseLinks))
+            return std::unexpected(ReplaceProblem::occupied);
+        if (!link && options.respectReadOnly &&
+            ::faccessat(folder.get(), name.constData(), W_OK, AT_EACCESS) != 0)
+            return std::unexpected(ReplaceProblem::notWritable);
+    }
+
+    // A fresh name nobody else can have prepared: O_EXCL with O_NOFOLLOW refuses any file or link there.
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < attemptsAtAFreshName && fd < 0; ++attempt) {
+        temporary =
+            '.' + name + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 36) + ".new";
+        fd = ::openat(folder.get(), temporary.constData(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return std::unexpected(errno == EACCES || errno == EROFS ? ReplaceProblem::notWritable
+                                                                 : ReplaceProblem::failed);
+    const Descriptor file(fd);
+    // The mode of the file we replace, when it is ours (someone else's mode is not ours to copy).
+    if (S_ISREG(existing.st_mode) && existing.st_uid == ::geteuid())
+        (void)::fchmod(file.get(), existing.st_mode & 07777);
+    const bool written = writeAll(file.get(), contents) && ::fsync(file.get()) == 0 &&
+                         ::renameat(folder.get(), temporary.constData(), folder.get(), name.constData()) == 0;
+    if (!written) {
+        ::unlinkat(folder.get(), temporary.constData(), 0);
+        return std::unexpected(ReplaceProblem::failed);
+    }
+    (void)::fsync(folder.get()); // the rename itself survives a crash
+    return {};
+}
+
+bool SafeFile::removeName(const QString& path)
+{
+    const QFileInfo location(path);
+    const Descriptor folder(
+        ::open(QFile::encodeName(location.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid())
+        return errno == ENOENT;
+    return ::unlinkat(folder.get(), QFile::encodeName(location.fileName()).constData(), 0) == 0 ||
+           errno == ENOENT;
+}

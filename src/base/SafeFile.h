@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <sys/types.h>
+
+#include <expected>
+
+// Reading and replacing the program's few files without being led astray by what sits at their paths.
+//
+// A read never blocks: a FIFO, a device or a socket at the path is not read (a FIFO would hang the
+// program for good), and neither is a file beyond the caller's size limit.
+//
+// A replacement never writes through a link: the folder is opened once, the new contents go to a fresh
+// file made in it (never an existing one), and that file is renamed over the name. A link at the name, or
+// one that appears there meanwhile, is replaced itself; whatever it pointed at stays untouched.
+namespace SafeFile {
+
+// What identifies one version of a file on disk; equal stamps mean nothing changed that we can tell.
+struct Stamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    bool operator==(const Stamp&) const = default;
+};
+
+enum class ReadProblem {
+    missing,    // nothing at the path, or a folder on the way is missing
+    notRegular, // a folder, FIFO, device or socket: never read
+    link,       // a link, where the caller asked not to follow one
+    tooLarge,   // over the caller's limit
+    unreadable, // permissions, I/O errors
+};
+
+struct Contents {
+    QByteArray bytes;
+    Stamp stamp;
+};
+
+enum class Links { follow, refuse };
+
+[[nodiscard]] std::expected<Contents, ReadProblem> read(const QString& path, qint64 sizeLimit,
+                                                        Links links = Links::follow);
+
+// The stamp of what is at `path` now (following links); `exists` false when nothing is.
+[[nodiscard]] Stamp stampOf(const QString& path);
+
+enum class ReplaceProblem {
+    noFolder,    // the folder cannot be opened (missing, not a folder, a link, no permission)
+    occupied,    // a folder or another non-file sits at the name, or a link where `refuseLinks` is asked
+    notWritable, // the file at the name may not be written by us, or the folder is read-only
+    failed,      // writing or renaming failed (a full disk, a sticky folder owned by someone else)
+};
+
+struct ReplaceOptions {
+    // Leave the name alone when a link or anything but a plain file sits there at the time of the call.
+    bool refuseLinks = false;
+    // Refuse when the file at the name is read-only to us, as an editor would.
+    bool respectReadOnly = true;
+};
+
+// Replaces the file at `path` with `contents` atomically: a crash at any point leaves either the old file
+// or the new one whole.
+[[nodiscard]] std::expected<void, ReplaceProblem> replace(const QString& path, QByteArrayView contents,
+                                                          ReplaceOptions options = {});
+
+// Removes the name `path` itself (a link is removed, never its target); true when nothing is there after.
+[[nodiscard]] bool removeName(const QString& path);
+
+} // namespace SafeFile
