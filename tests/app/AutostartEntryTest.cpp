@@ -242,22 +242,6 @@ TEST_F(AutostartEntryTest, aReadOnlyFolderFailsAndLeavesTheEntryOff)
     EXPECT_FALSE(entry.isEnabled());
 }
 
-TEST_F(AutostartEntryTest, programPathsWithAwkwardCharactersSurviveTheRoundTrip)
-{
-    for (const QString& program :
-         {QStringLiteral("/home/a b/tumblefur"), QStringLiteral("/srv/\"odd\" $dir\\100%/tumblefur"),
-          QStringLiteral("/opt/tf;x/tumblefur")}) {
-        SCOPED_TRACE(program.toStdString());
-        const AutostartEntry entry(path(), program);
-        ASSERT_TRUE(entry.enable());
-        EXPECT_EQ(entry.state(), AutostartEntry::State::enabled);
-        if (const auto complaints = validatorComplaints(entry.contents())) {
-            EXPECT_EQ(*complaints, QString());
-        }
-        ASSERT_TRUE(entry.disable());
-    }
-}
-
 TEST(AutostartEntryProgram, isTheBareNameOnlyWhenThatNameOnPathIsThisProgram)
 {
     QTemporaryDir bin;

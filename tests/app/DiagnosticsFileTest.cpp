@@ -86,6 +86,12 @@ void becomeUser(uid_t user)
         ::_exit(100);
 }
 
+bool scriptIntact(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll() == "precious\n";
+}
+
 void chown(const QString& path, uid_t user)
 {
     ASSERT_EQ(::chown(QFile::encodeName(path).constData(), user, user), 0) << path.toStdString();
@@ -135,8 +141,12 @@ TEST(DiagnosticsWrite, AnotherUserFlippingALinkInASharedFolderNeverRedirectsTheW
     ASSERT_GE(writer, 0);
     if (writer == 0) {
         becomeUser(victim);
-        for (int i = 0; i < 4000; ++i)
+        // The window between a look at the name and the write is short: many tries, until one gets through.
+        for (int i = 0; i < 100'000; ++i) {
             (void)Diagnostics::write(report, "{\"event\": \"pet tapped\"}\n");
+            if (i % 256 == 0 && !scriptIntact(script))
+                break;
+        }
         ::_exit(0);
     }
     int status = 0;
