@@ -284,7 +284,7 @@ std::expected<void, Failure> AutostartEntry::enable() const
     if (!QDir().mkpath(folder))
         return std::unexpected(failure(cannotCreate, QStringLiteral("cannot create ") + folder));
     // Never through a link, also one that appears at the name meanwhile.
-    const auto written = SafeFile::replace(m_filePath, contents(), {.refuseLinks = true});
+    const auto written = SafeFile::replace(m_filePath, contents(), {.onlyOverPlainFiles = true});
     if (!written) {
         if (written.error() == SafeFile::ReplaceProblem::occupied)
             return std::unexpected(failure(notOurEntry, whyNotOurs()));

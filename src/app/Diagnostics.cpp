@@ -110,5 +110,5 @@ bool Diagnostics::write(const QString& path, const QByteArray& contents)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QFileInfo::exists(folder) && !QDir().mkpath(folder))
         return false;
-    return SafeFile::replace(path, contents, {.refuseLinks = true}).has_value();
+    return SafeFile::replace(path, contents, {.onlyOverPlainFiles = true}).has_value();
 }

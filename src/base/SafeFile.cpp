@@ -138,10 +138,10 @@ std::expected<void, SafeFile::ReplaceProblem> SafeFile::replace(const QString& p
 
     struct stat existing {};
     if (::fstatat(folder.get(), name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-        const bool link = S_ISLNK(existing.st_mode);
-        if ((!link && !S_ISREG(existing.st_mode)) || (link && options.refuseLinks))
+        const bool plain = S_ISREG(existing.st_mode);
+        if (S_ISDIR(existing.st_mode) || (!plain && options.onlyOverPlainFiles))
             return std::unexpected(ReplaceProblem::occupied);
-        if (!link && options.respectReadOnly &&
+        if (plain && options.respectReadOnly &&
             ::faccessat(folder.get(), name.constData(), W_OK, AT_EACCESS) != 0)
             return std::unexpected(ReplaceProblem::notWritable);
     }

@@ -51,15 +51,16 @@ enum class Links { follow, refuse };
 [[nodiscard]] Stamp stampOf(const QString& path);
 
 enum class ReplaceProblem {
-    noFolder,    // the folder cannot be opened (missing, not a folder, a link, no permission)
-    occupied,    // a folder or another non-file sits at the name, or a link where `refuseLinks` is asked
+    noFolder, // the folder cannot be opened (missing, not a folder, a link, no permission)
+    occupied, // a folder sits at the name, or anything but a plain file where `onlyOverPlainFiles` is asked
     notWritable, // the file at the name may not be written by us, or the folder is read-only
     failed,      // writing or renaming failed (a full disk, a sticky folder owned by someone else)
 };
 
 struct ReplaceOptions {
-    // Leave the name alone when a link or anything but a plain file sits there at the time of the call.
-    bool refuseLinks = false;
+    // Leave the name alone when a link, a FIFO or anything but a plain file sits there at the time of the
+    // call; otherwise such a name is replaced (never a folder).
+    bool onlyOverPlainFiles = false;
     // Refuse when the file at the name is read-only to us, as an editor would.
     bool respectReadOnly = true;
 };

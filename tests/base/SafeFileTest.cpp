@@ -84,6 +84,13 @@ TEST_F(SafeFileTest, ReplacesTheNameNeverWhatALinkPointsAt)
         << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
 }
 
+TEST_F(SafeFileTest, AFifoAtTheNameIsReplacedUnlessOnlyPlainFilesMayBe)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(at("name")).constData(), 0600), 0);
+    ASSERT_TRUE(SafeFile::replace(at("name"), "new\n"));
+    EXPECT_EQ(contentsOf("name"), "new\n");
+}
+
 TEST_F(SafeFileTest, ReplacementRefusesWhatItMustNotReplace)
 {
     using Problem = SafeFile::ReplaceProblem;
@@ -98,9 +105,9 @@ TEST_F(SafeFileTest, ReplacementRefusesWhatItMustNotReplace)
         SafeFile::ReplaceOptions options;
         Problem problem;
     } cases[] = {
-        {"link", {.refuseLinks = true}, Problem::occupied},
+        {"link", {.onlyOverPlainFiles = true}, Problem::occupied},
         {"folder", {}, Problem::occupied},
-        {"fifo", {}, Problem::occupied},
+        {"fifo", {.onlyOverPlainFiles = true}, Problem::occupied},
         {"missing-folder/file", {}, Problem::noFolder},
         {"linked-folder/other", {}, Problem::noFolder},
         {"file/below", {}, Problem::noFolder},
