@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -99,31 +100,71 @@ TEST_F(StartAtLoginTest, theBoxReadsTheFileEachTimeTheWindowIsShown)
     EXPECT_FALSE(box()->isChecked());
 }
 
-TEST_F(StartAtLoginTest, aChangeThatFailsLeavesTheBoxShowingTheFile)
+TEST_F(StartAtLoginTest, aChangeThatFailsLeavesTheBoxShowingTheFileAndSaysWhy)
 {
     const struct {
         const char* what;
         QString path;
         QByteArray text;
-        bool checked; // what the box shows before and after the click
+        bool checked;     // what the box shows before and after the click
+        const char* note; // a word of what the window says under the box, before and after the click
     } cases[] = {
-        {"a foreign entry", entryPath(), "[Desktop Entry]\nExec=xterm\n", false},
+        {"a foreign entry", entryPath(), "[Desktop Entry]\nExec=xterm\n", false, "Another program"},
         {"a hand-written entry that starts Tumblefur", entryPath(), "[Desktop Entry]\nExec=tumblefur --x\n",
-         true},
+         true, "by hand"},
         {"a file where the folder should be", config.filePath(QStringLiteral("autostart")), "not a folder",
-         false},
+         false, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         writeAll(c.path, c.text);
         showAgain();
         EXPECT_EQ(box()->isChecked(), c.checked);
+        if (c.note) {
+            EXPECT_TRUE(window.loginNote()->isVisible());
+            EXPECT_TRUE(window.loginNote()->text().contains(QLatin1String(c.note)))
+                << window.loginNote()->text().toStdString();
+        }
         clickBox();
         EXPECT_EQ(box()->isChecked(), c.checked);
         EXPECT_EQ(readAll(c.path), c.text);
+        EXPECT_TRUE(window.loginNote()->isVisible()) << "a failed change is said next to the box";
+        if (c.note) {
+            EXPECT_TRUE(window.loginNote()->text().contains(QLatin1String(c.note)));
+        }
         QFile::remove(c.path);
         QDir(config.filePath(QStringLiteral("autostart"))).removeRecursively();
     }
+}
+
+// A link in the entry's place is never ours, and a program path no entry can hold is refused: the box
+// stays off and the window says why.
+TEST_F(StartAtLoginTest, aLinkOrAnUnwritablePathIsExplainedNextToTheBox)
+{
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("entry.desktop"));
+    writeAll(target, "[Desktop Entry]\nExec=xterm\n");
+    QDir().mkpath(QFileInfo(entryPath()).absolutePath());
+    ASSERT_TRUE(QFile::link(target, entryPath()));
+    showAgain();
+    EXPECT_TRUE(window.loginNote()->text().contains(QLatin1String("link")));
+    clickBox();
+    EXPECT_FALSE(box()->isChecked());
+    EXPECT_EQ(readAll(target), "[Desktop Entry]\nExec=xterm\n");
+    QFile::remove(entryPath());
+    showAgain();
+    EXPECT_FALSE(window.loginNote()->isVisible());
+
+    SettingsWindow other{catNames, locationTitles};
+    connectStartAtLogin(other, AutostartEntry(entryPath(), QStringLiteral("/opt/100% cat/tumblefur")));
+    other.show();
+    QCheckBox* otherBox = other.loginButton();
+    QTest::mouseClick(otherBox, Qt::LeftButton, {}, QPoint(8, otherBox->height() / 2));
+    EXPECT_FALSE(otherBox->isChecked());
+    EXPECT_FALSE(QFileInfo::exists(entryPath()));
+    EXPECT_TRUE(other.loginNote()->isVisible());
+    EXPECT_TRUE(other.loginNote()->text().contains(QLatin1String("cannot be written")))
+        << other.loginNote()->text().toStdString();
 }
 
 } // namespace
