@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -136,8 +137,20 @@ protected:
         file.write(bytes);
     }
 
+    // A copy of the file under a name of its own, for Qt's reader: Qt keeps what it read of a path for as
+    // long as the file's size and time stay the same, which a rewrite within a millisecond may keep.
+    QString copyForQt()
+    {
+        const QString copy = home.filePath(QStringLiteral("for-qt-%1.conf").arg(++m_copies));
+        EXPECT_TRUE(QFile::copy(path(), copy));
+        return copy;
+    }
+
     QTemporaryDir home;
     QByteArray savedHome;
+
+private:
+    int m_copies = 0;
 };
 
 TEST_F(SettingsFile, LivesAtTheStandardPlaceAndReadsLikeAPersonWouldWriteIt)
@@ -420,7 +433,7 @@ TEST_F(SettingsFile, EveryOtherLineIsKeptThroughALaunchAChangeAndTheEnd)
         EXPECT_EQ(linesWithout(after, written), linesWithout(c.file, written));
 
         const QSettingsStore reread;
-        QSettings qt(path(), QSettings::IniFormat);
+        QSettings qt(copyForQt(), QSettings::IniFormat);
         for (const char* key : {"desktopPetSize", "economical", "desktopPetPosition", "desktopPetY"}) {
             EXPECT_EQ(reread.readText(key), SettingsStore::textFrom(qt.value(key))) << key;
         }
@@ -458,7 +471,7 @@ TEST_F(SettingsFile, AnyNicknameComesBackAsWritten)
         const QSettingsStore store;
         EXPECT_EQ(store.readText("petNickname"), nickname);
         EXPECT_EQ(store.readText("mine"), QStringLiteral("kept"));
-        const QSettings qt(path(), QSettings::IniFormat);
+        const QSettings qt(copyForQt(), QSettings::IniFormat);
         EXPECT_EQ(qt.value("petNickname"), QVariant(nickname));
     }
 }
@@ -495,12 +508,52 @@ TEST_F(SettingsFile, HandWrittenValuesReadAsQtReadsThem)
         "caf\xe9 au lait",
         "a\xe9, b",
     };
+    int fileNumber = 0;
     for (const QByteArray& value : values) {
         SCOPED_TRACE(value.constData());
-        writeFile("[General]\nkey=" + value + "\nafter=1\n");
-        const QSettingsStore store;
-        const QSettings qt(path(), QSettings::IniFormat);
+        // A file of its own each time: Qt keeps what it read of a path while its size and time stay.
+        const QString file = home.filePath(QStringLiteral("values-%1.conf").arg(++fileNumber));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("[General]\nkey=" + value + "\nafter=1\n");
+        out.close();
+        const QSettingsStore store(file);
+        const QSettings qt(file, QSettings::IniFormat);
         EXPECT_EQ(store.value("key"), qt.value("key"));
         EXPECT_EQ(store.value("after"), qt.value("after"));
     }
+}
+
+// Without HOME and XDG_CONFIG_HOME there is no place for the file: nothing is written anywhere (never to
+// /.config), and what the program writes still holds for the run.
+TEST(SettingsPlace, WithoutHomeOrXdgConfigHomeNothingIsSaved)
+{
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const struct {
+        const char* home;
+        const char* config;
+        const char* expected;
+    } cases[] = {
+        {"/home/u", "/cfg", "/cfg/Tumblefur/Tumblefur.conf"},
+        {"/home/u", "", "/home/u/.config/Tumblefur/Tumblefur.conf"},
+        {"/home/u", "relative", "/home/u/.config/Tumblefur/Tumblefur.conf"},
+        {"", "", ""},
+        {"relative", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        qputenv("HOME", c.home);
+        qputenv("XDG_CONFIG_HOME", c.config);
+        EXPECT_EQ(QSettingsStore::standardFilePath(), QString::fromLatin1(c.expected));
+    }
+    qunsetenv("HOME");
+    qunsetenv("XDG_CONFIG_HOME");
+    QSettingsStore store;
+    store.userChangedASetting();
+    EXPECT_EQ(store.writeBool("economical", true), std::unexpected(WriteError::notWritable));
+    EXPECT_EQ(store.readBool("economical"), true);
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/.config/Tumblefur")));
+    qputenv("HOME", savedHome);
+    qputenv("XDG_CONFIG_HOME", savedConfig);
 }
