@@ -451,7 +451,7 @@ void IniDocument::setValue(const QString& key, const QVariant& value)
 
     QByteArray escapedKey;
     for (const QChar c : key) {
-        if (c.isLetterOrNumber() && c.unicode() < 0x80)
+        if ((c.isLetterOrNumber() || c == u'_' || c == u'-' || c == u'.') && c.unicode() < 0x80)
             escapedKey += char(c.unicode());
         else
             escapedKey += '%' + QByteArray::number(c.unicode(), 16).toUpper().rightJustified(2, '0');
