@@ -19,6 +19,8 @@
 #                         changes: the change replaces the FIFO with a settings file
 #   autostart-fifo        a FIFO is the start-at-login entry: the program starts and ends on SIGTERM
 #   diagnostics-read-only the diagnostics file's folder is made read-only while events happen
+#   diagnostics-system-folder the folder beside the bundle cannot be written from the start (as for an
+#                         installed package): the diagnostics go to the user's state folder
 #   sigterm-drag          SIGTERM while the cat is dragged off the screen's top edge
 set -euo pipefail
 source_bundle=$1
@@ -380,6 +382,22 @@ diagnostics-read-only)
         fail "left in the folder: $(find "$folder" -maxdepth 1 -newer "$conf")"
     chmod u+w "$folder"
     pat_without_focus "once the folder is writable again"
+    ;;
+diagnostics-system-folder)
+    export XDG_STATE_HOME="$work/state"
+    chmod a-w "$work/build"
+    "${unprivileged[@]}" "$bundle/tumblefur" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    wait_for 60 window_shown "Tumblefur Settings" || fail "the settings window did not open"
+    wait_for 10 test -f "$XDG_STATE_HOME/Tumblefur/touchbar-diagnostics.json" ||
+        fail "no diagnostics file in the state folder"
+    diagnostics="$XDG_STATE_HOME/Tumblefur/touchbar-diagnostics.json"
+    report_is event '"launch"' || fail "event is $(report event)"
+    kill -TERM "$app_pid"
+    wait_exit 10
+    [ "$exit_status" = 0 ] || fail "the program ended with $exit_status"
+    chmod u+w "$work/build"
+    [ "$(ls -A "$work/build")" = "Tumblefur" ] || fail "written beside the bundle: $(ls -A "$work/build")"
     ;;
 sigterm-drag)
     printf '[General]\ndesktopPetPosition=0.3\n' >"$conf"
