@@ -132,7 +132,9 @@ std::expected<void, SafeFile::ReplaceProblem> SafeFile::replace(const QString& p
     if (name.isEmpty() || name == "." || name == "..")
         return std::unexpected(ReplaceProblem::occupied);
 
-    const Descriptor folder(::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    // The folder may be a link (a settings folder kept with the user's dotfiles): whoever can swap the
+    // folder itself owns its parent already. Only the name inside it is never followed.
+    const Descriptor folder(::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid())
         return std::unexpected(ReplaceProblem::noFolder);
 

@@ -84,6 +84,15 @@ TEST_F(SafeFileTest, ReplacesTheNameNeverWhatALinkPointsAt)
         << QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
 }
 
+// A folder kept elsewhere behind a link (dotfiles) is the user's own: the file goes into it.
+TEST_F(SafeFileTest, WritesIntoAFolderReachedThroughALink)
+{
+    ASSERT_TRUE(QDir().mkdir(at("real")));
+    ASSERT_TRUE(QFile::link(at("real"), at("linked")));
+    ASSERT_TRUE(SafeFile::replace(at("linked/name"), "new\n"));
+    EXPECT_EQ(contentsOf("real/name"), "new\n");
+}
+
 TEST_F(SafeFileTest, AFifoAtTheNameIsReplacedUnlessOnlyPlainFilesMayBe)
 {
     ASSERT_EQ(::mkfifo(QFile::encodeName(at("name")).constData(), 0600), 0);
@@ -109,7 +118,6 @@ TEST_F(SafeFileTest, ReplacementRefusesWhatItMustNotReplace)
         {"folder", {}, Problem::occupied},
         {"fifo", {.onlyOverPlainFiles = true}, Problem::occupied},
         {"missing-folder/file", {}, Problem::noFolder},
-        {"linked-folder/other", {}, Problem::noFolder},
         {"file/below", {}, Problem::noFolder},
     };
     for (const auto& c : cases) {
