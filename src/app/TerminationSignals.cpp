@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::array<int, 2> handledSignals = {SIGTERM, SIGINT};
+constexpr std::array<int, 3> handledSignals = {SIGTERM, SIGINT, SIGHUP};
 
 // [0] is read by the event loop, [1] written by the handler.
 int signalSockets[2] = {-1, -1};
@@ -55,6 +55,14 @@ TerminationSignals::~TerminationSignals()
     ::close(signalSockets[0]);
     ::close(signalSockets[1]);
     signalSockets[0] = signalSockets[1] = -1;
+}
+
+void TerminationSignals::ignoreBrokenPipes()
+{
+    struct sigaction action = {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGPIPE, &action, nullptr);
 }
 
 void TerminationSignals::readSignal()
