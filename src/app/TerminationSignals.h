@@ -10,7 +10,8 @@ class QSocketNotifier;
 // going away) into a call on the main thread's event loop, so the program ends through its orderly path
 // instead of dying mid-frame. The signal handler only
 // writes one byte into a socket pair; everything else happens when the event loop reads it.
-// One instance at a time; the default handlers come back when it goes away.
+// A hang-up ignored when the program started (nohup) stays ignored. One instance at a time; the default
+// handlers come back when it goes away.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:

@@ -37,6 +37,23 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignals,
                                          SignalCase{"terminal closed, session ended", SIGHUP}),
                          [](const auto& info) { return std::to_string(info.param.signal); });
 
+TEST(HangUp, IgnoredAtStartStaysIgnored)
+{
+    // nohup: the program is meant to outlive its terminal.
+    std::signal(SIGHUP, SIG_IGN);
+    {
+        std::vector<int> received;
+        TerminationSignals handlers([&](int signal) { received.push_back(signal); });
+        struct sigaction now = {};
+        ASSERT_EQ(::sigaction(SIGHUP, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_IGN);
+    }
+    struct sigaction after = {};
+    ASSERT_EQ(::sigaction(SIGHUP, nullptr, &after), 0);
+    EXPECT_EQ(after.sa_handler, SIG_IGN) << "ending the handlers brought the hang-up back";
+    std::signal(SIGHUP, SIG_DFL);
+}
+
 TEST(BrokenPipes, AWriteToAPipeWithoutReaderFailsInsteadOfKillingTheProgram)
 {
     TerminationSignals::ignoreBrokenPipes();
