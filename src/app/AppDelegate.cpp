@@ -76,8 +76,12 @@ bool AppDelegate::applicationDidFinishLaunching()
     auto sprite = Sprite::create(m_companion, m_environment.resources);
     if (!sprite) {
         if (m_environment.alert) {
-            m_environment.alert(QStringLiteral("Could not load companion"),
-                                QString::fromStdString(sprite.error().description()));
+            // The description first, as ever; then which file and what is wrong with it, so the resources
+            // can be mended.
+            QString informative = QString::fromStdString(sprite.error().description());
+            if (!sprite.error().detail.empty())
+                informative += QLatin1Char('\n') + QString::fromStdString(sprite.error().detail);
+            m_environment.alert(QStringLiteral("Could not load companion"), informative);
         }
         if (m_environment.terminate)
             m_environment.terminate();

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <cstring>
+#include <optional>
 
 #include <xcb/xcb.h>
 
@@ -36,13 +37,22 @@ QByteArray chosenPlatform(int argc, char** argv)
     return options < 0 ? platform : platform.left(options);
 }
 
-bool x11Reachable()
+// Why the X11 display named by DISPLAY cannot be used, or nothing when it can: Qt aborts on a server it
+// cannot reach and on a screen number the server does not have.
+std::optional<QString> x11Problem()
 {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool reachable = connection && xcb_connection_has_error(connection) == 0;
+    const QString display = qEnvironmentVariable("DISPLAY");
+    // Asking for the screen number makes the library check it against the server's screens.
+    int screen = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screen);
+    const int error = connection ? xcb_connection_has_error(connection) : XCB_CONN_ERROR;
     if (connection)
         xcb_disconnect(connection);
-    return reachable;
+    if (error == XCB_CONN_CLOSED_INVALID_SCREEN)
+        return QStringLiteral("the X11 display \"%1\" has no such screen").arg(display);
+    if (error != 0)
+        return QStringLiteral("cannot open the X11 display \"%1\"").arg(display);
+    return std::nullopt;
 }
 
 } // namespace
@@ -55,20 +65,21 @@ DisplayCheck::Result DisplayCheck::prepare(int argc, char** argv)
         if (!x11 && !wayland)
             return {Outcome::noDisplay,
                     QStringLiteral("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)")};
-        if (x11)
-            qputenv("QT_QPA_PLATFORM", "xcb");
-        else
-            return {}; // Wayland without X11: Qt's default, the floating windows cannot be placed globally
+        if (!x11) {
+            // The floating windows need X11 placement; a Wayland session offers it through XWayland only.
+            return {Outcome::noDisplay,
+                    QStringLiteral("this Wayland session has no XWayland (WAYLAND_DISPLAY is set, DISPLAY is "
+                                   "not)"),
+                    QStringLiteral("XWayland")};
+        }
+        qputenv("QT_QPA_PLATFORM", "xcb");
     }
     const QByteArray platform = chosenPlatform(argc, argv);
     if (platform.isEmpty() || platform == "xcb") {
         if (!x11)
             return {Outcome::noDisplay, QStringLiteral("no X11 display (DISPLAY is not set)")};
-        if (!x11Reachable()) {
-            return {
-                Outcome::noDisplay,
-                QStringLiteral("cannot open the X11 display \"%1\"").arg(qEnvironmentVariable("DISPLAY"))};
-        }
+        if (const auto problem = x11Problem())
+            return {Outcome::noDisplay, *problem};
     }
     return {};
 }

@@ -13,6 +13,8 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include <algorithm>
+
 namespace {
 
 // Frames as the layout names them: x, y, width, height with y measured up from the bottom edge.
@@ -45,6 +47,9 @@ constexpr Frame loginFrame{24, 82, 250, 22};     // in the band between the sepa
 constexpr Frame loginNoteFrame{24, 52, 382, 28}; // under the box, above the buttons
 constexpr Frame visibilityFrame{122, 18, 190, 30};
 constexpr Frame quitFrame{320, 18, 86, 30};
+
+constexpr int titleAllowance = 32; // px: a usual title bar, before the window manager tells
+constexpr int frameAllowance = 4;  // px: a usual border
 
 constexpr int titleFontSize = 22;      // px
 constexpr int subtitleFontSize = 11;   // px
@@ -126,9 +131,12 @@ SettingsWindow::SettingsWindow(const QStringList& catNames, const QStringList& l
     buildControls(catNames, locationTitles);
 
     // The pop-up lists are windows of their own, which take the desktop's palette unless told otherwise.
+    // A wheel turned over a closed pop-up would step its choice (and store it): here a choice is made only
+    // by picking an entry.
     for (QComboBox* box : {m_petPicker, m_locationPicker, m_sizePicker}) {
         box->view()->setPalette(palette());
         box->view()->window()->setPalette(palette());
+        box->installEventFilter(this);
     }
 }
 
@@ -238,19 +246,45 @@ void SettingsWindow::buildControls(const QStringList& catNames, const QStringLis
     });
 }
 
+QPoint SettingsWindow::placement(const QRect& available, const QSize& frame)
+{
+    // Centred; a window taller than the screen keeps its title bar (and the window buttons in it) on the
+    // screen, one wider than the screen loses as little at either side.
+    QRect placed(QPoint(), frame);
+    placed.moveCenter(available.center());
+    return QPoint(placed.x(), std::max(placed.y(), available.y()));
+}
+
 void SettingsWindow::present()
 {
     if (!m_placed) {
         m_placed = true;
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(), size());
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
+            // The frame is known only once the window manager decorates the window; the usual title bar
+            // and border stand in for it until then.
+            const QMargins decoration =
+                frameGeometry().size() == size()
+                    ? QMargins(frameAllowance, titleAllowance, frameAllowance, frameAllowance)
+                    : QMargins(geometry().left() - frameGeometry().left(),
+                               geometry().top() - frameGeometry().top(),
+                               frameGeometry().right() - geometry().right(),
+                               frameGeometry().bottom() - geometry().bottom());
+            const QSize frame = size().grownBy(decoration);
+            move(placement(screen->availableGeometry(), frame));
         }
     }
     show();
     raise();
     activateWindow();
+}
+
+bool SettingsWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel && qobject_cast<QComboBox*>(watched)) {
+        event->accept();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SettingsWindow::setSelectedPet(const QString& catName, bool enabled)

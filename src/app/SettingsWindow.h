@@ -34,6 +34,9 @@ public:
 
     // Shows the window in front and gives it the keyboard; the first time, centred on the primary screen.
     void present();
+    // Where a window frame of `frame` size goes in a screen's `available` area: centred, and never with
+    // its title bar above the screen.
+    static QPoint placement(const QRect& available, const QSize& frame);
 
     // For the controller's refresh. None of these calls a callback; each is cheap when nothing changes.
     void setSelectedPet(const QString& catName, bool enabled);
@@ -78,6 +81,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -2,12 +2,15 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QTimer>
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,10 +19,10 @@
 namespace {
 
 const QByteArray reopenRequest = QByteArrayLiteral("reopen\n");
+const QByteArray reopenAnswer = QByteArrayLiteral("reopened\n");
 
 constexpr int claimLockWait = 5000; // ms: another launch holds the claim only while it sets up
 constexpr int connectWait = 1000;   // ms: a listening instance accepts at once
-constexpr int handOverWait = 1000;  // ms
 constexpr int staleLockAge = 10000; // ms: a claim lock this old belongs to a launch that died
 
 // A folder we own that no one else may enter, and not a link to somewhere else.
@@ -31,25 +34,31 @@ bool isPrivateFolder(const QString& path)
     return S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
-// The user id at the other end of a connected local socket, or -1.
-long peerUid(qintptr descriptor)
+// The process at the other end of a connected local socket (for a client: the one that listens), if known.
+std::optional<ucred> peer(qintptr descriptor)
 {
     struct ucred credentials {};
     socklen_t length = sizeof credentials;
     if (getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
-        return -1;
-    return static_cast<long>(credentials.uid);
+        return std::nullopt;
+    return credentials;
 }
 
 bool isSameUser(qintptr descriptor)
 {
-    return peerUid(descriptor) == static_cast<long>(getuid());
+    const auto credentials = peer(descriptor);
+    return credentials && credentials->uid == getuid();
+}
+
+QString fallbackDirectory()
+{
+    return QDir::tempPath() + QStringLiteral("/tumblefur-%1").arg(getuid());
 }
 
 } // namespace
 
-SingleInstance::SingleInstance(QString directory, QObject* parent)
-    : QObject(parent), m_directory(std::move(directory))
+SingleInstance::SingleInstance(QString directory, int answerWait, QObject* parent)
+    : QObject(parent), m_directory(std::move(directory)), m_answerWait(answerWait)
 {
 }
 
@@ -61,7 +70,7 @@ QString SingleInstance::defaultDirectory()
     if (QDir::isAbsolutePath(runtime) && isPrivateFolder(runtime))
         return runtime;
 
-    const QString fallback = QDir::tempPath() + QStringLiteral("/tumblefur-%1").arg(getuid());
+    const QString fallback = fallbackDirectory();
     if (mkdir(QFile::encodeName(fallback).constData(), S_IRWXU) != 0 && errno != EEXIST)
         return {};
     // Someone else's folder, or one others may enter, is never used.
@@ -77,24 +86,34 @@ SingleInstance::Claim SingleInstance::claim()
 {
     if (m_server)
         return Claim::primary;
+    if (m_directory.isEmpty()) {
+        return unavailable(
+            QStringLiteral("neither $XDG_RUNTIME_DIR nor %1 is a folder only this user may enter")
+                .arg(fallbackDirectory()));
+    }
     if (!isPrivateFolder(m_directory))
-        return Claim::unavailable;
+        return unavailable(QStringLiteral("%1 is not a folder only this user may enter").arg(m_directory));
 
     QLockFile lock(m_directory + QStringLiteral("/tumblefur.lock"));
     lock.setStaleLockTime(staleLockAge);
-    if (!lock.tryLock(claimLockWait))
-        return Claim::unavailable;
+    if (!lock.tryLock(claimLockWait)) {
+        const QString why =
+            lock.error() == QLockFile::LockFailedError   ? QStringLiteral("another launch holds it")
+            : lock.error() == QLockFile::PermissionError ? QStringLiteral("the folder cannot be written")
+                                                         : QStringLiteral("unknown error");
+        return unavailable(QStringLiteral("cannot lock %1/tumblefur.lock (%2)").arg(m_directory, why));
+    }
 
     QLocalSocket running;
     running.connectToServer(socketPath());
-    if (running.waitForConnected(connectWait)) {
-        // Only a socket of our own user is asked; the folder is private, so anything else is a fault.
-        if (!isSameUser(running.socketDescriptor()))
-            return Claim::unavailable;
-        running.write(reopenRequest);
-        const bool sent = running.waitForBytesWritten(handOverWait);
-        running.disconnectFromServer();
-        return sent ? Claim::handedOver : Claim::unavailable;
+    if (running.waitForConnected(connectWait))
+        return handOver(running);
+    // Someone listens but lets the connection wait: as stuck as one that never answers.
+    if (running.error() == QLocalSocket::SocketTimeoutError) {
+        m_problem = QStringLiteral("another Tumblefur holds %1 but accepts no connection; not starting a "
+                                   "second copy")
+                        .arg(socketPath());
+        return Claim::unresponsive;
     }
 
     // Nobody listens: whatever socket file is there was left by an instance that ended without removing it.
@@ -102,12 +121,55 @@ SingleInstance::Claim SingleInstance::claim()
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(socketPath())) {
+        const QString why = server->errorString();
         delete server;
-        return Claim::unavailable;
+        return unavailable(QStringLiteral("cannot listen on %1 (%2)").arg(socketPath(), why));
     }
     m_server = server;
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
     return Claim::primary;
+}
+
+SingleInstance::Claim SingleInstance::handOver(QLocalSocket& running)
+{
+    // Only a socket of our own user is asked; the folder is private, so anything else is a fault.
+    const auto owner = peer(running.socketDescriptor());
+    if (!owner || owner->uid != getuid())
+        return unavailable(QStringLiteral("%1 belongs to another user").arg(socketPath()));
+
+    running.write(reopenRequest);
+    QByteArray answer;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(&running, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
+    connect(&running, &QLocalSocket::errorOccurred, &loop, &QEventLoop::quit);
+    connect(&running, &QLocalSocket::readyRead, &loop, [&] {
+        answer += running.read(reopenAnswer.size() - answer.size());
+        if (answer.size() >= reopenAnswer.size())
+            loop.quit();
+    });
+    deadline.start(m_answerWait);
+    // The instance may run on this very thread: only an event loop lets it hear the request.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    running.abort();
+    if (answer == reopenAnswer)
+        return Claim::handedOver;
+
+    m_problem =
+        QStringLiteral("another Tumblefur (process %1) holds %2 but did not answer within %3 seconds; "
+                       "not starting a second copy")
+            .arg(owner->pid)
+            .arg(socketPath())
+            .arg(m_answerWait / 1000.0);
+    return Claim::unresponsive;
+}
+
+SingleInstance::Claim SingleInstance::unavailable(QString problem)
+{
+    m_problem = std::move(problem);
+    return Claim::unavailable;
 }
 
 void SingleInstance::accept()
@@ -137,7 +199,9 @@ void SingleInstance::read(QLocalSocket* connection, QByteArray& received)
     }
     if (received != reopenRequest)
         return;
-    connection->disconnectFromServer();
     if (onReopen)
         onReopen();
+    // Answered once the request has been acted on: the new launch learns that this instance is alive.
+    connection->write(reopenAnswer);
+    connection->disconnectFromServer();
 }

@@ -10,27 +10,39 @@ class QLocalServer;
 class QLocalSocket;
 
 // One running program per user. The first launch listens on a local socket in a folder only its user can
-// enter; a later launch finds it there, hands it a reopen request and ends. The socket accepts only
-// connections from the same user and only the exact reopen request. A socket file left by a crashed
-// instance is taken over; a lock file around the claim keeps two simultaneous launches from both winning.
+// enter; a later launch finds it there, hands it a reopen request, waits for its answer and ends. The
+// socket accepts only connections from the same user and only the exact reopen request. A socket file left
+// by a crashed instance is taken over; a lock file around the claim keeps two simultaneous launches from
+// both winning. An instance that holds the socket but never answers (stuck) is never replaced: two copies
+// would write the same settings.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
     enum class Claim {
-        primary,    // this process runs the program and now listens for reopen requests
-        handedOver, // another instance runs and was asked to reopen: end this process (status 0)
-        unavailable // no usable private folder or socket: run without single-instance support
+        primary,      // this process runs the program and now listens for reopen requests
+        handedOver,   // another instance runs and reopened: end this process (status 0)
+        unresponsive, // another instance holds the socket but did not answer: end this process (status 1)
+        unavailable   // no usable private folder or socket: run without single-instance support
     };
 
-    // `directory`: where the socket and the lock live; it must be a folder private to this user.
-    explicit SingleInstance(QString directory = defaultDirectory(), QObject* parent = nullptr);
+    static constexpr int defaultAnswerWait = 5000; // ms a running instance has to answer a reopen request
+
+    // `directory`: where the socket and the lock live; it must be a folder private to this user. An empty
+    // one means none could be found (see defaultDirectory). `answerWait`: in ms.
+    explicit SingleInstance(QString directory = defaultDirectory(), int answerWait = defaultAnswerWait,
+                            QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // $XDG_RUNTIME_DIR when it is a folder of ours that only we may enter; otherwise a folder of ours
     // with mode 0700 under the temporary folder (created when missing). Empty when neither is usable.
     static QString defaultDirectory();
 
+    // Runs the event loop while it waits for the answer of a running instance (at most `answerWait`), so a
+    // running instance on this very thread is heard too.
     [[nodiscard]] Claim claim();
+
+    // After `unresponsive` or `unavailable`: what went wrong, as one line for people.
+    QString problem() const { return m_problem; }
 
     QString socketPath() const;
 
@@ -41,6 +53,11 @@ private:
     void accept();
     void read(QLocalSocket* connection, QByteArray& received);
 
+    Claim handOver(QLocalSocket& running);
+    Claim unavailable(QString problem);
+
     QString m_directory;
+    int m_answerWait;
     QLocalServer* m_server = nullptr;
+    QString m_problem;
 };

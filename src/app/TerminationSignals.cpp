@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::array<int, 2> handledSignals = {SIGTERM, SIGINT};
+constexpr std::array<int, 3> handledSignals = {SIGTERM, SIGINT, SIGHUP};
 
 // [0] is read by the event loop, [1] written by the handler.
 int signalSockets[2] = {-1, -1};
@@ -41,20 +41,36 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObjec
     action.sa_handler = forwardSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int signal : handledSignals)
+    for (int signal : handledSignals) {
+        // A hang-up the launcher chose to ignore (nohup) stays ignored.
+        struct sigaction before = {};
+        if (signal == SIGHUP && ::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
         ::sigaction(signal, &action, nullptr);
+    }
 }
 
 TerminationSignals::~TerminationSignals()
 {
     if (!m_notifier)
         return;
-    for (int signal : handledSignals)
-        std::signal(signal, SIG_DFL);
+    for (int signal : handledSignals) {
+        struct sigaction current = {};
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == forwardSignal)
+            std::signal(signal, SIG_DFL);
+    }
     delete m_notifier;
     ::close(signalSockets[0]);
     ::close(signalSockets[1]);
     signalSockets[0] = signalSockets[1] = -1;
+}
+
+void TerminationSignals::ignoreBrokenPipes()
+{
+    struct sigaction action = {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGPIPE, &action, nullptr);
 }
 
 void TerminationSignals::readSignal()

@@ -35,9 +35,9 @@ int run(int argc, char** argv)
     const DisplayCheck::Result display = DisplayCheck::prepare(argc, argv);
     if (display.outcome == DisplayCheck::Outcome::noDisplay) {
         std::fprintf(stderr,
-                     "Tumblefur: %s; it needs a graphical desktop session "
-                     "(tumblefur --self-test checks the cat artwork without one).\n",
-                     qPrintable(display.problem));
+                     "Tumblefur: %s; it needs %s "
+                     "(tumblefur --self-test checks the cat artwork without a display).\n",
+                     qPrintable(display.problem), qPrintable(display.needs));
         return 1;
     }
 
@@ -50,8 +50,19 @@ int run(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("tumblefur"));
 
     SingleInstance instance;
-    if (instance.claim() == SingleInstance::Claim::handedOver)
+    switch (instance.claim()) {
+    case SingleInstance::Claim::primary:
+        break;
+    case SingleInstance::Claim::handedOver:
         return 0;
+    case SingleInstance::Claim::unresponsive:
+        std::fprintf(stderr, "Tumblefur: %s.\n", qPrintable(instance.problem()));
+        return 1;
+    case SingleInstance::Claim::unavailable:
+        std::fprintf(stderr, "Tumblefur: running without the check for another running copy: %s.\n",
+                     qPrintable(instance.problem()));
+        break;
+    }
 
     // The stand-in for the Touch Bar hardware; it outlives the controller, whose views it may host.
     VirtualTouchBar virtualTouchBar;
@@ -84,7 +95,7 @@ int run(int argc, char** argv)
     };
     AppDelegate delegate(environment);
     instance.onReopen = [&delegate] { delegate.applicationShouldHandleReopen(); };
-    // Logout, kill and Ctrl+C end the program the way Quit does.
+    // Logout, kill, Ctrl+C and a closed terminal end the program the way Quit does.
     TerminationSignals terminationSignals([&delegate](int) { delegate.quit(); });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
                      [&delegate] { delegate.applicationWillTerminate(); });
@@ -99,6 +110,7 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    TerminationSignals::ignoreBrokenPipes();
     // The program path counts too: any whole argument equal to the flag selects the self-test.
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--self-test") == 0)

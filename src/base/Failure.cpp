@@ -7,3 +7,10 @@ std::string Failure::description() const
         text += ": " + message;
     return text;
 }
+
+Failure Failure::concerning(const std::string& file, const std::string& cause) &&
+{
+    if (detail.empty())
+        detail = cause.empty() ? file : file + ": " + cause;
+    return std::move(*this);
+}

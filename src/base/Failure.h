@@ -9,6 +9,9 @@ struct Failure {
     std::string domain;
     int code = 0;
     std::string message;
+    // For people, not for matching: which file the failure concerns and what went wrong with it, when the
+    // message alone does not say ("…/CatSprites/snow-v2.png: No such file or directory"). Empty otherwise.
+    std::string detail = {};
 
     // The program's own domains.
     static constexpr const char* appDomain = "Tumblefur";
@@ -41,5 +44,12 @@ struct Failure {
     // "Tumblefur error 4".
     std::string description() const;
 
-    bool operator==(const Failure&) const = default;
+    // Whether it is the same failure: domain, code and message; the detail only explains it.
+    bool operator==(const Failure& other) const
+    {
+        return domain == other.domain && code == other.code && message == other.message;
+    }
+
+    // Gives the failure the file it concerns, with the cause when there is one, unless it already names one.
+    Failure concerning(const std::string& file, const std::string& cause = {}) &&;
 };

@@ -6,6 +6,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 
 #include <unistd.h>
 
@@ -90,7 +91,22 @@ void DesktopSystemEvents::watchScreenSaver()
     for (const ScreenSaver& saver : screenSavers)
         m_sessionBus.connect(QString::fromLatin1(saver.interface), QString::fromLatin1(saver.path),
                              QString::fromLatin1(saver.interface), QStringLiteral("ActiveChanged"), this,
-                             SLOT(screenSaverActiveChanged(bool)));
+                             SLOT(screenSaverActiveChanged(bool, QDBusMessage)));
+    // A screen saver that quits (or crashes) while active never says it stopped: its name losing its
+    // owner says so instead.
+    auto* owners = new QDBusServiceWatcher(this);
+    owners->setConnection(m_sessionBus);
+    owners->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+    for (const ScreenSaver& saver : screenSavers) {
+        const QString service = QString::fromLatin1(saver.interface);
+        if (!owners->watchedServices().contains(service))
+            owners->addWatchedService(service);
+    }
+    connect(owners, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString& service, const QString&, const QString&) {
+                if (m_activeScreenSavers.remove(service) > 0)
+                    setDisplayAsleep(m_systemAsleep, !m_activeScreenSavers.isEmpty());
+            });
 }
 
 void DesktopSystemEvents::findSession()
@@ -168,9 +184,14 @@ void DesktopSystemEvents::prepareForSleep(bool sleeping)
     setDisplayAsleep(sleeping, m_screenSaverActive);
 }
 
-void DesktopSystemEvents::screenSaverActiveChanged(bool active)
+void DesktopSystemEvents::screenSaverActiveChanged(bool active, const QDBusMessage& message)
 {
-    setDisplayAsleep(m_systemAsleep, active);
+    // Each screen saver is known by its service name, which names its interface.
+    if (active)
+        m_activeScreenSavers.insert(message.interface());
+    else
+        m_activeScreenSavers.remove(message.interface());
+    setDisplayAsleep(m_systemAsleep, !m_activeScreenSavers.isEmpty());
 }
 
 void DesktopSystemEvents::sessionPropertiesChanged(const QString& interface, const QVariantMap& changed,

@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -13,8 +14,8 @@ class QDBusPendingCallWatcher;
 
 // System events from a Linux desktop:
 // - logind's PrepareForSleep on the system bus, and the screen saver's ActiveChanged on the session bus
-//   (freedesktop and GNOME names): the displays sleep while either the system sleeps or the screen saver
-//   runs, and wake when neither does;
+//   (freedesktop and GNOME names): the displays sleep while either the system sleeps or a screen saver
+//   runs, and wake when neither does; a screen saver that leaves the bus no longer runs;
 // - the Active property of this process's logind session: session inactive and active again;
 // - the X11 active window becoming a window of another program: another application came to the front;
 // - the desktop's animation setting, read once and then followed through the settings portal
@@ -35,7 +36,7 @@ public:
 
 private slots:
     void prepareForSleep(bool sleeping);
-    void screenSaverActiveChanged(bool active);
+    void screenSaverActiveChanged(bool active, const QDBusMessage& message);
     void sessionPropertiesChanged(const QString& interface, const QVariantMap& changed,
                                   const QStringList& invalidated);
     // Takes the whole message: a slot naming QDBusVariant is only found once that type is known by name.
@@ -60,6 +61,7 @@ private:
     QString m_sessionPath;
     bool m_systemAsleep = false;
     bool m_screenSaverActive = false;
+    QSet<QString> m_activeScreenSavers; // service names of the screen savers that said they are active
     bool m_sessionActive = true;
     bool m_reduceMotion = false;
 };

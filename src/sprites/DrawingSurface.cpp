@@ -1,7 +1,9 @@
 #include "DrawingSurface.h"
 
 #include "QuietStandardError.h"
+#include "ResourceFile.h"
 
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QImageReader>
 #include <QPainterPath>
@@ -299,9 +301,14 @@ void DrawingSurface::drawText(const QString& text, const QRectF& rect, const QFo
     m_painter->restore();
 }
 
-std::optional<QImage> decodeImage(const QString& path)
+std::expected<QImage, std::string> decodeImage(const QString& path)
 {
-    QImageReader reader(path);
+    auto bytes = ResourceFile::read(path, ResourceFile::imageLimit);
+    if (!bytes)
+        return std::unexpected(std::move(bytes.error().cause));
+    QBuffer buffer(&*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     QImage image;
     bool read = false;
     {
@@ -309,11 +316,11 @@ std::optional<QImage> decodeImage(const QString& path)
         read = reader.read(&image);
     }
     if (!read || image.isNull())
-        return std::nullopt;
+        return std::unexpected("cannot decode it: " + reader.errorString().toStdString());
     if (image.format() != surfaceFormat)
         image.convertTo(surfaceFormat);
     if (image.isNull())
-        return std::nullopt;
+        return std::unexpected(std::string("cannot convert its pixels"));
     return image;
 }
 

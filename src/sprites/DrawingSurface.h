@@ -8,9 +8,11 @@
 #include <QRectF>
 #include <QString>
 
+#include <expected>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 // The one drawing surface every painter goes through. Coordinates have their origin at the bottom-left
@@ -98,10 +100,11 @@ private:
     QRect m_bounds;
 };
 
-// Decodes the first image of a PNG (or any format Qt reads) into the surface format. Qt's image
-// allocation limit applies, so a broken or absurdly large file fails quickly. Empty on failure. Before
-// an application object exists the decoder's own complaints are kept off standard error.
-std::optional<QImage> decodeImage(const QString& path);
+// Decodes the first image of a PNG (or any format Qt reads) into the surface format. The file is read as
+// ResourceFile reads it (never a FIFO or a device, never past the image cap) and Qt's image allocation
+// limit applies, so a broken or absurdly large file fails quickly. On failure, the cause in a few words.
+// Before an application object exists the decoder's own complaints are kept off standard error.
+std::expected<QImage, std::string> decodeImage(const QString& path);
 
 // The part of `image` inside `rect` (top-left origin); a null image when the rect leaves the image.
 QImage cropImage(const QImage& image, const QRect& rect);

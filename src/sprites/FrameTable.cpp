@@ -1,6 +1,7 @@
 #include "FrameTable.h"
 
-#include <QFile>
+#include "ResourceFile.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,12 +39,10 @@ std::optional<std::int64_t> wholeNumber(const QJsonValue& value)
 
 std::expected<FrameTable, Failure> readFrameTable(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::unexpected(Failure{"QFile", int(file.error()), file.errorString().toStdString()});
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::unexpected(Failure{"QFile", int(file.error()), file.errorString().toStdString()});
+    const auto read = ResourceFile::read(path, ResourceFile::tableLimit);
+    if (!read)
+        return std::unexpected(Failure{"QFile", int(read.error().error), read.error().cause});
+    const QByteArray& bytes = *read;
 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);

@@ -26,6 +26,7 @@ using FrameTable = std::map<std::string, std::vector<FrameRect>, std::less<>>;
 
 // Reads and decodes a frame table. The whole object must have the table's shape: a JSON object whose
 // every member is an array of objects with integer "x", "y", "width" and "height" (other members of a
-// rectangle are ignored). Reading failures come back in domain "QFile", malformed JSON in domain
-// "QJsonParseError" with Qt's wording, and a wrong shape in domain "FrameTable".
+// rectangle are ignored). Reading failures come back in domain "QFile" with QFile's codes (a FIFO, a device
+// or a file past the table cap among them: see ResourceFile), malformed JSON in domain "QJsonParseError" with
+// Qt's wording, and a wrong shape in domain "FrameTable".
 [[nodiscard]] std::expected<FrameTable, Failure> readFrameTable(const QString& path);

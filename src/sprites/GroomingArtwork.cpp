@@ -69,8 +69,12 @@ std::vector<Run> isolatedRanges(int length, const std::function<bool(int)>& occu
 
 std::expected<SpriteSequence, Failure> loadGroom(Companion companion, const QString& folder)
 {
-    const auto picture = decodeImage(QDir(folder).filePath(QStringLiteral("groom-coats-v1.png")));
-    if (!picture || !picture->constBits())
+    const QString path = QDir(folder).filePath(QStringLiteral("groom-coats-v1.png"));
+    const auto picture = decodeImage(path);
+    if (!picture)
+        return std::unexpected(
+            invalid("Missing grooming artwork").concerning(path.toStdString(), picture.error()));
+    if (!picture->constBits())
         return std::unexpected(invalid("Missing grooming artwork"));
 
     const auto rows = isolatedRanges(picture->height(), [&](int row) { return rowOccupied(*picture, row); });

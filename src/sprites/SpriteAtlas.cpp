@@ -191,12 +191,18 @@ SpriteAtlas::createWithoutRigFrames(Companion companion, const QString& resource
     const QString folder = QDir(resources).filePath(QStringLiteral("CatSprites"));
     SpriteAtlas atlas;
 
-    const auto sheet = decodeImage(fileIn(folder, companion.spriteStem(), ".png"));
+    // Every failure names the file it concerns, for whoever has to mend the resources.
+    const QString sheetPath = fileIn(folder, companion.spriteStem(), ".png");
+    const QString tablePath = fileIn(folder, companion.spriteStem(), ".json");
+    const auto about = [](const QString& path, Failure failure, const std::string& cause = {}) {
+        return std::unexpected(std::move(failure).concerning(path.toStdString(), cause));
+    };
+    const auto sheet = decodeImage(sheetPath);
     if (!sheet)
-        return std::unexpected(invalid("Missing or invalid cat sprite sheet"));
-    const auto table = readFrameTable(fileIn(folder, companion.spriteStem(), ".json"));
+        return about(sheetPath, invalid("Missing or invalid cat sprite sheet"), sheet.error());
+    const auto table = readFrameTable(tablePath);
     if (!table)
-        return std::unexpected(table.error());
+        return about(tablePath, table.error());
 
     double maxWidth = 1;
     double maxHeight = 1;
@@ -204,10 +210,10 @@ SpriteAtlas::createWithoutRigFrames(Companion companion, const QString& resource
         const std::string name(PetAnimations::name(animation));
         const auto entry = table->find(name);
         if (entry == table->end() || entry->second.size() != 4)
-            return std::unexpected(invalid("Expected four frames for " + name));
+            return about(tablePath, invalid("Expected four frames for " + name));
         for (const FrameRect& rect : entry->second) {
             if (!rect.fits(sheet->width(), sheet->height()))
-                return std::unexpected(invalid("Invalid " + name + " frame bounds"));
+                return about(tablePath, invalid("Invalid " + name + " frame bounds"));
             maxWidth = std::max(maxWidth, double(rect.width));
             maxHeight = std::max(maxHeight, double(rect.height));
         }
@@ -218,7 +224,7 @@ SpriteAtlas::createWithoutRigFrames(Companion companion, const QString& resource
         auto sequence = normalizeAll(*sheet, table->find(PetAnimations::name(animation))->second, scale,
                                      std::vector<double>(4, mainFrameDuration(animation)));
         if (!sequence)
-            return std::unexpected(sequence.error());
+            return about(sheetPath, sequence.error());
         atlas.sequences[animation] = std::move(*sequence);
     }
 
@@ -227,21 +233,24 @@ SpriteAtlas::createWithoutRigFrames(Companion companion, const QString& resource
         return std::unexpected(groom.error());
     atlas.sequences[PetAnimation::groom] = std::move(*groom);
 
-    const auto hugSheet = decodeImage(fileIn(folder, companion.hugStem(), ".png"));
+    const QString hugSheetPath = fileIn(folder, companion.hugStem(), ".png");
+    const QString hugTablePath = fileIn(folder, companion.hugStem(), ".json");
+    const auto hugSheet = decodeImage(hugSheetPath);
     if (!hugSheet)
-        return std::unexpected(invalid("Missing hug sprite sheet"));
-    const auto hugTable = readFrameTable(fileIn(folder, companion.hugStem(), ".json"));
+        return about(hugSheetPath, invalid("Missing hug sprite sheet"), hugSheet.error());
+    const auto hugTable = readFrameTable(hugTablePath);
     if (!hugTable)
-        return std::unexpected(hugTable.error());
+        return about(hugTablePath, hugTable.error());
     const auto hugEntry = hugTable->find(companion.rawValue());
     if (hugEntry == hugTable->end() || hugEntry->second.size() != 4)
-        return std::unexpected(invalid("Expected four hug frames for " + std::string(companion.rawValue())));
+        return about(hugTablePath,
+                     invalid("Expected four hug frames for " + std::string(companion.rawValue())));
     double largestSide = 1;
     for (const FrameRect& rect : hugEntry->second)
         largestSide = std::max(largestSide, double(std::max(rect.width, rect.height)));
     auto carry = normalizeAll(*hugSheet, hugEntry->second, fitSide / largestSide, {0.28, 0.2, 0.28, 0.2});
     if (!carry)
-        return std::unexpected(carry.error());
+        return about(hugSheetPath, carry.error());
     atlas.sequences[PetAnimation::carry] = std::move(*carry);
 
     atlas.originalSide = atlas.sequences[PetAnimation::idleRight];

@@ -1,11 +1,13 @@
 #include "TouchBarStripWindow.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -72,6 +74,9 @@ public:
 
     QWidget* view() const { return m_view; }
 
+    // Called when the view's preferred size may have changed (a new title, a new icon).
+    std::function<void()> onViewResized;
+
     void layOut()
     {
         if (!m_view)
@@ -86,6 +91,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override { layOut(); }
+
+    bool event(QEvent* event) override
+    {
+        // A widget without a layout learns this way that a child's size hint changed.
+        if (event->type() == QEvent::LayoutRequest && onViewResized)
+            onViewResized();
+        return QWidget::event(event);
+    }
 
 private:
     QPointer<QWidget> m_view;
@@ -170,7 +183,20 @@ void TouchBarStripWindow::setContent(const Content& content)
         hide();
         return;
     }
+    layOutContent();
+}
 
+void TouchBarStripWindow::viewResized(TouchBarItemSlot* slot)
+{
+    // Every frame may set a button's icon again; only a change of the width the view wants moves anything.
+    const QWidget* view = slot->view();
+    if (view && isVisible() && slot->width() != slotWidth(view, view == m_content.principal))
+        layOutContent();
+}
+
+void TouchBarStripWindow::layOutContent()
+{
+    const Content& content = m_content;
     int x = endPadding;
     bool first = true;
     auto advance = [&](int width) {
@@ -249,6 +275,7 @@ TouchBarItemSlot* TouchBarStripWindow::slotFor(QWidget* view)
             return slot;
     }
     auto* slot = new TouchBarItemSlot(view, this);
+    slot->onViewResized = [this, slot] { viewResized(slot); };
     m_slots << slot;
     return slot;
 }

@@ -11,7 +11,8 @@ class TouchBarItemSlot;
 // window at the bottom centre of the primary screen, never taking focus and without a taskbar entry.
 // It only hosts what it is given: the views of the shown bar's items left to right, then the Control
 // Strip's views at its right end, and a close box at its left end. The views are reparented into it while
-// shown and detached (hidden, without a parent) when they leave; it never deletes a view it hosts.
+// shown and detached (hidden, without a parent) when they leave; it never deletes a view it hosts. A hosted
+// view whose preferred width changes (a button given a longer title) is given that width at once.
 class TouchBarStripWindow : public QWidget {
     Q_OBJECT
 
@@ -56,6 +57,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void layOutContent();
+    void viewResized(TouchBarItemSlot* slot);
     void detach(QWidget* view);
     TouchBarItemSlot* slotFor(QWidget* view);
 

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,46 @@ TEST(SettingsWindow, ReportsEachUserActionOnce)
     const std::vector<QString> expected{"pet 1",   "location 1", "size 64",   "rename",     "reminders",
                                         "economy", "login on",   "login off", "visibility", "quit"};
     EXPECT_EQ(recorder.actions, expected);
+}
+
+TEST(SettingsWindow, AWheelOverAPopUpChangesNothing)
+{
+    SettingsWindow window(catNames, locationTitles);
+    Recorder recorder;
+    recorder.attach(window);
+    window.show();
+    for (QComboBox* box : {window.petPicker(), window.locationPicker(), window.sizePicker()}) {
+        box->setFocus();
+        for (const int notch : {-120, 120, -120}) { // down, up, down: a choice either way would show
+            const QPointF at(box->width() / 2.0, box->height() / 2.0);
+            QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, notch), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(box, &wheel);
+        }
+        EXPECT_EQ(box->currentIndex(), 0) << qPrintable(box->currentText());
+    }
+    EXPECT_EQ(recorder.actions, std::vector<QString>{});
+}
+
+TEST(SettingsWindow, ATitleBarNeverStartsAboveTheScreen)
+{
+    struct Case {
+        const char* what;
+        QRect available;
+        QSize frame;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"fits: centred", QRect(0, 0, 1280, 800), QSize(438, 406), QPoint(421, 197)},
+        {"fits beside a top panel: centred in what is left", QRect(0, 30, 1280, 770), QSize(438, 406),
+         QPoint(421, 212)},
+        // A 1280 × 800 screen at three times the scale: 426 × 266 points for a larger window.
+        {"taller and wider than the screen", QRect(0, 0, 426, 266), QSize(438, 406), QPoint(-6, 0)},
+        {"taller than a screen right of another", QRect(1280, 24, 426, 266), QSize(438, 406),
+         QPoint(1274, 24)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SettingsWindow::placement(c.available, c.frame), c.expected) << c.what;
 }
 
 TEST(SettingsWindow, ASizeEntryWithoutAnIntegerReportsNone)

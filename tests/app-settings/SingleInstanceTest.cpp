@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -126,17 +127,77 @@ TEST(SingleInstance, AnythingButTheExactRequestIsIgnored)
     EXPECT_EQ(reopens, 1);
 }
 
-TEST(SingleInstance, RefusesAFolderOthersCanEnter)
+TEST(SingleInstance, RefusesAFolderOthersCanEnterAndSaysWhy)
 {
     QTemporaryDir directory;
     ASSERT_EQ(chmod(QFile::encodeName(directory.path()).constData(), 0755), 0);
-    SingleInstance instance(directory.path());
-    EXPECT_EQ(instance.claim(), SingleInstance::Claim::unavailable);
-    EXPECT_FALSE(QFile::exists(instance.socketPath()));
-
-    SingleInstance nowhere(directory.path() + "/missing");
-    EXPECT_EQ(nowhere.claim(), SingleInstance::Claim::unavailable);
+    struct Case {
+        QString folder;
+        QString said; // what the one line must name
+    };
+    const Case cases[] = {
+        {directory.path(), directory.path() + " is not a folder only this user may enter"},
+        {directory.path() + "/missing", directory.path() + "/missing is not a folder"},
+        {QString(), "$XDG_RUNTIME_DIR"}, // no usable folder was found at all
+    };
+    for (const Case& c : cases) {
+        SingleInstance instance(c.folder);
+        EXPECT_EQ(instance.claim(), SingleInstance::Claim::unavailable) << qPrintable(c.folder);
+        EXPECT_TRUE(instance.problem().contains(c.said)) << qPrintable(instance.problem());
+        EXPECT_FALSE(instance.problem().contains('\n'));
+    }
+    EXPECT_FALSE(QFile::exists(directory.path() + "/tumblefur.socket"));
 }
+
+// Stand-ins for a running instance that is stuck: it holds the socket, but no answer ever comes.
+struct StuckCase {
+    const char* what;
+    bool accepts; // whether it takes the connection (and then never reads it)
+};
+
+class StuckInstance : public testing::TestWithParam<StuckCase> {};
+
+TEST_P(StuckInstance, IsNamedAndNeverReplaced)
+{
+    QTemporaryDir directory;
+    SingleInstance probe(directory.path());
+    const QByteArray path = QFile::encodeName(probe.socketPath());
+    std::unique_ptr<QLocalServer> server;
+    int listener = -1;
+    if (GetParam().accepts) {
+        server = std::make_unique<QLocalServer>();
+        ASSERT_TRUE(server->listen(probe.socketPath()));
+    } else {
+        listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), path.size());
+        ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(listen(listener, 4), 0);
+    }
+
+    SingleInstance launch(directory.path(), 200);
+    EXPECT_EQ(launch.claim(), SingleInstance::Claim::unresponsive) << GetParam().what;
+    EXPECT_TRUE(launch.problem().contains(QStringLiteral("process %1").arg(getpid())))
+        << qPrintable(launch.problem());
+    EXPECT_TRUE(launch.problem().contains(probe.socketPath())) << qPrintable(launch.problem());
+    // The stuck instance keeps its socket: a second copy never starts beside it.
+    struct stat info {};
+    ASSERT_EQ(lstat(path.constData(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    if (server) {
+        QLocalSocket again;
+        again.connectToServer(probe.socketPath());
+        EXPECT_TRUE(again.waitForConnected(eventWait)) << "the stuck instance's socket was taken";
+    }
+    if (listener >= 0)
+        close(listener);
+}
+
+INSTANTIATE_TEST_SUITE_P(SingleInstance, StuckInstance,
+                         testing::Values(StuckCase{"listens but never accepts", false},
+                                         StuckCase{"accepts but never answers", true}),
+                         [](const auto& info) { return info.param.accepts ? "accepts" : "neverAccepts"; });
 
 // Sets an environment variable for one scope.
 class ScopedEnvironment {

@@ -147,8 +147,11 @@ TEST_F(AppFixture, MissingSpritesOfTheSelectedCatAlertAndEnd)
     EXPECT_FALSE(app->applicationDidFinishLaunching());
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].message, "Could not load companion");
-    EXPECT_TRUE(alerts[0].informative.contains("Tumblefur.Sprites")) << qPrintable(alerts[0].informative);
-    EXPECT_TRUE(alerts[0].informative.contains("Missing or invalid cat sprite sheet"));
+    // The failure as designed, then the file and what is wrong with it.
+    const QStringList lines = alerts[0].informative.split('\n');
+    ASSERT_EQ(lines.size(), 2) << qPrintable(alerts[0].informative);
+    EXPECT_EQ(lines[0], "Tumblefur.Sprites error 1: Missing or invalid cat sprite sheet");
+    EXPECT_EQ(lines[1], sprites.file("midnight-v2.png") + ": No such file or directory");
     EXPECT_EQ(terminations, 1);
     EXPECT_FALSE(app->companionWindow()) << "nothing but the alert is shown";
     EXPECT_FALSE(app->desktopPet().isVisible());

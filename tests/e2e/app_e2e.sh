@@ -2,28 +2,37 @@
 # The whole program under Xvfb with openbox, driven with xdotool, read through its diagnostics file and its
 # settings file. One scenario per run:
 #   app_e2e.sh BUNDLE_DIR SCENARIO
-# Scenarios: fresh, modes, corrupt-settings, missing-sprites, missing-sprites-sigterm, click-and-stroke, drag,
-# settings, reopen, quit-keys, sigterm, no-display.
+# Scenarios: fresh, modes, corrupt-settings, missing-sprites, missing-sprites-sigterm, fifo-sprites,
+# click-and-stroke, drag, settings, reopen, reopen-unresponsive, instance-off, sigpipe, quit-keys, sigterm,
+# sighup, big-scale, no-display.
 set -euo pipefail
 source_bundle=$1
 scenario=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 
+# Runs the program once with the environment changes given and expects status 1 and one line on standard
+# error that holds the text given.
+one_line_refusal() {
+    local want=$1; shift
+    local status=0
+    env -u QT_QPA_PLATFORM "$@" "$bundle/tumblefur" >"$work/out.log" 2>"$work/err.log" || status=$?
+    [ "$status" = 1 ] || fail "$*: status $status"
+    [ "$(wc -l <"$work/err.log")" = 1 ] || fail "$*: expected one line on standard error"
+    grep -qF -- "$want" "$work/err.log" || fail "$*: the line does not say \"$want\""
+    grep -q -- "--self-test" "$work/err.log" || fail "$*: no hint at --self-test"
+    echo "$*: $(cat "$work/err.log")"
+}
+
 if [ "$scenario" = no-display ]; then
-    # Checked before any X server exists: one clear line and status 1, never Qt's abort.
+    # Checked before Qt starts: one clear line and status 1, never Qt's abort.
     bundle=$source_bundle
-    status=0
-    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$bundle/tumblefur" >"$work/out.log" 2>"$work/err.log" ||
-        status=$?
-    [ "$status" = 1 ] || fail "status $status without a display"
-    [ "$(wc -l <"$work/err.log")" = 1 ] || fail "expected one line on standard error"
-    grep -q -- "--self-test" "$work/err.log" || fail "no hint at --self-test"
-    status=0
-    env -u QT_QPA_PLATFORM DISPLAY=:1999 "$bundle/tumblefur" >"$work/out.log" 2>"$work/err.log" || status=$?
-    [ "$status" = 1 ] || fail "status $status with an unreachable display"
-    grep -q ':1999' "$work/err.log" || fail "the line does not name the display"
-    echo "no display: $(cat "$work/err.log")"
+    one_line_refusal "graphical desktop session" -u DISPLAY -u WAYLAND_DISPLAY
+    one_line_refusal ':1999' -u WAYLAND_DISPLAY DISPLAY=:1999
+    one_line_refusal "XWayland" -u DISPLAY WAYLAND_DISPLAY=wayland-0
+    # A server that is there, with no such screen.
+    e2e_setup "$source_bundle"
+    one_line_refusal "has no such screen" DISPLAY="$DISPLAY.5"
     exit 0
 fi
 
@@ -108,6 +117,24 @@ missing-sprites | missing-sprites-sigterm)
     [ "$exit_status" = 1 ] || fail "the program ended with $exit_status, not 1"
     stored_is companion snow || fail "the stored cat changed"
     ;;
+fifo-sprites)
+    # A FIFO in place of each file the cat is loaded from: nobody ever writes it, and still the alert comes
+    # at once and SIGTERM ends the program.
+    printf '[General]\ncompanion=snow\n' >"$conf"
+    for file in snow-v2.png snow-v2.json hug-palettes-v3.png hug-palettes-v3.json groom-coats-v1.png; do
+        cp "$bundle/CatSprites/$file" "$work/$file"
+        rm "$bundle/CatSprites/$file"
+        mkfifo "$bundle/CatSprites/$file"
+        start_app
+        wait_for 5 window_shown "Tumblefur" || fail "$file: no alert within 5 s"
+        window_shown "Tumblefur Settings" && fail "$file: the settings window opened"
+        kill -TERM "$app_pid"
+        wait_exit 10
+        [ "$exit_status" = 1 ] || fail "$file: the program ended with $exit_status, not 1"
+        rm "$bundle/CatSprites/$file"
+        mv "$work/$file" "$bundle/CatSprites/$file"
+    done
+    ;;
 click-and-stroke)
     start_app
     launched
@@ -150,6 +177,19 @@ drag)
 settings)
     start_app
     launched
+    # Wheel notches over the closed pop-ups choose nothing.
+    for y in 272 232 192; do
+        click_point=$(window_origin "Tumblefur Settings")
+        read -r sx sy <<<"$click_point"
+        xdotool mousemove "$((sx + 264))" "$((sy + 370 - y))" click 5 click 5 click 4 click 5
+    done
+    sleep 0.5
+    # (The desktop pet stores its size once at the first launch, whatever the pop-up does.)
+    for key in companion companionDisplay; do
+        [ -z "$(stored "$key")" ] || fail "a wheel over a pop-up stored $key=$(stored "$key")"
+    done
+    [ "$(stored desktopPetSize)" = 64 ] || fail "a wheel over a pop-up stored desktopPetSize=$(stored desktopPetSize)"
+    window_shown "Touch Bar" && fail "a wheel over a pop-up opened the strip"
     click_settings 344 153     # "Low power"
     wait_for 5 stored_is economical true || fail "low power was not stored"
     click_settings 149 153     # "Gentle reminders every 15 minutes"
@@ -167,6 +207,19 @@ settings)
     xdotool key Down Return
     wait_for 5 stored_is desktopPetSize 80 || fail "the size was not stored ($(stored desktopPetSize))"
     ;;
+big-scale)
+    # At three times the scale on this 1280 × 800 screen the settings window is larger than the screen: it
+    # keeps its title bar on it.
+    export QT_SCALE_FACTOR=3
+    start_app
+    launched
+    settings_window=$(window_id "Tumblefur Settings")
+    wait_for 5 bash -c "xprop -id $settings_window _NET_FRAME_EXTENTS | grep -q =" || fail "no frame"
+    title=$(xprop -id "$settings_window" _NET_FRAME_EXTENTS | awk -F'[=,]' '{print $4 + 0}')
+    read -r _ content_top < <(window_origin "Tumblefur Settings")
+    [ "$content_top" -ge "$title" ] || fail "the title bar ($title px) starts at $((content_top - title))"
+    echo "title bar of $title px, content at $content_top"
+    ;;
 reopen)
     start_app
     launched
@@ -182,17 +235,72 @@ reopen)
     [ "$(pgrep -c -x tumblefur -U "$(id -u)" -P 1 2>/dev/null || true)" != 2 ] || true
     kill -0 "$first" || fail "the first program ended"
     ;;
-quit-keys | sigterm)
+reopen-unresponsive)
+    # A stuck instance: it holds the socket and takes connections, and never answers.
+    python3 - "$XDG_RUNTIME_DIR/tumblefur.socket" "$work/stuck-ready" <<'PY' &
+import os, socket, sys, time
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.bind(sys.argv[1])
+s.listen(8)
+open(sys.argv[2], "w").close()
+connections = []
+while True:
+    connections.append(s.accept()[0])
+PY
+    stuck_pid=$!
+    extra_pids="$extra_pids $stuck_pid"
+    wait_for 10 test -f "$work/stuck-ready" || fail "the stuck instance did not start"
+    status=0
+    "$bundle/tumblefur" >"$work/out.log" 2>"$work/err.log" || status=$?
+    [ "$status" = 1 ] || fail "a launch beside a stuck instance ended with $status"
+    [ "$(wc -l <"$work/err.log")" = 1 ] || fail "expected one line on standard error"
+    grep -q "process $stuck_pid" "$work/err.log" || fail "the line does not name process $stuck_pid"
+    window_shown "Tumblefur Settings" && fail "a second copy opened its window"
+    echo "stuck instance: $(cat "$work/err.log")"
+    ;;
+instance-off | sigpipe)
+    # Another user took our folder under the temporary folder, and the runtime folder is open to others:
+    # the program runs without the check, and says so in one line on standard error.
+    export TMPDIR="$work/tmp"
+    mkdir -p "$TMPDIR/tumblefur-$(id -u)"
+    chown 65534:65534 "$TMPDIR/tumblefur-$(id -u)"
+    chmod 755 "$XDG_RUNTIME_DIR"
+    if [ "$scenario" = instance-off ]; then
+        start_app
+        launched
+        # (Qt itself may complain about the runtime folder too.)
+        [ "$(grep -c '^Tumblefur: ' "$work/app.log")" = 1 ] || fail "expected one line of ours: $(cat "$work/app.log")"
+        grep -q "^Tumblefur: running without the check" "$work/app.log" || fail "the line does not say so"
+        grep -qF "tumblefur-$(id -u)" "$work/app.log" || fail "the line does not name the folder"
+        echo "instance check off: $(grep '^Tumblefur: ' "$work/app.log")"
+    else
+        # Standard error is a pipe whose reader is gone: that line must not end the program.
+        python3 - "$bundle/tumblefur" <<'PY' &
+import os, sys
+read_end, write_end = os.pipe()
+os.close(read_end)
+os.dup2(write_end, 2)
+os.execv(sys.argv[1], [sys.argv[1]])
+PY
+        app_pid=$!
+        launched
+        app_running || fail "the program ended"
+        kill -TERM "$app_pid"
+        wait_exit 10
+        [ "$exit_status" = 0 ] || fail "SIGTERM ended the program with $exit_status"
+    fi
+    ;;
+quit-keys | sigterm | sighup)
     printf '[General]\ndesktopPetPosition=0.3\n' >"$conf"
     start_app
     launched
     wait_for 10 window_shown "Desktop cat" || fail "no desktop cat"
     sleep 2 # let the cat wander from its stored place
-    if [ "$scenario" = quit-keys ]; then
-        xdotool windowactivate --sync "$(window_id "Tumblefur Settings")" key ctrl+q
-    else
-        kill -TERM "$app_pid"
-    fi
+    case $scenario in
+    quit-keys) xdotool windowactivate --sync "$(window_id "Tumblefur Settings")" key ctrl+q ;;
+    sigterm) kill -TERM "$app_pid" ;;
+    sighup) kill -HUP "$app_pid" ;; # the terminal closed, the session ended
+    esac
     wait_exit 10
     [ "$exit_status" = 0 ] || fail "the program ended with $exit_status"
     [ -n "$(stored desktopPetY)" ] || fail "ending did not store the desktop cat's place"

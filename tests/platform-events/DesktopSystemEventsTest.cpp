@@ -206,6 +206,23 @@ TEST_F(DesktopSystemEventsTest, DisplaysSleepWhileTheSystemSleepsOrTheScreenSave
     EXPECT_EQ(reportsOnceThereAre(expected.size()), expected);
 }
 
+TEST_F(DesktopSystemEventsTest, AScreenSaverThatLeavesTheBusWhileActiveNoLongerKeepsTheDisplaysAsleep)
+{
+    start();
+    emitSignal("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged", {true});
+    // One that was never active leaving changes nothing; the active one leaving (quit, crashed) wakes.
+    ASSERT_TRUE(services.unregisterService("org.gnome.ScreenSaver"));
+    ASSERT_TRUE(services.unregisterService("org.freedesktop.ScreenSaver"));
+    EXPECT_EQ(reportsOnceThereAre(2), (Reports{"displaySleep", "displayWake"}));
+
+    // A new screen saver under the same name starts out inactive, and is followed like the first.
+    ASSERT_TRUE(services.registerService("org.freedesktop.ScreenSaver"));
+    emitSignal("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged", {true});
+    emitSignal("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged", {false});
+    EXPECT_EQ(reportsOnceThereAre(4),
+              (Reports{"displaySleep", "displayWake", "displaySleep", "displayWake"}));
+}
+
 TEST_F(DesktopSystemEventsTest, OnlyTheRealServicesAreHeard)
 {
     start();

@@ -1,3 +1,4 @@
+#include "ResourceFile.h"
 #include "SpriteAtlas.h"
 #include "SpriteFixture.h"
 
@@ -70,7 +71,8 @@ QImage oneFrameSheet(const std::function<void(QPainter&)>& paint)
 struct LoaderCase {
     const char* what;
     std::function<void(const SpriteFixture&)> breakIt;
-    Failure expected; // domain, code, message; an empty message matches any message
+    Failure expected;       // domain, code, message; an empty message matches any message
+    const char* names = ""; // what the failure's detail must say (the file, the cause), when not empty
 };
 
 class LoaderFailures : public testing::TestWithParam<LoaderCase> {};
@@ -89,6 +91,8 @@ TEST_P(LoaderFailures, EndWithTheMatchingFailure)
     if (!c.expected.message.empty()) {
         EXPECT_EQ(atlas.error().message, c.expected.message) << c.what;
     }
+    EXPECT_TRUE(atlas.error().detail.find(c.names) != std::string::npos)
+        << c.what << ": detail \"" << atlas.error().detail << "\"";
 }
 
 const Failure sprites(std::string message)
@@ -99,7 +103,7 @@ const Failure shape{"FrameTable", 1, {}};
 
 const LoaderCase loaderCases[] = {
     {"missing sheet", [](auto& f) { f.remove("biscuit-v3.png"); },
-     sprites("Missing or invalid cat sprite sheet")},
+     sprites("Missing or invalid cat sprite sheet"), "biscuit-v3.png: No such file or directory"},
     {"truncated sheet",
      [](auto& f) { f.write("biscuit-v3.png", pngBytes(SpriteFixture::mainSheet()).left(60)); },
      sprites("Missing or invalid cat sprite sheet")},
@@ -107,7 +111,8 @@ const LoaderCase loaderCases[] = {
      sprites("Missing or invalid cat sprite sheet")},
     {"header claims 100000 x 100000", [](auto& f) { f.write("biscuit-v3.png", pngClaiming(100000, 100000)); },
      sprites("Missing or invalid cat sprite sheet")},
-    {"missing table", [](auto& f) { f.remove("biscuit-v3.json"); }, Failure{"QFile", 0, {}}},
+    {"missing table", [](auto& f) { f.remove("biscuit-v3.json"); }, Failure{"QFile", 0, {}},
+     "biscuit-v3.json"},
     {"malformed JSON", [](auto& f) { f.write("biscuit-v3.json", "{\"idleFront\": [}"); },
      Failure{"QJsonParseError", 0, {}}},
     {"table is an array", [](auto& f) { f.write("biscuit-v3.json", "[]"); }, shape},
@@ -141,7 +146,7 @@ const LoaderCase loaderCases[] = {
      },
      sprites("Expected four frames for sleep")},
     {"no pet", [](auto& f) { f.write("biscuit-v3.json", tableWith("pet", QJsonValue::Undefined)); },
-     sprites("Expected four frames for pet")},
+     sprites("Expected four frames for pet"), "CatSprites/biscuit-v3.json"},
     {"one pixel beyond the right edge",
      [](auto& f) {
          f.write("biscuit-v3.json",
@@ -197,7 +202,25 @@ const LoaderCase loaderCases[] = {
      },
      sprites("Invalid sprite frame bounds")},
     {"missing grooming sheet", [](auto& f) { f.remove("groom-coats-v1.png"); },
-     sprites("Missing grooming artwork")},
+     sprites("Missing grooming artwork"), "groom-coats-v1.png: No such file or directory"},
+    // Something other than a file in a file's place is refused at once, as a missing file would be: a
+    // FIFO that no one writes would stall the loader for good, a device would feed it without end.
+    {"FIFO for the sheet", [](auto& f) { f.replaceWithFifo("biscuit-v3.png"); },
+     sprites("Missing or invalid cat sprite sheet"), "biscuit-v3.png: not a regular file"},
+    {"FIFO for the table", [](auto& f) { f.replaceWithFifo("biscuit-v3.json"); }, Failure{"QFile", 0, {}},
+     "biscuit-v3.json"},
+    {"FIFO for the grooming sheet", [](auto& f) { f.replaceWithFifo("groom-coats-v1.png"); },
+     sprites("Missing grooming artwork"), "groom-coats-v1.png: not a regular file"},
+    {"FIFO for the hug sheet", [](auto& f) { f.replaceWithFifo("hug-palettes-v3.png"); },
+     sprites("Missing hug sprite sheet"), "hug-palettes-v3.png: not a regular file"},
+    {"FIFO for the hug table", [](auto& f) { f.replaceWithFifo("hug-palettes-v3.json"); },
+     Failure{"QFile", 0, "not a regular file"}, "hug-palettes-v3.json"},
+    {"endless device for the table", [](auto& f) { f.replaceWithLink("biscuit-v3.json", "/dev/zero"); },
+     Failure{"QFile", 0, "not a regular file"}, "biscuit-v3.json"},
+    {"table past the size cap", [](auto& f) { f.growTo("biscuit-v3.json", ResourceFile::tableLimit + 1); },
+     Failure{"QFile", 0, {}}, "biscuit-v3.json"},
+    {"sheet past the size cap", [](auto& f) { f.growTo("biscuit-v3.png", ResourceFile::imageLimit + 1); },
+     sprites("Missing or invalid cat sprite sheet"), "biscuit-v3.png: larger than"},
     {"six grooming rows", [](auto& f) { f.writeImage("groom-coats-v1.png", SpriteFixture::groomSheet(6)); },
      sprites("Expected seven isolated grooming rows")},
     {"grooming rows three pixels apart",

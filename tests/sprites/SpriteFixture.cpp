@@ -10,6 +10,10 @@
 #include <QJsonObject>
 #include <QPainter>
 
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
 namespace {
 
 const char* const mainNames[] = {"idleFront", "walkRight", "idleRight", "sleep", "eat", "pet"};
@@ -124,4 +128,25 @@ void SpriteFixture::writeImage(const QString& name, const QImage& image) const
 void SpriteFixture::remove(const QString& name) const
 {
     QFile::remove(file(name));
+}
+
+void SpriteFixture::replaceWithFifo(const QString& name) const
+{
+    remove(name);
+    if (::mkfifo(QFile::encodeName(file(name)).constData(), 0600) != 0)
+        ADD_FAILURE() << "cannot make a FIFO for " << qPrintable(name);
+}
+
+void SpriteFixture::replaceWithLink(const QString& name, const QString& target) const
+{
+    remove(name);
+    if (!QFile::link(target, file(name)))
+        ADD_FAILURE() << "cannot link " << qPrintable(name) << " to " << qPrintable(target);
+}
+
+void SpriteFixture::growTo(const QString& name, qint64 bytes) const
+{
+    QFile f(file(name));
+    if (!f.open(QIODevice::ReadWrite) || !f.resize(bytes))
+        ADD_FAILURE() << "cannot grow " << qPrintable(name);
 }

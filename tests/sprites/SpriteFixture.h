@@ -20,6 +20,12 @@ public:
     void write(const QString& name, const QByteArray& bytes) const;
     void writeImage(const QString& name, const QImage& image) const;
     void remove(const QString& name) const;
+    // Puts a FIFO (that no one ever writes) in the file's place.
+    void replaceWithFifo(const QString& name) const;
+    // Puts a symbolic link to `target` in the file's place.
+    void replaceWithLink(const QString& name, const QString& target) const;
+    // Makes the file `bytes` long (the new part reads as zeros and takes no room on disk).
+    void growTo(const QString& name, qint64 bytes) const;
 
     // A main sheet of 4 × 6 cells; each frame a solid body with a transparent margin.
     static QImage mainSheet();

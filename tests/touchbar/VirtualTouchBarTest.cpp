@@ -189,6 +189,21 @@ TEST_F(VirtualTouchBarTest, presentedBarShowsItsDefaultItemsLeftToRightWithTheLa
     EXPECT_EQ(strip()->windowType(), Qt::Tool);
 }
 
+TEST_F(VirtualTouchBarTest, aHostedButtonGivenALongerTitleGetsTheRoomItNeedsAtOnce)
+{
+    presentPet();
+    const int before = strip()->width();
+    launcher.setText("🐾 Dumpling (Chubby), the longest name of all");
+    // Whatever the title change asked of the strip has been delivered: no waiting on a guess.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    EXPECT_GE(launcher.width(), launcher.sizeHint().width()) << "the title is cut";
+    EXPECT_GT(strip()->width(), before);
+    const QRect inStrip(launcher.mapTo(strip(), QPoint(0, 0)), launcher.size());
+    EXPECT_TRUE(strip()->rect().contains(inStrip));
+}
+
 TEST_F(VirtualTouchBarTest, minimizeKeepsOnlyACompactControlStripAndHideRemovesIt)
 {
     presentPet();
