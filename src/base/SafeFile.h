@@ -44,6 +44,7 @@ struct Contents {
 
 enum class Links { follow, refuse };
 
+// On `unreadable`, errno tells why.
 [[nodiscard]] std::expected<Contents, ReadProblem> read(const QString& path, qint64 sizeLimit,
                                                         Links links = Links::follow);
 

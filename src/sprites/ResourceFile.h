@@ -8,10 +8,9 @@
 #include <expected>
 #include <string>
 
-// Reads a whole file the program loads. It never waits on the file: it is opened without blocking and read
-// only when it is a regular file, so a FIFO or a device in its place (which could stall the program for
-// good, or feed it without end) is refused like a missing file. A file longer than `limit` bytes is
-// refused too, before more than `limit` + 1 bytes are held.
+// Reads a whole artwork file, with the cause of a failure in the words the loaders' messages use. It never
+// waits on the file (see SafeFile::read): a FIFO or a device in its place, which could stall the program for
+// good or feed it without end, is refused like a missing file, and so is a file longer than `limit` bytes.
 namespace ResourceFile {
 
 struct Problem {
