@@ -23,11 +23,12 @@
 //   "per frame: ..."              with --count
 #include "DesktopPetPanel.h"
 #include "DesktopPetView.h"
+#include "DesktopSurface.h"
+#include "DesktopSurfaces.h"
 #include "PetScene.h"
 #include "QtScreens.h"
 #include "Sprite.h"
 #include "SystemClock.h"
-#include "X11CompositorWatcher.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
@@ -126,7 +127,8 @@ int main(int argc, char** argv)
     QCommandLineOption countOption(QStringLiteral("count"), QStringLiteral("Count events per frame."));
     QCommandLineOption shotOption(QStringLiteral("screenshot"), QStringLiteral("Save the view."),
                                   QStringLiteral("FILE"));
-    parser.addOptions({atOption, walkOption, noPointerOption, stillOption, inPlaceOption, countOption, shotOption});
+    parser.addOptions(
+        {atOption, walkOption, noPointerOption, stillOption, inPlaceOption, countOption, shotOption});
     parser.addHelpOption();
     parser.process(app);
 
@@ -149,7 +151,8 @@ int main(int argc, char** argv)
     Companion companion = Companion::biscuit;
 
     auto* view = new DesktopPetView(clock, screens);
-    DesktopPetPanel panel(view, QStringLiteral("Tumblefur cat"), true);
+    const std::unique_ptr<DesktopSurfaces> surfaces = DesktopSurfaces::create();
+    DesktopPetPanel panel(view, QStringLiteral("Tumblefur cat"), true, *surfaces);
 
     std::optional<Beneath> beneath;
     if (!walk) {
@@ -233,12 +236,17 @@ int main(int argc, char** argv)
         panel.setIgnoresMouseEvents(!(view->interacting() || onCat));
     });
 
-    if (X11CompositorWatcher* compositor = X11CompositorWatcher::shared()) {
-        say(QStringLiteral("compositor %1").arg(compositor->present() ? "true" : "false"));
-        QObject::connect(compositor, &X11CompositorWatcher::changed, [](bool present) {
-            say(QStringLiteral("compositor %1").arg(present ? "true" : "false"));
-        });
-    }
+    // The panel listens to the surface itself: the demo looks once a second.
+    bool compositor = panel.surface().compositorPresent();
+    say(QStringLiteral("compositor %1").arg(compositor ? "true" : "false"));
+    QTimer compositorCheck;
+    QObject::connect(&compositorCheck, &QTimer::timeout, [&] {
+        if (panel.surface().compositorPresent() == compositor)
+            return;
+        compositor = !compositor;
+        say(QStringLiteral("compositor %1").arg(compositor ? "true" : "false"));
+    });
+    compositorCheck.start(1000);
 
     panel.orderFront();
     // Installed last, its filter sees every event first.
