@@ -1,12 +1,12 @@
 #include "TouchBarStripWindow.h"
 
+#include "DesktopSurface.h"
+#include "DesktopSurfaces.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
-
-#include "DesktopSurface.h"
-#include "DesktopSurfaces.h"
 
 #include <algorithm>
 
