@@ -1,7 +1,5 @@
 #include "QtDesktopSurface.h"
 
-#include "X11DesktopSurfaces.h"
-
 QtDesktopSurface::QtDesktopSurface(QWindow& window) : m_window(&window) {}
 
 void QtDesktopSurface::move(QPoint topLeft)
@@ -36,11 +34,4 @@ void QtDesktopSurface::raise()
 {
     if (m_window)
         m_window->raise();
-}
-
-std::unique_ptr<DesktopSurfaces> DesktopSurfaces::create()
-{
-    if (std::unique_ptr<X11DesktopSurfaces> x11 = X11DesktopSurfaces::create())
-        return x11;
-    return std::make_unique<QtDesktopSurfaces>();
 }
