@@ -10,6 +10,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 bundle=${1:-$root/build/Tumblefur}
 seconds=${SECONDS_PER_ROUND:-20}
+if [ ! -x /usr/games/oneko ]; then
+    echo "oneko is missing: apt-get install -y --no-install-recommends oneko" >&2
+    exit 1
+fi
 work=$(mktemp -d)
 pids=""
 cleanup() {
