@@ -69,8 +69,11 @@ X11Struts::X11Struts(QObject* parent) : QObject(parent)
 
     // The root of the screen this connection was opened on, as Qt's own windows use.
     int screenNumber = 0;
-    if (!xcb_parse_display(nullptr, nullptr, nullptr, &screenNumber))
+    char* host = nullptr;
+    int display = 0;
+    if (!xcb_parse_display(nullptr, &host, &display, &screenNumber))
         screenNumber = 0;
+    std::free(host);
     auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; i < screenNumber && roots.rem; ++i)
         xcb_screen_next(&roots);

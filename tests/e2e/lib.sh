@@ -113,7 +113,7 @@ start_desktop() {
     i3)
         # A bar along the bottom, as i3's own default configuration has; no status line.
         mkdir -p "$home/.config/i3"
-        printf 'font pango:DejaVu Sans 8\nbar {\n    position bottom\n}\n' >"$work/i3.conf"
+        printf '# i3 config file (v4)\nfont pango:DejaVu Sans 8\nbar {\n    position bottom\n}\n' >"$work/i3.conf"
         HOME=$home i3 -c "$work/i3.conf" >"$work/wm.log" 2>&1 &
         ;;
     kwin)
@@ -164,7 +164,7 @@ window_manager_ready() {
 
 probe_managed() {
     local id
-    id=$(xdotool search --class tumblefur-wm-probe 2>/dev/null | head -n 1)
+    id=$(xdotool search --classname tumblefur-wm-probe 2>/dev/null | head -n 1)
     [ -n "$id" ] && xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'window state'
 }
 
