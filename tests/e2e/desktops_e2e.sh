@@ -34,7 +34,8 @@ check() {
 }
 
 # Starts a probe window: KIND X Y WIDTH HEIGHT TITLE. Its presses go to $work/probe-TITLE.log. Waits
-# until it is shown (and, unless it is a menu, managed); prints its X window id.
+# until it is shown (and, unless it is a menu, managed); its X window id is then in probe_id. Not in a
+# subshell: the test must know every PID it started.
 probe_pid=()
 open_probe() {
     local kind=$1 title=$6 id=""
@@ -47,7 +48,7 @@ open_probe() {
         wait_for 10 managed "$id" || fail "$desktop never managed the $title window"
     fi
     wait_for 10 viewable "$id" || fail "the $title window is not shown"
-    echo "$id"
+    probe_id=$id
 }
 
 # Ends the newest probe window.
@@ -55,7 +56,7 @@ close_probe() {
     local last=$((${#probe_pid[@]} - 1))
     kill "${probe_pid[$last]}" 2>/dev/null || true
     wait "${probe_pid[$last]}" 2>/dev/null || true
-    unset "probe_pid[$last]"
+    probe_pid=("${probe_pid[@]:0:$last}")
 }
 
 managed() {
@@ -73,28 +74,31 @@ panel_id() {
 # Looks at the screen around the cat: MODE is `visible` (the cat's pixels show), `hidden` (nothing of it
 # shows: the cat's rectangle is all background) or `bare` (around the cat the panel is invisible: every
 # pixel of the panel and a margin around it, away from the cat, is background, so no box and no
-# shadow). The background is read well above the panel. The cat walks: the panel must not have moved
-# while the screen was read.
+# shadow). The background is read well above the panel. The cat may walk while the screen is read: the
+# cat's rectangle is then the span of where it was before and after.
 look() {
     local mode=$1 before after shot="$work/shot.rgb"
     before=$(window_origin "Desktop cat") || return 1
     import -window root -depth 8 "rgb:$shot" 2>/dev/null || return 1
     after=$(window_origin "Desktop cat") || return 1
-    [ "$before" = "$after" ] || return 1
-    python3 - "$shot" "$width" "$height" "$before" "$cat_size" "$mode" <<'PY'
+    python3 - "$shot" "$width" "$height" "$before" "$after" "$cat_size" "$mode" <<'PY'
 import sys
-shot, W, H, origin, size, mode = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], int(float(sys.argv[5])), sys.argv[6]
+shot, W, H = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+(bx, by), (ax, ay) = map(int, sys.argv[4].split()), map(int, sys.argv[5].split())
+size, mode = int(float(sys.argv[6])), sys.argv[7]
+if abs(ax - bx) > 24 or ay != by:
+    sys.exit(1)  # moved too far while the screen was read: look again
 data = open(shot, "rb").read()
-px, py = map(int, origin.split())
 def pixel(x, y):
     i = 3 * (y * W + x)
     return data[i:i + 3]
 def near(a, b, tolerance=8):
     return all(abs(p - q) <= tolerance for p, q in zip(a, b))
 # The cat stands 10 points above the panel's bottom, centred.
-cx, cy = px + 110 - size // 2, py + 192 - 10 - size
-background = pixel(min(max(px + 110, 0), W - 1), max(py - 60, 0))
-cat = [(x, y) for y in range(max(cy, 0), min(cy + size, H)) for x in range(max(cx, 0), min(cx + size, W))]
+left, right = min(ax, bx), max(ax, bx)
+cx0, cx1, cy = left + 110 - size // 2, right + 110 + size // 2, by + 192 - 10 - size
+background = pixel(min(max(left + 110, 0), W - 1), max(by - 60, 0))
+cat = [(x, y) for y in range(max(cy, 0), min(cy + size, H)) for x in range(max(cx0, 0), min(cx1, W))]
 if mode == "visible":
     shown = sum(1 for x, y in cat if not near(pixel(x, y), background, 40))
     sys.exit(0 if shown >= 40 else 1)
@@ -102,9 +106,9 @@ if mode == "hidden":
     sys.exit(0 if all(near(pixel(x, y), background) for x, y in cat) else 1)
 margin, clearance = 14, 14
 bad = 0
-for y in range(max(py - margin, 0), min(py + 192, H)):
-    for x in range(max(px - margin, 0), min(px + 220 + margin, W)):
-        if cx - clearance <= x < cx + size + clearance and cy - clearance <= y < cy + size + clearance:
+for y in range(max(by - margin, 0), min(by + 192, H)):
+    for x in range(max(left - margin, 0), min(right + 220 + margin, W)):
+        if cx0 - clearance <= x < cx1 + clearance and cy - clearance <= y < cy + size + clearance:
             continue
         if not near(pixel(x, y), background):
             bad += 1
@@ -193,27 +197,34 @@ wait_for 10 window_shown "Desktop cat" || fail "the desktop cat is not shown"
 cat_size=$(report desktopCatSize | cut -d. -f1)
 
 # A window of another program under the cat, clicked (which activates and raises it) and raised.
-under=$(open_probe normal 0 0 "$width" "$height" under)
+open_probe normal 0 0 "$width" "$height" under
+under=$probe_id
 xdotool mousemove $((width / 2)) 120 click 1
 xdotool windowraise "$under" 2>/dev/null || true
 check "above a clicked and raised window" wait_for 5 cat_shows
-check "no box or shadow around the cat" wait_for 5 no_box
+[ -n "${E2E_SHOT:-}" ] && import -window root "$E2E_SHOT"
+# Long enough for the greeting's speech bubble to go.
+check "no box or shadow around the cat" wait_for 15 no_box
 check "a click on an empty pixel reaches the window beneath" click_goes_through
 check "the active window stays through a click and a drag on the cat" same_active_after_a_click_and_a_drag
 
-newer=$(open_probe normal 0 0 "$width" "$height" newer)
+open_probe normal 0 0 "$width" "$height" newer
+newer=$probe_id
 check "above a newly opened window" wait_for 5 cat_shows
 
 # Another program's menu, and a window opened after it: the cat comes above the window, not the menu.
-menu=$(open_probe menu 10 10 60 60 menu)
-newest=$(open_probe normal 0 0 "$width" "$height" newest)
+open_probe menu 10 10 60 60 menu
+menu=$probe_id
+open_probe normal 0 0 "$width" "$height" newest
+newest=$probe_id
 check "above the window opened after a menu" wait_for 5 cat_shows
 check "below another program's menu" stacked_above "$menu" "$(panel_id)"
 close_probe
 close_probe
 close_probe
 
-full=$(open_probe fullscreen 0 0 "$width" "$height" fullscreen)
+open_probe fullscreen 0 0 "$width" "$height" fullscreen
+full=$probe_id
 xdotool windowactivate "$full" 2>/dev/null || true
 check "below an active fullscreen window" wait_for 5 cat_hidden
 close_probe
