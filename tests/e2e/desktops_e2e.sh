@@ -30,6 +30,8 @@ check() {
     else
         echo "FAILED: $what" >&2
         failures+=("$what")
+        # For a look at what went wrong: E2E_SHOTS names a folder for a screenshot of each failure.
+        [ -z "${E2E_SHOTS:-}" ] || import -window root "$E2E_SHOTS/$desktop-${#failures[@]}.png" 2>/dev/null || true
     fi
 }
 
@@ -169,7 +171,7 @@ same_active_after_a_click_and_a_drag() {
     local before x y
     before=$(active_window)
     rm -f "$diagnostics"
-    pat_cat || return 1
+    pat_cat || { echo "a click on the cat was not a pat" >&2; return 1; }
     hold_cat
     read -r x y < <(pointer_at)
     xdotool mousemove "$((x + 60))" "$y"
@@ -196,47 +198,59 @@ wait_for 10 test -f "$diagnostics" || fail "no diagnostics file beside the bundl
 wait_for 10 window_shown "Desktop cat" || fail "the desktop cat is not shown"
 cat_size=$(report desktopCatSize | cut -d. -f1)
 
-# A window of another program under the cat, clicked (which activates and raises it) and raised.
-open_probe normal 0 0 "$width" "$height" under
-under=$probe_id
-xdotool mousemove $((width / 2)) 120 click 1
-xdotool windowraise "$under" 2>/dev/null || true
-check "above a clicked and raised window" wait_for 5 cat_shows
-[ -n "${E2E_SHOT:-}" ] && import -window root "$E2E_SHOT"
-# Long enough for the greeting's speech bubble to go.
-check "no box or shadow around the cat" wait_for 15 no_box
-check "a click on an empty pixel reaches the window beneath" click_goes_through
-check "the active window stays through a click and a drag on the cat" same_active_after_a_click_and_a_drag
+# Where the panel is: on the screen's bottom, inside the screen, where the program put it.
+placed_on_the_bottom() {
+    local x y
+    read -r x y < <(window_origin "Desktop cat")
+    [ "$((y + 192))" = "$height" ] && [ "$x" -ge 0 ] && [ "$((x + 220))" -le "$width" ]
+}
 
-open_probe normal 0 0 "$width" "$height" newer
-newer=$probe_id
-check "above a newly opened window" wait_for 5 cat_shows
+# Everything a user of a desktop with windows to click expects of the cat.
+window_checks() {
+    # A window of another program under the cat, clicked (which activates and raises it) and raised.
+    open_probe normal 0 0 "$width" "$height" under
+    xdotool mousemove $((width / 2)) 120 click 1
+    xdotool windowraise "$probe_id" 2>/dev/null || true
+    check "above a clicked and raised window" wait_for 5 cat_shows
+    # Long enough for the greeting's speech bubble to go.
+    check "no box or shadow around the cat" wait_for 15 no_box
+    check "a click on an empty pixel reaches the window beneath" click_goes_through
+    check "the active window stays through a click and a drag on the cat" same_active_after_a_click_and_a_drag
 
-# Another program's menu, and a window opened after it: the cat comes above the window, not the menu.
-open_probe menu 10 10 60 60 menu
-menu=$probe_id
-open_probe normal 0 0 "$width" "$height" newest
-newest=$probe_id
-check "above the window opened after a menu" wait_for 5 cat_shows
-check "below another program's menu" stacked_above "$menu" "$(panel_id)"
-close_probe
-close_probe
-close_probe
+    open_probe normal 0 0 "$width" "$height" newer
+    check "above a newly opened window" wait_for 5 cat_shows
 
-open_probe fullscreen 0 0 "$width" "$height" fullscreen
-full=$probe_id
-xdotool windowactivate "$full" 2>/dev/null || true
-check "below an active fullscreen window" wait_for 5 cat_hidden
-close_probe
-check "back above once the fullscreen window is gone" wait_for 5 cat_shows
+    # Another program's menu, and a window opened after it: the cat comes above the window, not the menu.
+    open_probe menu 10 10 60 60 menu
+    local menu=$probe_id
+    open_probe normal 0 0 "$width" "$height" newest
+    check "above the window opened after a menu" wait_for 5 cat_shows
+    check "below another program's menu" stacked_above "$menu" "$(panel_id)"
+    close_probe
+    close_probe
+    close_probe
 
-wmctrl -n 4 >/dev/null 2>&1 || true
-if switch_workspace 1; then
-    check "shown on workspace 2" wait_for 5 bash -c "xwininfo -id $(panel_id) | grep -q IsViewable"
-    check "drawn on workspace 2" wait_for 5 cat_shows
-    switch_workspace 0 || true
+    open_probe fullscreen 0 0 "$width" "$height" fullscreen
+    xdotool windowactivate "$probe_id" 2>/dev/null || true
+    check "below an active fullscreen window" wait_for 5 cat_hidden
+    close_probe
+    check "back above once the fullscreen window is gone" wait_for 5 cat_shows
+
+    wmctrl -n 4 >/dev/null 2>&1 || true
+    if switch_workspace 1; then
+        check "shown on workspace 2" wait_for 5 bash -c "xwininfo -id $(panel_id) | grep -q IsViewable"
+        check "drawn on workspace 2" wait_for 5 cat_shows
+        switch_workspace 0 || true
+    else
+        failures+=("could not switch to workspace 2")
+    fi
+}
+
+if [ "$desktop" = weston ]; then
+    # XWayland draws no root window to look at; what goes wrong there is where the panel is put.
+    check "placed on the screen's bottom, not where the window manager chose" wait_for 5 placed_on_the_bottom
 else
-    failures+=("could not switch to workspace 2")
+    window_checks
 fi
 check "not demanding attention" not_demanding_attention
 

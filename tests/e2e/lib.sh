@@ -60,6 +60,10 @@ e2e_setup() {
     # No session bus of the desktop's: the program must run without one.
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
 
+    if [ "${2:-}" = weston ]; then
+        start_weston
+        return 0
+    fi
     Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN_SIZE:-1280x800}x24" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     wait_for 20 grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not start"
@@ -67,9 +71,22 @@ e2e_setup() {
     start_desktop "${2:-openbox}"
 }
 
+# weston without a screen, its X server (XWayland) for the program: no Xvfb. XWayland's display number is
+# weston's choice, read from its log; the X server starts when the first X client connects.
+start_weston() {
+    desktop=weston
+    local size=${E2E_SCREEN_SIZE:-1280x800}
+    env -u DISPLAY weston --backend=headless-backend.so --width="${size%x*}" --height="${size#*x}" --xwayland \
+        --socket="tumblefur-$$" --idle-time=0 >"$work/weston.log" 2>&1 &
+    wm_pid=$!
+    wait_for 20 grep -q 'xserver listening on display' "$work/weston.log" || fail "weston did not start XWayland"
+    export DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" | head -n 1)
+    wait_for 20 xdpyinfo || fail "XWayland did not answer"
+}
+
 # The desktops the tests know, as their users start them: the window manager, with the compositor or
 # bar that makes the desktop what it is. Window managers keep their files in a private home.
-known_desktops="openbox xfwm4 xfwm4-compositor fluxbox-picom icewm-picom i3 kwin mutter metacity"
+known_desktops="openbox xfwm4 xfwm4-compositor fluxbox-picom icewm-picom i3 kwin mutter metacity weston"
 
 # Starts a program that belongs to the desktop (a compositor, a session bus) and ends with the test.
 desktop_helper() {
@@ -78,13 +95,14 @@ desktop_helper() {
     extra_pids="$extra_pids $!"
 }
 
-# A session bus of the desktop's own, for window managers that will not start without one; the program
-# keeps running without any (DBUS_SESSION_BUS_ADDRESS stays as e2e_setup left it).
+# A session bus of the desktop's own, for window managers that will not start without one, its address
+# in `bus`; the program keeps running without any (DBUS_SESSION_BUS_ADDRESS stays as e2e_setup left it).
+# Not in a subshell: the bus's PID must reach extra_pids.
 desktop_bus() {
     dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/desktop-bus" >"$work/dbus.log" 2>&1 &
     extra_pids="$extra_pids $!"
     wait_for 10 grep -q . "$work/desktop-bus" || fail "the desktop's session bus did not start"
-    head -n 1 "$work/desktop-bus"
+    bus=$(head -n 1 "$work/desktop-bus")
 }
 
 start_desktop() {
@@ -102,13 +120,21 @@ start_desktop() {
         ;;
     xfwm4 | xfwm4-compositor)
         # Its settings come through xfconf, over the session bus; its compositor is chosen on the command line.
-        bus=$(desktop_bus)
+        desktop_bus
         local compositor=off
         [ "$desktop" = xfwm4-compositor ] && compositor=on
-        HOME=$home DBUS_SESSION_BUS_ADDRESS=$bus xfwm4 --compositor=$compositor >"$work/wm.log" 2>&1 &
+        HOME=$home DBUS_SESSION_BUS_ADDRESS=$bus NO_AT_BRIDGE=1 xfwm4 --compositor=$compositor >"$work/wm.log" 2>&1 &
         ;;
-    fluxbox-picom | icewm-picom)
-        HOME=$home "${desktop%-picom}" >"$work/wm.log" 2>&1 &
+    fluxbox-picom)
+        # Without a wallpaper setter its default start-up pops up a message box over the screen.
+        mkdir -p "$home/.fluxbox"
+        printf 'session.styleOverlay: %s\n' "$home/.fluxbox/overlay" >"$home/.fluxbox/init"
+        printf 'background: none\n' >"$home/.fluxbox/overlay"
+        printf '[begin] (fluxbox)\n[end]\n' >"$home/.fluxbox/menu"
+        HOME=$home fluxbox -rc "$home/.fluxbox/init" >"$work/wm.log" 2>&1 &
+        ;;
+    icewm-picom)
+        HOME=$home icewm >"$work/wm.log" 2>&1 &
         ;;
     i3)
         # A bar along the bottom, as i3's own default configuration has; no status line.
@@ -117,15 +143,15 @@ start_desktop() {
         HOME=$home i3 -c "$work/i3.conf" >"$work/wm.log" 2>&1 &
         ;;
     kwin)
-        bus=$(desktop_bus)
+        desktop_bus
         HOME=$home DBUS_SESSION_BUS_ADDRESS=$bus QT_QPA_PLATFORM=xcb kwin_x11 >"$work/wm.log" 2>&1 &
         ;;
     mutter)
-        bus=$(desktop_bus)
+        desktop_bus
         HOME=$home DBUS_SESSION_BUS_ADDRESS=$bus mutter --x11 --sm-disable >"$work/wm.log" 2>&1 &
         ;;
     metacity)
-        bus=$(desktop_bus)
+        desktop_bus
         HOME=$home DBUS_SESSION_BUS_ADDRESS=$bus metacity --sm-disable >"$work/wm.log" 2>&1 &
         ;;
     *)
