@@ -207,6 +207,11 @@ placed_on_the_bottom() {
 
 # Everything a user of a desktop with windows to click expects of the cat.
 window_checks() {
+    # The settings window opens at launch; closed, it is out of the screenshots and of the clicks.
+    wmctrl -c "Tumblefur Settings" || true
+    wait_for 10 bash -c '! xdotool search --onlyvisible --name "^Tumblefur Settings\$"' ||
+        fail "the settings window did not close"
+
     # A window of another program under the cat, clicked (which activates and raises it) and raised.
     open_probe normal 0 0 "$width" "$height" under
     xdotool mousemove $((width / 2)) 120 click 1
