@@ -148,6 +148,8 @@ std::vector<std::uint32_t> X11Struts::dockCandidates() const
 
 bool X11Struts::rescan()
 {
+    if (!m_connection)
+        return false;
     const auto geometry = reply(m_connection, xcb_get_geometry(m_connection, m_root), xcb_get_geometry_reply);
     const QSize rootSize = geometry ? QSize(geometry->width, geometry->height) : m_rootSize;
     const bool hasWorkArea = hasProperty(m_connection, m_root, m_workAreaAtom);

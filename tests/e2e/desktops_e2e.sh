@@ -106,9 +106,10 @@ if mode == "visible":
     sys.exit(0 if shown >= 40 else 1)
 if mode == "hidden":
     sys.exit(0 if all(near(pixel(x, y), background) for x, y in cat) else 1)
+# Down to the cat's feet: below them the window beneath may have its own border, above a bar.
 margin, clearance = 14, 14
 bad = 0
-for y in range(max(by - margin, 0), min(by + 192, H)):
+for y in range(max(by - margin, 0), min(cy + size, H)):
     for x in range(max(left - margin, 0), min(right + 220 + margin, W)):
         if cx0 - clearance <= x < cx1 + clearance and cy - clearance <= y < cy + size + clearance:
             continue
