@@ -65,6 +65,10 @@ managed() {
     xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state'
 }
 
+is_fullscreen() {
+    xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN
+}
+
 viewable() {
     xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'
 }
@@ -236,7 +240,10 @@ window_checks() {
     close_probe
     close_probe
 
+    # Some window managers (fluxbox) take the state only when asked once the window is up.
     open_probe fullscreen 0 0 "$width" "$height" fullscreen
+    is_fullscreen "$probe_id" || wmctrl -i -r "$probe_id" -b add,fullscreen
+    wait_for 5 is_fullscreen "$probe_id" || failures+=("$desktop made no window fullscreen")
     xdotool windowactivate "$probe_id" 2>/dev/null || true
     check "below an active fullscreen window" wait_for 5 cat_hidden
     close_probe
