@@ -13,11 +13,25 @@ wm_pid=""
 app_pid=""
 extra_pids=""
 
+# Ends one process we started: asked first, killed after 5 s (fluxbox can hang in its own SIGTERM
+# handler).
+end_process() {
+    local pid=$1 tries
+    kill "$pid" 2>/dev/null || return 0
+    for ((tries = 0; tries < 50; tries++)); do
+        # Ended once it is gone or a zombie waiting for us.
+        [ "$(sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null | cut -d' ' -f1)" = Z ] && break
+        [ -e "/proc/$pid" ] || break
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
 e2e_cleanup() {
     local pid
     for pid in $app_pid $extra_pids $wm_pid $xvfb_pid; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
+        end_process "$pid"
     done
     chmod -R u+w "$work" 2>/dev/null || true
     rm -rf "$work"
