@@ -98,10 +98,6 @@ start_weston() {
     wait_for 20 xdpyinfo || fail "XWayland did not answer"
 }
 
-# The desktops the tests know, as their users start them: the window manager, with the compositor or
-# bar that makes the desktop what it is. Window managers keep their files in a private home.
-known_desktops="openbox xfwm4 xfwm4-compositor fluxbox-picom icewm-picom i3 kwin mutter metacity weston"
-
 # Starts a program that belongs to the desktop (a compositor, a session bus) and ends with the test.
 desktop_helper() {
     local log=$1; shift
@@ -119,6 +115,9 @@ desktop_bus() {
     bus=$(head -n 1 "$work/desktop-bus")
 }
 
+# Starts a desktop by name, as its users start it: the window manager, with the compositor or bar that
+# makes the desktop what it is (openbox, xfwm4, xfwm4-compositor, fluxbox-picom, icewm-picom, i3, kwin,
+# mutter, metacity). Window managers keep their files in a private home.
 start_desktop() {
     desktop=$1
     local home="$work/home" bus
@@ -152,7 +151,6 @@ start_desktop() {
         ;;
     i3)
         # A bar along the bottom, as i3's own default configuration has; no status line.
-        mkdir -p "$home/.config/i3"
         printf '# i3 config file (v4)\nfont pango:DejaVu Sans 8\nbar {\n    position bottom\n}\n' >"$work/i3.conf"
         HOME=$home i3 -c "$work/i3.conf" >"$work/wm.log" 2>&1 &
         ;;
