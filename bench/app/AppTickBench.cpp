@@ -4,6 +4,7 @@
 #include "AppDelegate.h"
 #include "CustomTouchBarItem.h"
 #include "DesktopPetController.h"
+#include "DesktopSurfaces.h"
 #include "FakeScreens.h"
 #include "FakeSystemEvents.h"
 #include "FakeTouchBarSystem.h"
@@ -28,6 +29,7 @@ struct BothPetsShown {
     FakeScreens screens;
     ManualClock clock{1000};
     FakeSystemEvents events;
+    std::unique_ptr<DesktopSurfaces> surfaces = DesktopSurfaces::create();
     FakeTouchBarSystem touchBarSystem;
     bool prepared = prepare(); // before the controller, which reads the settings as it is made
     AppDelegate app;
@@ -40,6 +42,7 @@ struct BothPetsShown {
               .screens = screens,
               .clock = clock,
               .systemEvents = events,
+              .surfaces = *surfaces,
               .resources = QStringLiteral(TUMBLEFUR_BUNDLE_DIR),
               .diagnosticsPath = {},
               .version = {},

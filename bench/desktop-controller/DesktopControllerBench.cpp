@@ -1,6 +1,7 @@
 #include "DesktopPetController.h"
 #include "DesktopPetPanel.h"
 #include "DesktopPetView.h"
+#include "DesktopSurfaces.h"
 #include "FakeScreens.h"
 #include "ManualClock.h"
 #include "MemorySettingsStore.h"
@@ -46,7 +47,8 @@ struct Desk {
     MemorySettingsStore settings;
     FakeScreens screens;
     ManualClock clock;
-    DesktopPetController controller{settings, screens, clock};
+    std::unique_ptr<DesktopSurfaces> surfaces = DesktopSurfaces::create();
+    DesktopPetController controller{settings, screens, clock, *surfaces};
 };
 
 PetLife idle()

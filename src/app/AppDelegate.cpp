@@ -52,8 +52,8 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     m_economical = settings.readBool(economicalKey).value_or(false);
     m_displayMode = storedDisplay(settings);
     m_nickname = settings.readText(nicknameKey).value_or(QString());
-    m_desktopPet =
-        std::make_unique<DesktopPetController>(settings, m_environment.screens, m_environment.clock);
+    m_desktopPet = std::make_unique<DesktopPetController>(settings, m_environment.screens,
+                                                          m_environment.clock, m_environment.surfaces);
     m_touchPreview = std::make_unique<LivingPetView>(m_environment.clock);
     m_touchPreview->setGeometry(0, 0, touchPreviewWidth, touchPreviewHeight);
     m_lastEvent = QString::fromUtf8(EventPhrase::launch);

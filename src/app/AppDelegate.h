@@ -27,6 +27,7 @@ class DesktopPetController;
 class LivingPetView;
 class QAction;
 class Screens;
+class DesktopSurfaces;
 class SettingsStore;
 class SettingsWindow;
 class SystemEvents;
@@ -38,6 +39,8 @@ struct AppEnvironment {
     Screens& screens;
     Clock& clock;
     SystemEvents& systemEvents;
+    // Makes the floating desktop windows' surfaces.
+    DesktopSurfaces& surfaces;
     // Folder holding the cats' sprite folder; absent when it cannot be found.
     std::optional<QString> resources;
     // Where the diagnostics file goes; empty for none.

@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "DesktopSurfaces.h"
 #include "DesktopSystemEvents.h"
 #include "Diagnostics.h"
 #include "DisplayCheck.h"
@@ -54,8 +55,10 @@ int run(int argc, char** argv)
     if (instance.claim() == SingleInstance::Claim::handedOver)
         return 0;
 
+    // The floating desktop windows' link to the window system; it outlives every one of them.
+    const std::unique_ptr<DesktopSurfaces> surfaces = DesktopSurfaces::create();
     // The stand-in for the Touch Bar hardware; it outlives the controller, whose views it may host.
-    VirtualTouchBar virtualTouchBar;
+    VirtualTouchBar virtualTouchBar(surfaces.get());
     TouchBarSystem::setCurrent(&virtualTouchBar);
 
     QSettingsStore settings;
@@ -71,6 +74,7 @@ int run(int argc, char** argv)
         .screens = screens,
         .clock = clock,
         .systemEvents = systemEvents,
+        .surfaces = *surfaces,
         .resources = bundle,
         .diagnosticsPath = Diagnostics::locationBeside(bundle),
         .version = QStringLiteral(TUMBLEFUR_VERSION),

@@ -40,7 +40,8 @@ bool frameContains(const QRectF& frame, QPointF p)
 
 } // namespace
 
-DesktopPetController::DesktopPetController(SettingsStore& settings, Screens& screens, Clock& clock)
+DesktopPetController::DesktopPetController(SettingsStore& settings, Screens& screens, Clock& clock,
+                                           DesktopSurfaces& surfaces)
     : m_defaults(settings), m_screens(screens)
 {
     // The first release stored 96 points (or nothing) and looked too big on the desktop; bring those
@@ -81,11 +82,12 @@ DesktopPetController::DesktopPetController(SettingsStore& settings, Screens& scr
     auto view = std::make_unique<DesktopPetView>(clock, m_screens);
     view->resize(int(panelWidth), int(panelHeight));
     m_view = view.get();
-    m_panel = std::make_unique<DesktopPetPanel>(view.release(), QStringLiteral("Desktop cat"), true);
+    m_panel =
+        std::make_unique<DesktopPetPanel>(view.release(), QStringLiteral("Desktop cat"), true, surfaces);
     auto propView = std::make_unique<DesktopPropView>();
     propView->resize(int(propPanelSide), int(propPanelSide));
     m_propView = propView.get();
-    m_propPanel = std::make_unique<DesktopPetPanel>(propView.release(), QString(), false);
+    m_propPanel = std::make_unique<DesktopPetPanel>(propView.release(), QString(), false, surfaces);
 
     m_view->catSize = m_size;
     constrainPlacement();
@@ -141,6 +143,15 @@ double DesktopPetController::petTop() const
 {
     const QRectF pet = m_view->petRect();
     return pet.y() + pet.height();
+}
+
+void DesktopPetController::updateAccessibleFrame()
+{
+    // The cat's rectangle on screen: the view's bottom-left based rectangle turned into the panel's
+    // top-left based one, at the panel's place.
+    const QRectF pet = m_view->petRect();
+    const QPointF topLeft(pet.x(), panelHeight - pet.y() - pet.height());
+    m_view->setAccessibleFrame(QRectF(QPointF(m_panel->frameOrigin()) + topLeft, pet.size()).toAlignedRect());
 }
 
 QPoint DesktopPetController::nativeOrigin(QPointF designOrigin, double height) const
@@ -231,6 +242,7 @@ void DesktopPetController::update(const PetLife& life, const QImage& sprite, Com
     // frames; polling the pointer here to decide the same would cost a server round trip every frame
     // and is unreliable under XWayland, where the pointer is only known over X11 windows.
     m_panel->setIgnoresMouseEvents(!m_view->interacting());
+    updateAccessibleFrame();
 
     const std::optional<double> prop = life.treat ? life.treat : life.toy;
     if (!prop) {
@@ -264,6 +276,7 @@ double DesktopPetController::drag(QPointF to)
     const double x =
         clampLowerFirst(to.x() - m_dragOffset.x(), vf.left(), vf.left() + vf.width() - panelFrame().width());
     placePanel(*m_panel, QPointF(x, m_baseY), panelHeight);
+    updateAccessibleFrame();
 
     const double u = (x - vf.left()) / travelWidth();
     if (u >= 0)

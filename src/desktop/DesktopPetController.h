@@ -15,6 +15,7 @@ class Clock;
 class DesktopPetPanel;
 class DesktopPetView;
 class DesktopPropView;
+class DesktopSurfaces;
 class PetLife;
 class SettingsStore;
 
@@ -25,8 +26,8 @@ class SettingsStore;
 // frame and installs the view's callbacks.
 //
 // Geometry is in the design's global coordinates (points, origin at the primary screen's bottom-left,
-// y up); the panels are placed in Qt's through `Screens`. `settings`, `screens` and `clock` must outlive
-// the controller.
+// y up); the panels are placed in Qt's through `Screens`. `settings`, `screens`, `clock` and `surfaces`
+// must outlive the controller.
 class DesktopPetController {
 public:
     // Panel content sizes, points.
@@ -61,7 +62,7 @@ public:
 
     // Reads the stored placement and size (migrating the size once), chooses the screen and builds the
     // panels, hidden.
-    DesktopPetController(SettingsStore& settings, Screens& screens, Clock& clock);
+    DesktopPetController(SettingsStore& settings, Screens& screens, Clock& clock, DesktopSurfaces& surfaces);
     ~DesktopPetController();
     DesktopPetController(const DesktopPetController&) = delete;
     DesktopPetController& operator=(const DesktopPetController&) = delete;
@@ -118,6 +119,7 @@ private:
     void placePanel(DesktopPetPanel& panel, QPointF designOrigin, double height) const;
     QPoint nativeOrigin(QPointF designOrigin, double height) const;
     double petTop() const;
+    void updateAccessibleFrame();
 
     std::unique_ptr<DesktopPetPanel> m_panel;
     DesktopPetView* m_view;

@@ -59,6 +59,12 @@ public:
             return QString::fromUtf8(helpText);
         return QAccessibleWidget::text(kind);
     }
+    // Where the cat is, not the whole panel around it.
+    QRect rect() const override
+    {
+        const QRect frame = static_cast<const DesktopPetView*>(widget())->accessibleFrame();
+        return frame.isEmpty() ? QAccessibleWidget::rect() : frame;
+    }
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& name) override
     {
@@ -73,14 +79,6 @@ QAccessibleInterface* accessibleFactory(const QString& key, QObject* object)
         return new DesktopPetAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
-
-// The alpha byte of an RGBA8888 pixel read as one 32-bit word.
-const std::uint32_t alphaMask = [] {
-    std::uint32_t mask = 0;
-    const std::uint8_t bytes[4] = {0, 0, 0, 0xff};
-    std::memcpy(&mask, bytes, 4);
-    return mask;
-}();
 
 // Half-open, as the hit test counts a point on the right or top edge as outside.
 bool within(const QRectF& r, QPointF p)
@@ -154,7 +152,7 @@ void DesktopPetView::updateFrame(const QImage& sprite, const PetLife& life, Comp
                                bubble ? bubble->data() : nullptr,
                                bubble ? bubble->size() : 0,
                                timed ? life.poseTime() : 0.0};
-    if (inputs == m_drawnInputs && m_front.devicePixelRatio() == devicePixelRatioF())
+    if (inputs == m_drawnInputs && m_canvas.image().devicePixelRatio() == devicePixelRatioF())
         return;
     m_drawnInputs = inputs;
     render();
@@ -257,8 +255,9 @@ void DesktopPetView::updateHitShape()
         const int right = std::min(viewWidth, int(std::ceil(area.right())));
         const int top = std::max(0, int(std::floor(viewHeight - area.bottom())) + 1);
         const int bottom = std::min(viewHeight, int(std::floor(viewHeight - area.top())) + 1);
-        if (left < right && top < bottom)
-            m_hitShape.push_back(QRect(left, top, right - left, bottom - top));
+        const OpaqueRuns::Run run{left, right - left};
+        for (int y = top; left < right && y < bottom; ++y)
+            m_hitShape.addRow(y, std::span(&run, 1));
     } else if (hasSprite && (m_picture.cacheKey() == m_hitKey || fillHitPixels(m_picture))) {
         const int left = std::max(0, int(std::ceil(r.left())));
         const int right = std::min(viewWidth, int(std::ceil(r.right())));
@@ -268,39 +267,19 @@ void DesktopPetView::updateHitShape()
         for (int x = left; x < right; ++x)
             m_hitColumns.push_back(
                 std::clamp(int((x - r.left()) / r.width() * m_hitWidth), 0, m_hitWidth - 1));
-        std::size_t previousStart = 0, previousEnd = 0; // the previous row's runs in m_hitShape
         for (int y = top; y < bottom; ++y) {
             const int cy =
                 std::clamp(int((viewHeight - y - r.top()) / r.height() * m_hitHeight), 0, m_hitHeight - 1);
             const std::uint8_t* row =
                 m_hitPixels.data() + std::size_t(m_hitHeight - 1 - cy) * std::size_t(m_hitWidth) * 4;
-            const std::size_t start = m_hitShape.size();
-            int run = -1;
-            for (int x = left; x <= right; ++x) {
-                const bool on =
-                    x < right && row[std::size_t(m_hitColumns[std::size_t(x - left)]) * 4 + 3] >= hitAlpha;
-                if (on && run < 0) {
-                    run = x;
-                } else if (!on && run >= 0) {
-                    m_hitShape.push_back(QRect(run, y, x - run, 1));
-                    run = -1;
-                }
-            }
-            const std::size_t count = m_hitShape.size() - start;
-            bool same = count > 0 && count == previousEnd - previousStart;
-            for (std::size_t i = 0; same && i < count; ++i) {
-                const QRect& a = m_hitShape[start + i];
-                const QRect& b = m_hitShape[previousStart + i];
-                same = a.left() == b.left() && a.width() == b.width() && b.bottom() == y - 1;
-            }
-            if (same) {
-                for (std::size_t i = 0; i < count; ++i)
-                    m_hitShape[previousStart + i].setBottom(y);
-                m_hitShape.resize(start);
-            } else {
-                previousStart = start;
-                previousEnd = m_hitShape.size();
-            }
+            m_hitRuns.clear();
+            OpaqueRuns::scan(
+                left, right,
+                [&](int x) {
+                    return row[std::size_t(m_hitColumns[std::size_t(x - left)]) * 4 + 3] >= hitAlpha;
+                },
+                m_hitRuns);
+            m_hitShape.addRow(y, m_hitRuns);
         }
     }
     if (onHitShapeChanged)
@@ -351,137 +330,42 @@ void DesktopPetView::render()
 {
     const double ratio = devicePixelRatioF();
     const QSize pixels(int(std::lround(viewWidth * ratio)), int(std::lround(viewHeight * ratio)));
-    if (m_back.size() != pixels || m_back.devicePixelRatio() != ratio) {
-        m_painter.reset();
-        // The X server's own pixel layout, so changed parts go to the window as they are.
-        m_back = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_back.setDevicePixelRatio(ratio);
-        m_back.fill(Qt::transparent);
-        m_front = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        m_front.setDevicePixelRatio(ratio);
-        m_front.fill(Qt::transparent);
-        m_backBounds = QRect();
-        m_painter = std::make_unique<QPainter>(&m_back);
+    if (m_canvas.resize(pixels, ratio))
         QWidget::update();
-    }
-    // Both buffers are transparent outside what the last frame drew, so only that is cleared (by hand:
-    // a painter fill is split across Qt's painting threads, which cost more than the drawing), and only
-    // it and what this frame draws are compared. The new picture is drawn on a wholly clear canvas, so
-    // its pixels are exactly those of a full redraw.
-    const int height = m_back.height();
-    const int width = m_back.width();
-    const QRect canvas(0, 0, width, height);
-    const QRect cleared = m_backBounds & canvas;
-    for (int y = cleared.top(); y <= cleared.bottom(); ++y)
-        std::memset(m_back.scanLine(y) + std::size_t(cleared.left()) * 4, 0,
-                    std::size_t(cleared.width()) * 4);
-    QRect drawn;
-    {
-        DrawingSurface context(*m_painter, viewHeight);
-        context.trackDrawnBounds();
-        drawContents(context);
-        drawn = context.drawnBounds() & canvas;
-    }
-    m_backBounds = drawn;
-
-    // Which rows and columns changed: only those are copied and repainted.
-    const QRect compared = cleared | drawn;
-    const int left = compared.left();
-    const std::size_t spanBytes = std::size_t(compared.width()) * 4;
-    int firstRow = height, lastRow = -1, firstColumn = width, lastColumn = -1;
-    for (int y = compared.top(); y <= compared.bottom(); ++y) {
-        const auto* next = reinterpret_cast<const std::uint32_t*>(m_back.constScanLine(y));
-        const auto* shown = reinterpret_cast<const std::uint32_t*>(m_front.constScanLine(y));
-        if (std::memcmp(next + left, shown + left, spanBytes) == 0)
-            continue;
-        firstRow = std::min(firstRow, y);
-        lastRow = y;
-        int x = left;
-        while (x < firstColumn && next[x] == shown[x])
-            ++x;
-        firstColumn = std::min(firstColumn, x);
-        int z = compared.right();
-        while (z > lastColumn && next[z] == shown[z])
-            --z;
-        lastColumn = std::max(lastColumn, z);
-    }
-    if (lastRow < 0)
+    const QRect changed =
+        m_canvas.draw(viewHeight, [this](DrawingSurface& context) { drawContents(context); });
+    if (changed.isEmpty())
         return;
-    for (int y = firstRow; y <= lastRow; ++y)
-        std::memcpy(m_front.scanLine(y) + std::size_t(left) * 4,
-                    m_back.constScanLine(y) + std::size_t(left) * 4, spanBytes);
     // The window's new cut first, then the pixels: the pixels then cover what the cut exposes.
-    if (m_tracksDrawnShape)
-        updateDrawnShape(firstRow, lastRow, drawn.left(), drawn.right());
-    const QRect changed(firstColumn, firstRow, lastColumn + 1 - firstColumn, lastRow + 1 - firstRow);
+    if (m_canvas.tracksDrawnShape() && onDrawnShapeChanged)
+        onDrawnShapeChanged();
     if (!onPictureChanged || !onPictureChanged(changed)) {
-        const int x0 = int(std::floor(firstColumn / ratio));
-        const int y0 = int(std::floor(firstRow / ratio));
-        const int x1 = int(std::ceil((lastColumn + 1) / ratio));
-        const int y1 = int(std::ceil((lastRow + 1) / ratio));
+        const int x0 = int(std::floor(changed.left() / ratio));
+        const int y0 = int(std::floor(changed.top() / ratio));
+        const int x1 = int(std::ceil((changed.right() + 1) / ratio));
+        const int y1 = int(std::ceil((changed.bottom() + 1) / ratio));
         QWidget::update(QRect(x0, y0, x1 - x0, y1 - y0));
     }
 }
 
 void DesktopPetView::setTracksDrawnShape(bool on)
 {
-    if (on == m_tracksDrawnShape)
+    if (on == m_canvas.tracksDrawnShape())
         return;
-    m_tracksDrawnShape = on;
-    m_drawnRows.clear();
-    m_drawnShape.clear();
-    if (on)
-        updateDrawnShape(0, m_front.height() - 1, 0, m_front.width() - 1);
+    m_canvas.setTracksDrawnShape(on);
+    if (on && onDrawnShapeChanged)
+        onDrawnShapeChanged();
 }
 
-void DesktopPetView::updateDrawnShape(int firstRow, int lastRow, int firstColumn, int lastColumn)
+void DesktopPetView::setAccessibleFrame(QRect frame)
 {
-    // Runs of pixels with any alpha, kept per row; only rows that changed are scanned again, and only
-    // between the columns given, outside which they are transparent. Rows whose runs repeat the
-    // previous row's extend those rectangles downwards.
-    const int width = m_front.width();
-    const int height = m_front.height();
-    if (m_drawnRows.size() != std::size_t(height)) {
-        m_drawnRows.assign(std::size_t(height), {});
-        firstRow = 0;
-        lastRow = height - 1;
-        firstColumn = 0;
-        lastColumn = width - 1;
+    if (frame == m_accessibleFrame)
+        return;
+    m_accessibleFrame = frame;
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::LocationChanged);
+        QAccessible::updateAccessibility(&event);
     }
-    const int begin = std::max(firstColumn, 0);
-    const int end = std::min(lastColumn + 1, width);
-    for (int y = std::max(firstRow, 0); y <= std::min(lastRow, height - 1); ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(m_front.constScanLine(y));
-        std::vector<std::pair<int, int>>& runs = m_drawnRows[std::size_t(y)];
-        runs.clear();
-        int run = -1;
-        for (int x = begin; x < end; ++x) {
-            const bool on = (row[x] & alphaMask) != 0;
-            if (on && run < 0) {
-                run = x;
-            } else if (!on && run >= 0) {
-                runs.emplace_back(run, x - run);
-                run = -1;
-            }
-        }
-        if (run >= 0)
-            runs.emplace_back(run, end - run);
-    }
-    m_drawnShape.clear();
-    const std::vector<std::pair<int, int>>* previous = nullptr;
-    for (int y = 0; y < height; ++y) {
-        const std::vector<std::pair<int, int>>& runs = m_drawnRows[std::size_t(y)];
-        if (previous && !runs.empty() && runs == *previous) {
-            for (std::size_t i = 0; i < runs.size(); ++i)
-                m_drawnShape[m_drawnShape.size() - runs.size() + i].setBottom(y);
-        } else {
-            for (const auto& [x, length] : runs)
-                m_drawnShape.push_back(QRect(x, y, length, 1));
-        }
-        previous = &runs;
-    }
-    if (onDrawnShapeChanged)
-        onDrawnShapeChanged();
 }
 
 void DesktopPetView::changeEvent(QEvent* event)
@@ -498,9 +382,10 @@ void DesktopPetView::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     const QRect target = event->rect();
-    const double ratio = m_front.devicePixelRatio();
+    const QImage& picture = m_canvas.image();
+    const double ratio = picture.devicePixelRatio();
     painter.drawImage(
-        QRectF(target), m_front,
+        QRectF(target), picture,
         QRectF(target.x() * ratio, target.y() * ratio, target.width() * ratio, target.height() * ratio));
 }
 

@@ -4,6 +4,8 @@
 #include "Companion.h"
 #include "DesktopPanelContent.h"
 #include "GaitClock.h"
+#include "OpaqueRuns.h"
+#include "PanelPicture.h"
 #include "PetLife.h"
 #include "SpriteTransition.h"
 
@@ -86,12 +88,17 @@ public:
     void draw(DrawingSurface& context) const;
 
     // The rendered picture, device pixels.
-    const QImage& renderedImage() const { return m_front; }
+    const QImage& renderedImage() const { return m_canvas.image(); }
 
-    std::span<const QRect> hitShape() const override { return m_hitShape; }
-    std::span<const QRect> drawnShape() const override { return m_drawnShape; }
+    // Where screen readers are told the cat is (Qt's global logical coordinates); set by the controller
+    // whenever the panel or the cat moves. Empty: the view's own rectangle.
+    void setAccessibleFrame(QRect frame);
+    QRect accessibleFrame() const { return m_accessibleFrame; }
+
+    std::span<const QRect> hitShape() const override { return m_hitShape.rects(); }
+    std::span<const QRect> drawnShape() const override { return m_canvas.drawnShape(); }
     void setTracksDrawnShape(bool on) override;
-    const QImage* windowPicture() const override { return &m_front; }
+    const QImage* windowPicture() const override { return &m_canvas.image(); }
 
     QSize sizeHint() const override { return QSize(viewWidth, viewHeight); }
 
@@ -110,8 +117,6 @@ private:
     void render();
     // draw() without clearing the view first.
     void drawContents(DrawingSurface& context) const;
-    // Rows firstRow...lastRow changed; their pixels are transparent outside firstColumn...lastColumn.
-    void updateDrawnShape(int firstRow, int lastRow, int firstColumn, int lastColumn);
     void pressHeld();
 
     Clock& m_clock;
@@ -140,16 +145,15 @@ private:
     mutable int m_hitHeight = 0;
 
     // Click shape: what containsPet answers, on the view's pixel grid.
-    std::vector<QRect> m_hitShape;
-    std::vector<int> m_hitColumns;     // frame column under each view column, reused
-    qint64 m_pictureKey = 0;           // cache key of the last picture handed in
-    std::uint64_t m_pictureSerial = 0; // changes only when the picture's pixels change
+    OpaqueRuns::Rectangles m_hitShape;
+    std::vector<OpaqueRuns::Run> m_hitRuns; // one row's, reused
+    std::vector<int> m_hitColumns;          // frame column under each view column, reused
+    qint64 m_pictureKey = 0;                // cache key of the last picture handed in
+    std::uint64_t m_pictureSerial = 0;      // changes only when the picture's pixels change
     std::uint64_t m_hitShapeSerial = ~std::uint64_t(0);
     QRectF m_hitShapeRect;
     bool m_hitShapeArriving = false;
 
-    // The picture on screen and the next one, drawn through a painter that stays open; only rows that
-    // differ are copied over and repainted.
     // What the last rendering was drawn from: a frame with the same inputs is not drawn again.
     struct PictureInputs {
         std::uint64_t picture = ~std::uint64_t(0);
@@ -163,10 +167,6 @@ private:
         bool operator==(const PictureInputs&) const = default;
     };
     PictureInputs m_drawnInputs;
-    QImage m_front, m_back;
-    QRect m_backBounds; // device pixels of m_back that may not be transparent; m_front is the same
-    std::unique_ptr<QPainter> m_painter;
-    bool m_tracksDrawnShape = false;
-    std::vector<QRect> m_drawnShape;
-    std::vector<std::vector<std::pair<int, int>>> m_drawnRows; // per device row: (x, length) runs
+    PanelPicture m_canvas;
+    QRect m_accessibleFrame;
 };

@@ -1,6 +1,7 @@
 #include "DesktopPropView.h"
 
 #include "DrawingSurface.h"
+#include "OpaqueRuns.h"
 #include "PetScene.h"
 
 #include <QPainter>
@@ -63,20 +64,14 @@ void DesktopPropView::updateDrawnShape()
         DrawingSurface context(painter, viewSide);
         draw(context);
     }
-    m_drawnShape.clear();
+    OpaqueRuns::Rectangles shape;
+    std::vector<OpaqueRuns::Run> runs;
     for (int y = 0; y < side; ++y) {
-        const uchar* row = image.constScanLine(y);
-        int run = -1;
-        for (int x = 0; x <= side; ++x) {
-            const bool on = x < side && row[4 * x + 3] != 0;
-            if (on && run < 0)
-                run = x;
-            else if (!on && run >= 0) {
-                m_drawnShape.push_back(QRect(run, y, x - run, 1));
-                run = -1;
-            }
-        }
+        runs.clear();
+        OpaqueRuns::scanAlpha(image, y, 0, side, 1, runs);
+        shape.addRow(y, runs);
     }
+    m_drawnShape = shape.rects();
     if (onDrawnShapeChanged)
         onDrawnShapeChanged();
 }

@@ -5,6 +5,9 @@
 #include <QPainterPath>
 #include <QScreen>
 
+#include "DesktopSurface.h"
+#include "DesktopSurfaces.h"
+
 #include <algorithm>
 
 namespace {
@@ -91,9 +94,9 @@ private:
     QPointer<QWidget> m_view;
 };
 
-TouchBarStripWindow::TouchBarStripWindow(QWidget* parent)
-    : QWidget(parent,
-              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
+TouchBarStripWindow::TouchBarStripWindow(DesktopSurfaces* surfaces, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                          (surfaces ? Qt::BypassWindowManagerHint : Qt::WindowStaysOnTopHint))
 {
     setObjectName(QStringLiteral("virtualTouchBar"));
     setWindowTitle(QStringLiteral("Touch Bar"));
@@ -107,6 +110,11 @@ TouchBarStripWindow::TouchBarStripWindow(QWidget* parent)
     m_closeBox = new CloseBox(this);
     m_closeBox->hide();
     connect(m_closeBox, &QAbstractButton::clicked, this, &TouchBarStripWindow::closeBoxClicked);
+
+    if (surfaces) {
+        winId(); // the native window, now that its kind is settled
+        m_surface = surfaces->surfaceFor(*windowHandle(), false);
+    }
 }
 
 TouchBarStripWindow::~TouchBarStripWindow()
@@ -114,6 +122,20 @@ TouchBarStripWindow::~TouchBarStripWindow()
     // The hosted views belong to their items' owners: hand them back before Qt deletes our children.
     for (TouchBarItemSlot* slot : std::as_const(m_slots))
         detach(slot->view());
+}
+
+void TouchBarStripWindow::showStrip()
+{
+    if (!m_surface) {
+        show();
+        return;
+    }
+    if (isVisible()) {
+        m_surface->raise();
+        return;
+    }
+    m_surface->aboutToShow();
+    show();
 }
 
 int TouchBarStripWindow::slotWidth(const QWidget* view, bool principal)
@@ -167,6 +189,8 @@ void TouchBarStripWindow::setContent(const Content& content)
     m_content = content;
 
     if (wanted.isEmpty() && !content.closeBox) {
+        if (m_surface && isVisible())
+            m_surface->aboutToHide();
         hide();
         return;
     }
@@ -208,7 +232,7 @@ void TouchBarStripWindow::setContent(const Content& content)
     outline.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
     setMask(QRegion(outline.toFillPolygon().toPolygon()));
     place();
-    show();
+    showStrip();
     update();
 }
 

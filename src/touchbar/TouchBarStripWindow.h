@@ -5,6 +5,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
+class DesktopSurface;
+class DesktopSurfaces;
 class TouchBarItemSlot;
 
 // The strip window of the virtual Touch Bar: black, 30 points high, rounded ends, floating above every
@@ -32,7 +36,9 @@ public:
         bool operator==(const Content&) const = default;
     };
 
-    explicit TouchBarStripWindow(QWidget* parent = nullptr);
+    // With `surfaces` (which must outlive the window) an unmanaged window that keeps its own place above
+    // the user's windows, on every workspace and in no taskbar; without, a window-manager-managed one.
+    explicit TouchBarStripWindow(DesktopSurfaces* surfaces = nullptr, QWidget* parent = nullptr);
     ~TouchBarStripWindow() override;
 
     // Shows the content (an empty content hides the window) and places the window on the primary screen.
@@ -57,8 +63,10 @@ protected:
 
 private:
     void detach(QWidget* view);
+    void showStrip();
     TouchBarItemSlot* slotFor(QWidget* view);
 
+    std::unique_ptr<DesktopSurface> m_surface;
     Content m_content;
     QAbstractButton* m_closeBox = nullptr;
     QList<TouchBarItemSlot*> m_slots;

@@ -37,8 +37,8 @@ const T* argumentAt(const std::vector<TouchBarSystem::Argument>& arguments, std:
 
 } // namespace
 
-VirtualTouchBar::VirtualTouchBar(QObject* parent)
-    : QObject(parent), m_window(std::make_unique<TouchBarStripWindow>())
+VirtualTouchBar::VirtualTouchBar(DesktopSurfaces* surfaces, QObject* parent)
+    : QObject(parent), m_window(std::make_unique<TouchBarStripWindow>(surfaces))
 {
     connect(m_window.get(), &TouchBarStripWindow::closeBoxClicked, this,
             &VirtualTouchBar::dismissPresentedTouchBar);

@@ -12,6 +12,7 @@
 #include <vector>
 
 class CustomTouchBarItem;
+class DesktopSurfaces;
 class TouchBar;
 
 // Linux has no Touch Bar, so Tumblefur brings its own: a strip window along the bottom of the primary
@@ -31,7 +32,9 @@ class VirtualTouchBar : public QObject, public TouchBarSystem {
     Q_OBJECT
 
 public:
-    explicit VirtualTouchBar(QObject* parent = nullptr);
+    // With `surfaces` (which must outlive the bar) the strip is a floating window that keeps its own place
+    // above the user's windows; without, a plain window the window manager looks after.
+    explicit VirtualTouchBar(DesktopSurfaces* surfaces = nullptr, QObject* parent = nullptr);
     ~VirtualTouchBar() override;
 
     FrameworkHandle loadFramework(const QString& path, int mode) override;

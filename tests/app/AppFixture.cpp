@@ -31,6 +31,7 @@ AppEnvironment AppFixture::environment()
         .screens = screens,
         .clock = clock,
         .systemEvents = events,
+        .surfaces = surfaces,
         .resources = sprites.root(),
         .diagnosticsPath = diagnosticsPath(),
         .version = QStringLiteral("1.2.3"),

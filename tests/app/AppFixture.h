@@ -6,6 +6,7 @@
 #include "FakeTouchBarSystem.h"
 #include "ManualClock.h"
 #include "MemorySettingsStore.h"
+#include "QtDesktopSurface.h"
 #include "SpriteFixture.h"
 
 #include <QJsonObject>
@@ -50,6 +51,7 @@ protected:
     FakeScreens screens;
     ManualClock clock{1000};
     FakeSystemEvents events;
+    QtDesktopSurfaces surfaces;
     FakeTouchBarSystem touchBarSystem;
 
     struct Alert {

@@ -8,6 +8,7 @@
 #include "ManualClock.h"
 #include "MemorySettingsStore.h"
 #include "PetLife.h"
+#include "QtDesktopSurface.h"
 
 #include <QImage>
 
@@ -52,7 +53,7 @@ protected:
 
     DesktopPetController& make()
     {
-        controller = std::make_unique<DesktopPetController>(settings, screens, clock);
+        controller = std::make_unique<DesktopPetController>(settings, screens, clock, surfaces);
         return *controller;
     }
 
@@ -66,5 +67,6 @@ protected:
     MemorySettingsStore settings;
     FakeScreens screens;
     ManualClock clock;
+    QtDesktopSurfaces surfaces;
     std::unique_ptr<DesktopPetController> controller;
 };

@@ -1,5 +1,6 @@
 #include "ControllerFixture.h"
 
+#include <QAccessible>
 #include <QTest>
 
 #include <cmath>
@@ -414,6 +415,44 @@ TEST_F(ControllerTest, AScreenThatOnlyMovedKeepsTheCatAndGivesItsNewFrame)
 }
 
 } // namespace
+
+// Screen readers are told where the cat itself is, in step with the panel: not the whole panel, and not
+// where the window system last reported the panel.
+TEST_F(ControllerTest, AccessibleFrameIsThePetsRectangleOnScreen)
+{
+    DesktopPetController& pet = make();
+    pet.show();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&pet.view());
+    ASSERT_NE(accessible, nullptr);
+
+    struct Case {
+        const char* name;
+        double position;
+        std::optional<QPointF> dragTo; // design coordinates
+        QRect expected;                // Qt's global coordinates
+    };
+    // The 64-point cat stands 10 points above the panel's bottom, centred in its 220 points: 78 right of
+    // the panel's left edge and 192 − 10 − 64 = 118 below its top. The panel's bottom is at baseY 40 on
+    // the 900-point laptop, so its top is at 900 − 40 − 192 = 668.
+    const Case cases[] = {
+        {"in the middle", 0.5, std::nullopt, QRect(610 + 78, 668 + 118, 64, 64)},
+        {"at the left edge", 0.06, std::nullopt, QRect(78, 668 + 118, 64, 64)},
+        {"carried up", 0.06, QPointF(300, 400), QRect(300 - 110 + 78, 900 - 360 - 192 + 118, 64, 64)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PetLife life = idleLife(c.position);
+        pet.update(life, catFrame(), Companion::biscuit, false);
+        if (c.dragTo) {
+            screens.pointer = panelOrigin() + QPointF(110, 40);
+            pet.beginDrag();
+            life.pickUp();
+            pet.update(life, catFrame(), Companion::biscuit, false);
+            pet.drag(*c.dragTo);
+        }
+        EXPECT_EQ(accessible->rect(), c.expected);
+    }
+}
 
 namespace {
 

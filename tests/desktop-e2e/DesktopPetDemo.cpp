@@ -8,6 +8,8 @@
 // --walk: the cat walks back and forth across the screen at 60 frames a second, with no beneath window.
 // --no-pointer: skip the per-frame pointer poll of the click-through rule.
 // --still, --in-place: for measuring, walk with one unchanging picture, or walk without moving.
+// --count: every 5 seconds, what the frames cost: X events received, requests sent and main-thread
+//          wake-ups, per frame.
 //
 // Prints one line per event on standard output:
 //   "ready panel WINDOW X Y W H"  once the panel is mapped (window id, geometry)
@@ -18,14 +20,18 @@
 //   "tap" / "stroke" / "pickup" / "release"   the view's callbacks
 //   "moved X Y"                   the panel's new corner while the cat is carried
 //   "beneath click X Y"           a click that reached the window beneath
+//   "per frame: ..."              with --count
 #include "DesktopPetPanel.h"
 #include "DesktopPetView.h"
+#include "DesktopSurface.h"
+#include "DesktopSurfaces.h"
 #include "PetScene.h"
 #include "QtScreens.h"
 #include "Sprite.h"
 #include "SystemClock.h"
-#include "X11CompositorWatcher.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMouseEvent>
@@ -36,6 +42,8 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -65,6 +73,44 @@ protected:
     }
 };
 
+// Counts what reaches the main thread from the X server, and how often it wakes.
+class Counter : public QAbstractNativeEventFilter {
+public:
+    explicit Counter(xcb_connection_t* connection) : m_connection(connection)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                         [this] { ++m_wakeups; });
+        m_sequence = xcb_no_operation(m_connection).sequence;
+    }
+    bool nativeEventFilter(const QByteArray&, void*, qintptr*) override
+    {
+        ++m_events;
+        return false;
+    }
+    void frame() { ++m_frames; }
+    void report()
+    {
+        const unsigned sequence = xcb_no_operation(m_connection).sequence;
+        const double frames = std::max(m_frames, 1);
+        // The no-op requests that read the sequence are not counted.
+        say(QStringLiteral("per frame: %1 X events, %2 requests, %3 wake-ups (%4 frames)")
+                .arg(m_events / frames, 0, 'f', 2)
+                .arg((sequence - m_sequence - 1) / frames, 0, 'f', 2)
+                .arg(m_wakeups / frames, 0, 'f', 2)
+                .arg(m_frames));
+        m_sequence = sequence;
+        m_events = m_wakeups = m_frames = 0;
+    }
+
+private:
+    xcb_connection_t* m_connection;
+    unsigned m_sequence = 0;
+    int m_events = 0;
+    int m_wakeups = 0;
+    int m_frames = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -78,9 +124,11 @@ int main(int argc, char** argv)
     QCommandLineOption stillOption(QStringLiteral("still"),
                                    QStringLiteral("Walk with one unchanging picture."));
     QCommandLineOption inPlaceOption(QStringLiteral("in-place"), QStringLiteral("Walk without moving."));
+    QCommandLineOption countOption(QStringLiteral("count"), QStringLiteral("Count events per frame."));
     QCommandLineOption shotOption(QStringLiteral("screenshot"), QStringLiteral("Save the view."),
                                   QStringLiteral("FILE"));
-    parser.addOptions({atOption, walkOption, noPointerOption, stillOption, inPlaceOption, shotOption});
+    parser.addOptions(
+        {atOption, walkOption, noPointerOption, stillOption, inPlaceOption, countOption, shotOption});
     parser.addHelpOption();
     parser.process(app);
 
@@ -103,7 +151,8 @@ int main(int argc, char** argv)
     Companion companion = Companion::biscuit;
 
     auto* view = new DesktopPetView(clock, screens);
-    DesktopPetPanel panel(view, QStringLiteral("Tumblefur cat"), true);
+    const std::unique_ptr<DesktopSurfaces> surfaces = DesktopSurfaces::create();
+    DesktopPetPanel panel(view, QStringLiteral("Tumblefur cat"), true, *surfaces);
 
     std::optional<Beneath> beneath;
     if (!walk) {
@@ -146,10 +195,15 @@ int main(int argc, char** argv)
         say(QStringLiteral("release"));
     };
 
+    std::optional<Counter> counter;
+    std::optional<QTimer> reports;
+
     // One frame: step the life, hand the view its frame, place the panel, apply the click-through rule.
     double last = clock.now();
     double direction = 1;
     Wakeup frames = clock.every(1.0 / 60, 0, [&] {
+        if (counter)
+            counter->frame();
         const double now = clock.now();
         const double dt = now - last;
         last = now;
@@ -182,14 +236,27 @@ int main(int argc, char** argv)
         panel.setIgnoresMouseEvents(!(view->interacting() || onCat));
     });
 
-    if (X11CompositorWatcher* compositor = X11CompositorWatcher::shared()) {
-        say(QStringLiteral("compositor %1").arg(compositor->present() ? "true" : "false"));
-        QObject::connect(compositor, &X11CompositorWatcher::changed, [](bool present) {
-            say(QStringLiteral("compositor %1").arg(present ? "true" : "false"));
-        });
-    }
+    // The panel listens to the surface itself: the demo looks once a second.
+    bool compositor = panel.surface().compositorPresent();
+    say(QStringLiteral("compositor %1").arg(compositor ? "true" : "false"));
+    QTimer compositorCheck;
+    QObject::connect(&compositorCheck, &QTimer::timeout, [&] {
+        if (panel.surface().compositorPresent() == compositor)
+            return;
+        compositor = !compositor;
+        say(QStringLiteral("compositor %1").arg(compositor ? "true" : "false"));
+    });
+    compositorCheck.start(1000);
 
     panel.orderFront();
+    // Installed last, its filter sees every event first.
+    auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>();
+    if (parser.isSet(countOption) && x11) {
+        counter.emplace(x11->connection());
+        reports.emplace();
+        QObject::connect(&*reports, &QTimer::timeout, [&] { counter->report(); });
+        reports->start(5000);
+    }
     const QString screenshot = parser.value(shotOption);
     QTimer::singleShot(300, [&] {
         // A point on the cat: the middle of the widest run of its click shape.

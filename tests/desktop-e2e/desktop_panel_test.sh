@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The desktop cat's panel on a real X server with a window manager (openbox), optionally with a
 # compositor (xcompmgr): a click on a transparent pixel of the panel reaches the window beneath, a click
-# on the cat reaches the view, a hold and drag moves the panel, the panel never takes the keyboard focus,
-# carries the hints of an accessory window, and shows no black box around the cat. Starts its own X
+# on the cat reaches the view, a hold and drag moves the panel, the panel never takes the keyboard focus
+# nor changes the active window, is an unmanaged window that stays above a clicked and a newly opened
+# window, and shows no black box around the cat. Starts its own X
 # server and ends everything it started, by PID.
 # Usage: desktop_panel_test.sh DEMO_PROGRAM plain|composited SCREENSHOT_FILE
 set -euo pipefail
@@ -69,10 +70,8 @@ read -r _ cat_x cat_y < <(grep '^cat ' "$work/demo.out")
 read -r _ clear_x clear_y < <(grep '^transparent ' "$work/demo.out")
 read -r _ beneath < <(grep '^beneath [0-9]' "$work/demo.out")
 
-# The accessory hints are on the window.
-xprop -id "$panel" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "no SKIP_TASKBAR"
-xprop -id "$panel" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_PAGER || fail "no SKIP_PAGER"
-xprop -id "$panel" _NET_WM_DESKTOP | grep -q 4294967295 || fail "not on every desktop"
+# Unmanaged: the window manager neither frames, focuses nor lists it, and it is on every workspace.
+xwininfo -id "$panel" | grep -q "Override Redirect State: yes" || fail "the panel is a managed window"
 
 # The window manager gives the focus to the window beneath; the panel must never take it.
 focused_beneath() { [ "$(xdotool getwindowfocus)" = "$beneath" ]; }
@@ -88,10 +87,13 @@ wait_for 10 shows_green_around_the_cat ||
     fail "at $clear_x,$clear_y the screen shows $(pixel "$clear_x" "$clear_y") instead of the green beneath" \
          "(cat at $cat_x,$cat_y: $(pixel "$cat_x" "$cat_y"))"
 
-# A click on a transparent pixel passes through to the window beneath.
+# A click on a transparent pixel passes through to the window beneath, which the window manager raises
+# and activates: the cat stays above it.
 xdotool mousemove --sync "$clear_x" "$clear_y" click 1
 wait_for 10 grep -q "^beneath click $clear_x $clear_y\$" "$work/demo.out" ||
     fail "the click on a transparent pixel at $clear_x,$clear_y did not reach the window beneath"
+wait_for 10 shows_green_around_the_cat || fail "the clicked window beneath covers the cat"
+active=$(xdotool getactivewindow)
 # A click on the cat reaches the view.
 xdotool mousemove --sync "$cat_x" "$cat_y" click 1
 wait_for 10 grep -qx tap "$work/demo.out" || fail "the click on the cat at $cat_x,$cat_y was not a tap"
@@ -114,7 +116,27 @@ at_drop() {
 wait_for 10 at_drop || fail "the panel is not where the cat was dropped: $(xwininfo -id "$panel" | grep Absolute)"
 
 focused_beneath || fail "the panel took the focus: $(xdotool getwindowfocus) instead of $beneath"
+[ "$(xdotool getactivewindow)" = "$active" ] ||
+    fail "a click and a drag on the cat made $(xdotool getactivewindow) active instead of $active"
 grep -q '^stroke' "$work/demo.out" && fail "a hold became a stroke"
+
+# A window opened over the cat maps above it, and the cat comes back on top; the rest of the panel shows
+# the new window.
+read -r drop_x drop_y < <(xwininfo -id "$panel" |
+    awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF} END {print x, y}')
+xterm -bg blue -geometry 60x30+$((drop_x - 20))+$((drop_y - 20)) -title Cover >"$work/xterm.log" 2>&1 &
+pids+=($!)
+wait_for 10 xdotool search --onlyvisible --name '^Cover$' || fail "the covering window never showed"
+clear_x=$((drop_x + 6)) clear_y=$((drop_y + 6))
+# The cat may have changed its pose since it was put down: any drawing in the panel's area will do.
+colours_in_panel() { convert "$screenshot" -crop "220x192+$drop_x+$drop_y" +repage -format %k info:; }
+shows_cat_over_blue() {
+    import -window root "$screenshot" && [ "$(pixel "$clear_x" "$clear_y")" = "0,0,255" ] &&
+        [ "$(colours_in_panel)" -gt 3 ]
+}
+wait_for 10 shows_cat_over_blue ||
+    fail "a new window covers the cat: $(colours_in_panel) colours in the panel's area," \
+         "$(pixel "$clear_x" "$clear_y") at $clear_x,$clear_y"
 
 # Placed exactly where asked, partly above and left of the screen included.
 "$demo" --at -60,-50 >"$work/offscreen.out" 2>&1 &

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+class DesktopSurface;
+class QWindow;
+
+// Makes the DesktopSurface of each floating desktop window, sharing what they have in common (the
+// connection to the window system, the watch on the user's windows and on the compositor). One per
+// application, created after the application object and outliving every surface it made.
+class DesktopSurfaces {
+public:
+    virtual ~DesktopSurfaces() = default;
+
+    // The X11 implementation on X11, else the Qt-only one.
+    static std::unique_ptr<DesktopSurfaces> create();
+
+    // `window` must have its native window already (QWidget::winId() makes it) and be created with
+    // Qt::BypassWindowManagerHint: the surface keeps its place in the stacking order by itself.
+    // `quietMoves`: while the window shows it is moved through the surface only, and nobody needs Qt to
+    // hear of its moves (Qt's idea of its geometry may then lag until it is hidden).
+    virtual std::unique_ptr<DesktopSurface> surfaceFor(QWindow& window, bool quietMoves) = 0;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+struct xcb_connection_t;
+
+// The application's connection to the X server as Qt's xcb platform opened it, with what every X11 helper
+// of the program shares: the root window of the screen it draws on, the atoms it names (interned once, in
+// one round trip), and requests flushed once the event loop has nothing left to do. Off X11 (the
+// offscreen platform, a native Wayland session) create() gives nothing.
+class X11Connection : public QObject {
+    Q_OBJECT
+public:
+    // The atoms the program's X11 code names.
+    enum class Atom {
+        netActiveWindow,
+        netClientListStacking,
+        netSupported,
+        netWmState,
+        netWmStateFullscreen,
+        netWmCmS, // the compositing manager's selection of this screen, _NET_WM_CM_S<screen>
+        count
+    };
+
+    // Replies of the X server are malloc'ed by xcb and belong to the caller.
+    struct FreeReply {
+        void operator()(void* reply) const { std::free(reply); }
+    };
+    template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
+
+    // Null without an X11 connection.
+    static std::unique_ptr<X11Connection> create();
+    ~X11Connection() override;
+
+    xcb_connection_t* connection() const { return m_connection; }
+    std::uint32_t root() const { return m_root; }
+    std::uint32_t atom(Atom name) const { return m_atoms[std::size_t(name)]; }
+
+    // Adds `mask` to what this connection hears from `window`, keeping what Qt asked for.
+    void addEventMask(std::uint32_t window, std::uint32_t mask);
+
+    // The requests made since go out before the event loop next waits: Qt's dispatcher would hold
+    // requests made from a timer until the next X event arrives. One write for all of a frame's requests.
+    void flushSoon();
+    // Runs `work` once before the event loop next waits (before the flush); used to coalesce reactions
+    // to a burst of events.
+    void beforeWaiting(std::function<void()> work);
+
+private:
+    X11Connection(xcb_connection_t* connection, std::uint32_t root, int screenNumber);
+    void aboutToBlock();
+
+    xcb_connection_t* m_connection;
+    std::uint32_t m_root;
+    std::array<std::uint32_t, std::size_t(Atom::count)> m_atoms{};
+    bool m_flushPending = false;
+    std::function<void()> m_work;
+};

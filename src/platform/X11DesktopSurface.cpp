@@ -1,0 +1,275 @@
+#include "X11DesktopSurface.h"
+
+#include "X11Connection.h"
+#include "X11DesktopSurfaces.h"
+
+#include <QSysInfo>
+#include <QWindow>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+QPoint devicePoint(QPointF logical, double ratio)
+{
+    return QPoint(int(std::lround(logical.x() * ratio)), int(std::lround(logical.y() * ratio)));
+}
+
+} // namespace
+
+X11DesktopSurface::X11DesktopSurface(X11DesktopSurfaces& surfaces, QWindow& window, bool quietMoves)
+    : m_surfaces(surfaces), m_qwindow(window), m_window(std::uint32_t(window.winId())),
+      m_quietMoves(quietMoves)
+{
+    xcb_connection_t* c = m_surfaces.connection().connection();
+    const X11Connection::Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, m_window), nullptr));
+    m_eventMask = attributes ? attributes->your_event_mask : std::uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    if (!m_quietMoves)
+        return;
+    m_quietMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    // With the server keeping the window's pixels, nothing but a change of its shape exposes any, and the
+    // owner puts the new picture right after each change of shape: the exposures need not come back
+    // either while the window shows.
+    bool keepsPixels = false;
+    for (auto screen = xcb_setup_roots_iterator(xcb_get_setup(c)); screen.rem > 0; xcb_screen_next(&screen)) {
+        if (screen.data->root == m_surfaces.connection().root())
+            keepsPixels = screen.data->backing_stores != XCB_BACKING_STORE_NOT_USEFUL;
+    }
+    if (keepsPixels) {
+        const std::uint32_t whenMapped = XCB_BACKING_STORE_WHEN_MAPPED;
+        xcb_change_window_attributes(c, m_window, XCB_CW_BACKING_STORE, &whenMapped);
+        m_quietMask |= XCB_EVENT_MASK_EXPOSURE;
+    }
+}
+
+X11DesktopSurface::~X11DesktopSurface()
+{
+    xcb_connection_t* c = m_surfaces.connection().connection();
+    if (m_gc != 0)
+        xcb_free_gc(c, m_gc);
+    // Qt may hide or destroy the window after this: it needs its notifications back.
+    if (m_quietMoves && m_shown && !m_awaitingExposure)
+        setEventMask(true);
+    m_surfaces.forget(this);
+}
+
+QRect X11DesktopSurface::frame() const
+{
+    const double ratio = m_qwindow.devicePixelRatio();
+    const QPoint topLeft = m_moved ? m_movedTo : devicePoint(m_qwindow.position(), ratio);
+    const QPoint size = devicePoint(QPointF(m_qwindow.width(), m_qwindow.height()), ratio);
+    return QRect(topLeft, QSize(size.x(), size.y()));
+}
+
+void X11DesktopSurface::setEventMask(bool everything)
+{
+    const std::uint32_t mask =
+        everything ? m_eventMask | XCB_EVENT_MASK_STRUCTURE_NOTIFY : m_eventMask & ~m_quietMask;
+    xcb_change_window_attributes(m_surfaces.connection().connection(), m_window, XCB_CW_EVENT_MASK, &mask);
+    m_surfaces.connection().flushSoon();
+}
+
+void X11DesktopSurface::aboutToShow()
+{
+    // Qt maps the window where it thinks the window is: the last move() it has not seen.
+    m_moved = false;
+    m_shown = true;
+    m_awaitingExposure = true;
+    m_series = Series::none;
+    if (m_quietMoves)
+        setEventMask(true);
+    m_surfaces.restackSoon();
+}
+
+void X11DesktopSurface::aboutToHide()
+{
+    m_shown = false;
+    m_moved = false;
+    m_awaitingExposure = false;
+    if (m_quietMoves)
+        setEventMask(true);
+}
+
+void X11DesktopSurface::move(QPoint topLeft)
+{
+    if (!m_quietMoves) {
+        m_qwindow.setPosition(topLeft);
+        return;
+    }
+    const QPoint device = devicePoint(topLeft, m_qwindow.devicePixelRatio());
+    if (m_moved && device == m_movedTo)
+        return;
+    const std::array<std::uint32_t, 2> values = {std::uint32_t(std::int32_t(device.x())),
+                                                 std::uint32_t(std::int32_t(device.y()))};
+    xcb_configure_window(m_surfaces.connection().connection(), m_window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values.data());
+    m_surfaces.connection().flushSoon();
+    m_movedTo = device;
+    m_moved = true;
+}
+
+void X11DesktopSurface::setInputRegion(std::span<const QRect> rects)
+{
+    setShape(XCB_SHAPE_SK_INPUT, rects);
+}
+
+void X11DesktopSurface::clearInputRegion()
+{
+    const QRect whole(QPoint(0, 0), frame().size());
+    setShape(XCB_SHAPE_SK_INPUT, std::span<const QRect>(&whole, 1));
+}
+
+void X11DesktopSurface::setVisibleRegion(std::span<const QRect> rects)
+{
+    setShape(XCB_SHAPE_SK_BOUNDING, rects);
+}
+
+void X11DesktopSurface::setShape(std::uint8_t kind, std::span<const QRect> rects)
+{
+    static_assert(sizeof(xcb_rectangle_t) == 4 * sizeof(std::uint16_t));
+    m_buffer.resize(rects.size() * 4);
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const QRect& r = rects[i];
+        const xcb_rectangle_t rect{std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()),
+                                   std::uint16_t(r.height())};
+        std::memcpy(m_buffer.data() + 4 * i, &rect, sizeof rect);
+    }
+    // The request is sent as bytes; the buffer has the rectangles' exact layout.
+    xcb_shape_rectangles(m_surfaces.connection().connection(), XCB_SHAPE_SO_SET, kind,
+                         XCB_CLIP_ORDERING_UNSORTED, m_window, 0, 0, std::uint32_t(rects.size()),
+                         reinterpret_cast<const xcb_rectangle_t*>(m_buffer.data()));
+    m_surfaces.connection().flushSoon();
+}
+
+void X11DesktopSurface::raise()
+{
+    m_surfaces.restackSoon();
+}
+
+bool X11DesktopSurface::compositorPresent() const
+{
+    return m_surfaces.compositorPresent();
+}
+
+bool X11DesktopSurface::exposed(const void* message)
+{
+    const auto* expose = static_cast<const xcb_expose_event_t*>(message);
+    const bool last = expose->count == 0;
+    const QRect area(expose->x, expose->y, expose->width, expose->height);
+    if (m_awaitingExposure && last && m_quietMoves) {
+        // Qt has seen the window mapped and exposed: from now on our own moves need not come back.
+        m_awaitingExposure = false;
+        setEventMask(false);
+    }
+    // Qt sees the exposures that make the window exposed in its eyes (after each show) and paints the
+    // whole window then; later series go to the owner in one piece after their last rectangle (a dozen a
+    // frame while the window's shape changes without a compositor). Settled once per series.
+    if (m_series == Series::none)
+        m_series = m_qwindow.isExposed() && onExposed ? Series::ours : Series::qts;
+    const bool ours = m_series == Series::ours;
+    if (last)
+        m_series = Series::none;
+    if (!ours)
+        return false;
+    m_exposed |= area;
+    if (last) {
+        onExposed(std::exchange(m_exposed, QRect()));
+    }
+    return true;
+}
+
+bool X11DesktopSurface::canPutImage()
+{
+    if (m_putImage == Support::unknown)
+        m_putImage = queryPutImage() ? Support::yes : Support::no;
+    return m_putImage == Support::yes;
+}
+
+bool X11DesktopSurface::queryPutImage()
+{
+    // The picture goes as it is: the window's visual must store 8-bit red, green and blue (and alpha) in
+    // 32-bit pixels of the host's byte order.
+    xcb_connection_t* c = m_surfaces.connection().connection();
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const std::uint8_t hostOrder =
+        QSysInfo::ByteOrder == QSysInfo::LittleEndian ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST;
+    if (setup->image_byte_order != hostOrder)
+        return false;
+
+    const auto geometryCookie = xcb_get_geometry(c, m_window);
+    const auto attributesCookie = xcb_get_window_attributes(c, m_window);
+    const X11Connection::Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(c, geometryCookie, nullptr));
+    const X11Connection::Reply<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
+    const std::uint8_t depth = geometry ? geometry->depth : 0;
+    const xcb_visualid_t visual = attributes ? attributes->visual : 0;
+    if (depth != 24 && depth != 32)
+        return false;
+
+    bool wholeWords = false;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem > 0; xcb_format_next(&it)) {
+        if (it.data->depth == depth)
+            wholeWords = it.data->bits_per_pixel == 32 && it.data->scanline_pad == 32;
+    }
+    bool rgb = false;
+    for (auto screen = xcb_setup_roots_iterator(setup); screen.rem > 0; xcb_screen_next(&screen)) {
+        for (auto d = xcb_screen_allowed_depths_iterator(screen.data); d.rem > 0; xcb_depth_next(&d)) {
+            if (d.data->depth != depth)
+                continue;
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem > 0; xcb_visualtype_next(&v)) {
+                if (v.data->visual_id == visual)
+                    rgb = v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xff0000 &&
+                          v.data->green_mask == 0xff00 && v.data->blue_mask == 0xff;
+            }
+        }
+    }
+    if (!wholeWords || !rgb)
+        return false;
+
+    m_depth = depth;
+    m_maxRequestBytes = std::size_t(xcb_get_maximum_request_length(c)) * 4;
+    m_gc = xcb_generate_id(c);
+    xcb_create_gc(c, m_gc, m_window, 0, nullptr);
+    return true;
+}
+
+bool X11DesktopSurface::present(const QImage& picture, QRect damage)
+{
+    if (!m_shown || !m_qwindow.isExposed() || picture.format() != QImage::Format_ARGB32_Premultiplied ||
+        picture.devicePixelRatio() != m_qwindow.devicePixelRatio() || !canPutImage())
+        return false;
+    const QRect r = damage & picture.rect();
+    if (r.isEmpty())
+        return true;
+    xcb_connection_t* c = m_surfaces.connection().connection();
+    const std::size_t rowBytes = std::size_t(r.width()) * 4;
+    const std::uint8_t* data = nullptr;
+    if (r.width() == picture.width() && std::size_t(picture.bytesPerLine()) == rowBytes) {
+        data = picture.constScanLine(r.y()); // whole rows lie one after the other already
+    } else {
+        m_pixels.resize(rowBytes * std::size_t(r.height()));
+        for (int y = 0; y < r.height(); ++y)
+            std::memcpy(m_pixels.data() + rowBytes * std::size_t(y),
+                        picture.constScanLine(r.y() + y) + r.x() * 4, rowBytes);
+        data = m_pixels.data();
+    }
+    // A request has a size limit: a large picture goes in bands of rows.
+    constexpr std::size_t requestHeader = sizeof(xcb_put_image_request_t);
+    const int bandRows = int(std::max<std::size_t>((m_maxRequestBytes - requestHeader) / rowBytes, 1));
+    for (int y = 0; y < r.height(); y += bandRows) {
+        const int rows = std::min(bandRows, r.height() - y);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_window, m_gc, std::uint16_t(r.width()),
+                      std::uint16_t(rows), std::int16_t(r.x()), std::int16_t(r.y() + y), 0, m_depth,
+                      std::uint32_t(rowBytes) * rows, data + rowBytes * std::size_t(y));
+    }
+    m_surfaces.connection().flushSoon();
+    return true;
+}
