@@ -245,6 +245,8 @@ window_checks() {
     is_fullscreen "$probe_id" || wmctrl -i -r "$probe_id" -b add,fullscreen
     wait_for 5 is_fullscreen "$probe_id" || failures+=("$desktop made no window fullscreen")
     xdotool windowactivate "$probe_id" 2>/dev/null || true
+    wait_for 5 bash -c "[ \$((\$(xprop -root _NET_ACTIVE_WINDOW | awk '{print \$NF}'))) = \$(($probe_id)) ]" ||
+        failures+=("$desktop did not activate the fullscreen window")
     check "below an active fullscreen window" wait_for 5 cat_hidden
     close_probe
     check "back above once the fullscreen window is gone" wait_for 5 cat_shows
