@@ -3,6 +3,7 @@
 #include "DesktopSystemEvents.h"
 #include "Diagnostics.h"
 #include "DisplayCheck.h"
+#include "KeptClearWindow.h"
 #include "NamingDialog.h"
 #include "QSettingsStore.h"
 #include "QtScreens.h"
@@ -73,6 +74,9 @@ int run(int argc, char** argv)
 
     QSettingsStore settings;
     QtScreens screens;
+    // The desktop cat walks above the strip, as it does above a panel, so neither hides the other.
+    const KeptClearWindow strip(virtualTouchBar.window(),
+                                [&screens](std::optional<QRect> window) { screens.keepClearOf(window); });
     SystemClock clock;
     DesktopSystemEvents systemEvents;
     const std::optional<QString> bundle = bundleResourceRoot();

@@ -58,6 +58,7 @@ DesktopPetController::DesktopPetController(SettingsStore& settings, Screens& scr
     m_baseY = m_defaults.readDouble(heightKey).value_or(0.0);
     if (std::isnan(m_baseY))
         m_baseY = 0.0;
+    m_chosenBaseY = m_baseY;
 
     // A stored value that is not a text counts as nothing stored.
     std::optional<QString> storedScreen;
@@ -169,7 +170,7 @@ void DesktopPetController::constrainPlacement()
 {
     m_view->catSize = m_size;
     const QRectF vf = travelFrame();
-    m_baseY = clampLowerFirst(m_baseY, vf.top(), vf.top() + vf.height() - petTop());
+    m_baseY = clampLowerFirst(m_chosenBaseY, vf.top(), vf.top() + vf.height() - petTop());
 }
 
 void DesktopPetController::show()
@@ -271,6 +272,7 @@ double DesktopPetController::drag(QPointF to)
     }
     const QRectF vf = travelFrame();
     m_baseY = clampLowerFirst(to.y() - m_dragOffset.y(), vf.top(), vf.top() + vf.height() - petTop());
+    m_chosenBaseY = m_baseY;
     const double x =
         clampLowerFirst(to.x() - m_dragOffset.x(), vf.left(), vf.left() + vf.width() - panelFrame().width());
     placePanel(*m_panel, QPointF(x, m_baseY), panelHeight);

@@ -128,6 +128,10 @@ private:
     SettingsStore& m_defaults;
     std::optional<Screen> m_screen;
     double m_baseY = 0;
+    // The height the user gave the cat (stored, or where a drag put it down), before any screen's bounds:
+    // screens that shrink and grow again, or report a passing frame while they change, bring the cat back
+    // to it instead of leaving it where the tightest frame pushed it.
+    double m_chosenBaseY = 0;
     QPointF m_dragOffset;
     bool m_pinned = false;
     double m_size = minimumSize;

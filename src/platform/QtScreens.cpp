@@ -4,6 +4,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
+#include <cmath>
+
 QtScreens::QtScreens(QObject* parent) : Screens(parent)
 {
     for (QScreen* screen : QGuiApplication::screens())
@@ -17,6 +20,7 @@ QtScreens::QtScreens(QObject* parent) : Screens(parent)
         refresh(screen);
     });
     connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] { refresh(); });
+    connect(&m_struts, &X11Struts::changed, this, [this] { refresh(); });
     refresh();
 }
 
@@ -42,8 +46,37 @@ void QtScreens::watch(QScreen* screen)
     connect(screen, &QScreen::availableGeometryChanged, this, [this] { refresh(); });
 }
 
+void QtScreens::keepClearOf(std::optional<QRect> window)
+{
+    if (window == m_keptClear)
+        return;
+    m_keptClear = window;
+    refresh();
+}
+
+QRect QtScreens::visibleGeometry(const QScreen* screen) const
+{
+    const QRect geometry = screen->geometry();
+    QRect available = screen->availableGeometry();
+    if (!m_struts.hasWorkArea() && !m_struts.struts().empty()) {
+        // Struts are in device pixels of the root window; Qt keeps a screen's top-left corner and scales
+        // its size, so the cuts from each side scale the same way.
+        const double ratio = screen->devicePixelRatio();
+        const QRect native(geometry.topLeft(), (QSizeF(geometry.size()) * ratio).toSize());
+        const QRect room = availableWithin(native, m_struts.rootSize(), m_struts.struts());
+        const auto logical = [ratio](int pixels) { return int(std::lround(pixels / ratio)); };
+        available = geometry.adjusted(
+            logical(room.left() - native.left()), logical(room.top() - native.top()),
+            -logical(native.right() - room.right()), -logical(native.bottom() - room.bottom()));
+    }
+    if (m_keptClear && geometry.contains(m_keptClear->center()) && m_keptClear->top() > available.top())
+        available.setBottom(std::min(available.bottom(), m_keptClear->top() - 1));
+    return available;
+}
+
 void QtScreens::refresh(const QScreen* leaving)
 {
+    m_struts.rescan();
     // During removal Qt may still list the leaving screen.
     const QList<QScreen*> attached = QGuiApplication::screens();
     const QScreen* primary = QGuiApplication::primaryScreen();
@@ -56,8 +89,8 @@ void QtScreens::refresh(const QScreen* leaving)
         watch(screen);
         if (screen == primary)
             primaryIndex = natives.size();
-        natives.push_back(NativeScreen{m_ids.value(screen), screen->name(), screen->geometry(),
-                                       screen->availableGeometry()});
+        natives.push_back(
+            NativeScreen{m_ids.value(screen), screen->name(), screen->geometry(), visibleGeometry(screen)});
     }
     publish(natives, primaryIndex);
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "Screens.h"
+#include "X11Struts.h"
 
 #include <QHash>
 #include <QPointer>
+
+#include <optional>
 
 class QScreen;
 
@@ -15,6 +18,10 @@ class QScreen;
 // for a single screen and after later changes, but not for several screens at start-up, unless
 // QT_RELY_ON_NET_WORKAREA_ATOM is set before the application object exists: call
 // `configureEnvironment()` first thing in main so every visible frame is computed the same way.
+// Where the window manager publishes no work area (i3, bare window managers), a visible frame is the
+// screen less the struts of the dock windows, as those window managers leave it to their clients.
+// A window of our own docked at a screen's bottom (`keepClearOf`) is left out of that screen's visible
+// frame like a panel, so the desktop cat walks above it rather than over it.
 class QtScreens final : public Screens {
     Q_OBJECT
 public:
@@ -25,9 +32,16 @@ public:
 
     QPointF pointerLocation() const override;
 
+    // A window of ours along the bottom of the screen it is on (Qt global coordinates), or nothing.
+    void keepClearOf(std::optional<QRect> window);
+
 private:
     void watch(QScreen* screen);
     void refresh(const QScreen* leaving = nullptr);
+    QRect visibleGeometry(const QScreen* screen) const;
+
+    X11Struts m_struts;
+    std::optional<QRect> m_keptClear;
 
     QHash<const QScreen*, ScreenId> m_ids;
     ScreenId m_nextId = 1;

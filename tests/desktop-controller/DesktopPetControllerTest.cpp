@@ -453,3 +453,77 @@ TEST_F(ControllerTest, AccessibleFrameIsThePetsRectangleOnScreen)
         EXPECT_EQ(accessible->rect(), c.expected);
     }
 }
+
+namespace {
+
+// A resolution change as X reports it: the screen's new size first, its work area a moment later, so
+// for a while the visible frame is the old one placed against the new screen's bottom.
+TEST_F(ControllerTest, AResolutionChangeAndBackLeavesTheCatWhereTheUserPutIt)
+{
+    const QRect large(0, 0, 1920, 1080);
+    const QRect small(0, 0, 640, 480);
+    struct Step {
+        QRect geometry;
+        QRect available;
+    };
+    struct Case {
+        const char* name;
+        QVariant stored;
+        double baseY; // at the end, back on the large screen
+    };
+    const Step steps[] = {
+        {small, large},
+        {small, small}, // down: the old work area first
+        {large, small},
+        {large, large}, // up: for a moment the small work area at the top of the large screen
+    };
+    const Case cases[] = {
+        {"standing on the bottom", absent, 0},
+        {"put down halfway up", 500.0, 500},
+        {"put down high up", 950.0, 950},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.values.clear();
+        if (c.stored.isValid())
+            settings.values.insert(DesktopPetController::heightKey, c.stored);
+        screens.setScreens({NativeScreen{1, QStringLiteral("screen"), large, large}});
+        DesktopPetController& pet = make();
+        pet.show();
+        for (const Step& step : steps) {
+            screens.setScreens({NativeScreen{1, QStringLiteral("screen"), step.geometry, step.available}});
+            pet.screensChanged();
+            const QRectF vf = pet.travelFrame();
+            EXPECT_GE(pet.baseY(), vf.y());
+            EXPECT_LE(pet.baseY(), std::max(vf.y(), vf.y() + vf.height() - 74));
+        }
+        EXPECT_EQ(pet.baseY(), c.baseY);
+        EXPECT_EQ(pet.panelFrame().y(), c.baseY);
+        pet.save(0.5);
+        EXPECT_EQ(settings.readDouble(DesktopPetController::heightKey), c.baseY);
+    }
+}
+
+// The height the cat is put down at is the one it comes back to, not where a drag started.
+TEST_F(ControllerTest, APutDownHeightOutlivesANarrowerScreenForAWhile)
+{
+    DesktopPetController& pet = make();
+    pet.show();
+    pet.update(idleLife(0.5), catFrame(), Companion::biscuit, false);
+    screens.pointer = panelOrigin() + QPointF(110, 40);
+    pet.beginDrag();
+    pet.drag(QPointF(700, 640));
+    EXPECT_EQ(pet.baseY(), 600);
+
+    NativeScreen shorter = laptop;
+    shorter.geometry = QRect(0, 0, 1024, 600);
+    shorter.availableGeometry = QRect(0, 0, 1024, 560);
+    screens.setScreens({shorter, monitor});
+    pet.screensChanged();
+    EXPECT_EQ(pet.baseY(), 600 - 74);
+    screens.setScreens({laptop, monitor});
+    pet.screensChanged();
+    EXPECT_EQ(pet.baseY(), 600);
+}
+
+} // namespace

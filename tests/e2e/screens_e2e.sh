@@ -8,17 +8,24 @@
 #   left       a monitor left of the primary (negative design coordinates): the cat lives there, is
 #              carried to the primary and back, and that monitor goes
 #   above      a monitor above the primary: the cat lives there; that monitor goes
+#   resolution the screen goes from 1920 × 1080 to 640 × 480 and back: the cat stands on its bottom
+#   struts     i3 with its bar, which publishes no work area: the cat walks above the bar
+#   strip      the cat and the virtual Touch Bar strip both shown: the cat walks above the strip
 set -euo pipefail
 source_bundle=$1
 scenario=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 
+desktop=openbox
 case "$scenario" in
 above) E2E_SCREEN_SIZE=1280x1600 ;;
+resolution) E2E_SCREEN_SIZE=1920x1080 ;;
+struts | strip) E2E_SCREEN_SIZE=1280x800 ;;
 *) E2E_SCREEN_SIZE=2560x800 ;;
 esac
-e2e_setup "$source_bundle"
+[ "$scenario" = struts ] && desktop=i3
+e2e_setup "$source_bundle" "$desktop"
 
 # monitor NAME WIDTHxHEIGHT+X+Y [primary]: a monitor of 96 dpi; the primary one takes Xvfb's output.
 monitor() {
@@ -87,6 +94,13 @@ carry_to() {
         xdotool mousemove "$((x + (to_x - x) * i / steps))" "$((y + (to_y - y) * i / steps))"
         sleep 0.02
     done
+}
+
+# Whether the cat's panel stands on the line Y (X11 coordinates): its bottom edge there.
+panel_bottom_is() {
+    local y
+    y=$(window_origin "Desktop cat" | cut -d' ' -f2) || return 1
+    [ "$((y + 192))" = "$1" ]
 }
 
 # A click on the cat reaches it: it is drawn, takes clicks and is free of any earlier press.
@@ -201,6 +215,41 @@ above)
     stored_is desktopPetScreen MAIN || fail "stored screen $(stored desktopPetScreen)"
     python3 -c "import sys; sys.exit(0 if 0 <= float('$(stored desktopPetY)') < 800 else 1)" ||
         fail "stored height $(stored desktopPetY)"
+    ;;
+resolution)
+    # Xvfb knows one mode, its screen's size: give it a smaller one to change to, as a monitor has.
+    xrandr --newmode 640x480 25.175 640 656 752 800 480 490 492 525 >/dev/null
+    xrandr --addmode screen 640x480
+    start_app
+    launched
+    # No panels under openbox here: the panel's bottom is the screen's bottom.
+    wait_for 10 panel_bottom_is 1080 || fail "the cat does not start on the bottom: $(window_origin "Desktop cat")"
+    xrandr --output screen --mode 640x480
+    wait_for 10 panel_bottom_is 480 || fail "the cat is not on the small screen's bottom: $(window_origin "Desktop cat")"
+    xrandr --output screen --mode 1920x1080
+    wait_for 10 panel_bottom_is 1080 || fail "the cat floats above the bottom: $(window_origin "Desktop cat")"
+    cat_takes_a_click
+    terminate
+    stored_is desktopPetY 0 || fail "stored height $(stored desktopPetY)"
+    ;;
+struts)
+    start_app
+    launched
+    bar_top=$(xwininfo -id "$(xdotool search --class '^i3bar$' | head -n 1)" |
+        awk '/Absolute upper-left Y/ {print $NF}')
+    [ "$bar_top" -lt 800 ] || fail "no bar along the bottom (top at $bar_top)"
+    wait_for 10 panel_bottom_is "$bar_top" || fail "the cat does not walk on the bar at $bar_top: $(window_origin "Desktop cat")"
+    wait_for 10 reported_inside 0 $((800 - bar_top)) 1280 "$bar_top" || fail "reported frame $(report desktopFrame)"
+    cat_takes_a_click
+    ;;
+strip)
+    printf '[General]\ncompanionDisplay=both\n' >"$conf"
+    start_app
+    launched
+    wait_for 10 window_shown "Touch Bar" || fail "the strip is not shown"
+    strip_top=$(window_origin "Touch Bar" | cut -d' ' -f2)
+    wait_for 10 panel_bottom_is "$strip_top" || fail "the cat does not walk above the strip at $strip_top: $(window_origin "Desktop cat")"
+    cat_takes_a_click
     ;;
 *)
     fail "unknown scenario $scenario"

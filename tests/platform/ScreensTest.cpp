@@ -114,4 +114,38 @@ TEST(QtScreens, ReportsQtsScreensAndPointerInDesignCoordinates)
     EXPECT_EQ(screens.pointerLocation(), QPointF(30.5, g.height() - 20.5));
 }
 
+// A window of ours docked along a screen's bottom (the virtual Touch Bar strip) is left out of that
+// screen's visible frame like a panel: the cat walks on its top edge, and back on the screen's bottom
+// once it goes.
+TEST(QtScreens, AWindowKeptClearRaisesTheBottomOfItsScreensVisibleFrame)
+{
+    QtScreens screens;
+    QSignalSpy spy(&screens, &Screens::changed);
+    const QRect g = QGuiApplication::primaryScreen()->geometry();
+    const QRectF before = screens.mainScreen()->visibleFrame;
+
+    struct Case {
+        const char* name;
+        std::optional<QRect> window;
+        double bottom; // of the visible frame, design coordinates (up from the screen's bottom)
+    };
+    const Case cases[] = {
+        {"a strip 6 above the bottom", QRect(g.x() + 100, g.bottom() - 35, 300, 30), 36},
+        {"the strip moved up", QRect(g.x() + 100, g.bottom() - 99, 300, 30), 100},
+        {"a window on no screen", QRect(g.x() - 5000, g.bottom() - 35, 300, 30), before.y()},
+        {"no window", std::nullopt, before.y()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screens.keepClearOf(c.window);
+        const QRectF visible = screens.mainScreen()->visibleFrame;
+        EXPECT_EQ(visible.y(), c.bottom);
+        EXPECT_EQ(visible.y() + visible.height(), before.y() + before.height()) << "the top stays";
+        EXPECT_EQ(visible.x(), before.x());
+        EXPECT_EQ(visible.width(), before.width());
+    }
+    // The window off every screen already gave back the whole frame: forgetting it changes nothing.
+    EXPECT_EQ(spy.count(), 3);
+}
+
 } // namespace

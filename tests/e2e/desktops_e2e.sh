@@ -1,0 +1,278 @@
+#!/usr/bin/env bash
+# The desktop cat on the desktops people run, one desktop per run: what a user of that desktop expects of
+# a cat that lives above their windows. Another program's windows are played by tumblefur-desktop-probe,
+# filled with magenta so a screenshot tells them from the cat.
+#   desktops_e2e.sh BUNDLE_DIR PROBE DESKTOP
+# Every check runs and the failures are listed together, so one run shows all that a desktop gets wrong.
+# Desktops listed in TUMBLEFUR_HEAVY_DESKTOPS run only with TUMBLEFUR_ALL_DESKTOPS=1 (else: skipped, 77).
+set -euo pipefail
+source_bundle=$1
+probe=$2
+desktop=$3
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [[ " ${TUMBLEFUR_HEAVY_DESKTOPS:-} " == *" $desktop "* ]] && [ "${TUMBLEFUR_ALL_DESKTOPS:-0}" != 1 ]; then
+    echo "$desktop: skipped (set TUMBLEFUR_ALL_DESKTOPS=1 to run it)"
+    exit 77
+fi
+
+source "$here/lib.sh"
+started=$SECONDS
+e2e_setup "$source_bundle" "$desktop"
+width=1280
+height=800
+
+failures=()
+check() {
+    local what=$1; shift
+    if "$@"; then
+        echo "ok: $what"
+    else
+        echo "FAILED: $what" >&2
+        failures+=("$what")
+        # For a look at what went wrong: E2E_SHOTS names a folder for a screenshot of each failure.
+        [ -z "${E2E_SHOTS:-}" ] || import -window root "$E2E_SHOTS/$desktop-${#failures[@]}.png" 2>/dev/null || true
+    fi
+}
+
+# Starts a probe window: KIND X Y WIDTH HEIGHT TITLE. Its presses go to $work/probe-TITLE.log. Waits
+# until it is shown (and, unless it is a menu, managed); its X window id is then in probe_id. Not in a
+# subshell: the test must know every PID it started.
+probe_pid=()
+open_probe() {
+    local kind=$1 title=$6 id=""
+    "$probe" "$@" >"$work/probe-$title.log" 2>&1 &
+    probe_pid+=($!)
+    extra_pids="$extra_pids $!"
+    wait_for 10 grep -q '^window ' "$work/probe-$title.log" || fail "the $title window did not open"
+    id=$(awk '/^window / {print $2; exit}' "$work/probe-$title.log")
+    if [ "$kind" != menu ]; then
+        wait_for 10 managed "$id" || fail "$desktop never managed the $title window"
+    fi
+    wait_for 10 viewable "$id" || fail "the $title window is not shown"
+    probe_id=$id
+}
+
+# Ends the newest probe window.
+close_probe() {
+    local last=$((${#probe_pid[@]} - 1))
+    kill "${probe_pid[$last]}" 2>/dev/null || true
+    wait "${probe_pid[$last]}" 2>/dev/null || true
+    probe_pid=("${probe_pid[@]:0:$last}")
+}
+
+managed() {
+    xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state'
+}
+
+is_fullscreen() {
+    xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN
+}
+
+viewable() {
+    xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable'
+}
+
+panel_id() {
+    window_id "Desktop cat"
+}
+
+# Looks at the screen around the cat: MODE is `visible` (the cat's pixels show), `hidden` (nothing of it
+# shows: the cat's rectangle is all background) or `bare` (around the cat the panel is invisible: every
+# pixel of the panel and a margin around it, away from the cat, is background, so no box and no
+# shadow). The background is read well above the panel. The cat may walk while the screen is read: the
+# cat's rectangle is then the span of where it was before and after.
+look() {
+    local mode=$1 before after shot="$work/shot.rgb"
+    before=$(window_origin "Desktop cat") || return 1
+    import -window root -depth 8 "rgb:$shot" 2>/dev/null || return 1
+    after=$(window_origin "Desktop cat") || return 1
+    python3 - "$shot" "$width" "$height" "$before" "$after" "$cat_size" "$mode" <<'PY'
+import sys
+shot, W, H = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+(bx, by), (ax, ay) = map(int, sys.argv[4].split()), map(int, sys.argv[5].split())
+size, mode = int(float(sys.argv[6])), sys.argv[7]
+if abs(ax - bx) > 24 or ay != by:
+    sys.exit(1)  # moved too far while the screen was read: look again
+data = open(shot, "rb").read()
+def pixel(x, y):
+    i = 3 * (y * W + x)
+    return data[i:i + 3]
+def near(a, b, tolerance=8):
+    return all(abs(p - q) <= tolerance for p, q in zip(a, b))
+# The cat stands 10 points above the panel's bottom, centred.
+left, right = min(ax, bx), max(ax, bx)
+cx0, cx1, cy = left + 110 - size // 2, right + 110 + size // 2, by + 192 - 10 - size
+background = pixel(min(max(left + 110, 0), W - 1), max(by - 60, 0))
+cat = [(x, y) for y in range(max(cy, 0), min(cy + size, H)) for x in range(max(cx0, 0), min(cx1, W))]
+if mode == "visible":
+    shown = sum(1 for x, y in cat if not near(pixel(x, y), background, 40))
+    sys.exit(0 if shown >= 40 else 1)
+if mode == "hidden":
+    sys.exit(0 if all(near(pixel(x, y), background) for x, y in cat) else 1)
+# Down to the cat's feet: below them the window beneath may have its own border, above a bar.
+margin, clearance = 14, 14
+bad = 0
+for y in range(max(by - margin, 0), min(cy + size, H)):
+    for x in range(max(left - margin, 0), min(right + 220 + margin, W)):
+        if cx0 - clearance <= x < cx1 + clearance and cy - clearance <= y < cy + size + clearance:
+            continue
+        if not near(pixel(x, y), background):
+            bad += 1
+sys.exit(0 if bad == 0 else 1)
+PY
+}
+
+cat_shows() { look visible; }
+cat_hidden() { look hidden; }
+no_box() { look bare; }
+
+active_window() {
+    xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | awk '{print $NF}'
+}
+
+# The X window ids of the root's children, topmost first, and the top-level window holding $1.
+stacking() {
+    xwininfo -root -children | awk '/^ +0x/ {print $1}'
+}
+top_level() {
+    local id=$1 parent
+    while :; do
+        parent=$(xwininfo -id "$id" -children 2>/dev/null | awk '/Parent window id:/ {print $4}')
+        [ -n "$parent" ] || return 1
+        if xwininfo -id "$parent" 2>/dev/null | grep -q '(the root window)'; then
+            printf '0x%x\n' "$id"
+            return 0
+        fi
+        id=$parent
+    done
+}
+# Whether top-level window $1 is stacked above top-level window $2.
+stacked_above() {
+    local upper lower
+    upper=$(printf '0x%x' "$(($(top_level "$1")))")
+    lower=$(printf '0x%x' "$(($(top_level "$2")))")
+    for id in $(stacking); do
+        [ "$((id))" = "$((upper))" ] && return 0
+        [ "$((id))" = "$((lower))" ] && return 1
+    done
+    return 1
+}
+
+switch_workspace() {
+    if [ "$desktop" = i3 ]; then
+        i3-msg -q "workspace $(($1 + 1))"
+    else
+        wmctrl -s "$1"
+    fi
+    wait_for 5 bash -c "xprop -root _NET_CURRENT_DESKTOP | grep -q '= $1\$'"
+}
+
+not_demanding_attention() {
+    ! xprop -id "$(panel_id)" _NET_WM_STATE 2>/dev/null | grep -q DEMANDS_ATTENTION
+}
+
+same_active_after_a_click_and_a_drag() {
+    local before x y
+    before=$(active_window)
+    rm -f "$diagnostics"
+    pat_cat || { echo "a click on the cat was not a pat" >&2; return 1; }
+    hold_cat
+    read -r x y < <(pointer_at)
+    xdotool mousemove "$((x + 60))" "$y"
+    sleep 0.1
+    xdotool mousemove "$((x + 80))" "$y" mouseup 1
+    # Putting the cat down stores its place.
+    wait_for 5 bash -c "grep -q '^desktopPetPosition=' '$conf'" || { echo "the cat was not put down" >&2; return 1; }
+    [ "$(active_window)" = "$before" ] || { echo "active window $before became $(active_window)" >&2; return 1; }
+}
+
+click_goes_through() {
+    local x y
+    read -r x y < <(window_origin "Desktop cat")
+    # The panel's top-left corner is empty: the cat stands at its bottom middle.
+    xdotool mousemove "$((x + 15))" "$((y + 15))" click 1
+    wait_for 3 grep -q "^press $((x + 15)) $((y + 15))\$" "$work/probe-under.log"
+}
+
+# The program, the desktop cat only.
+printf '[General]\ncompanionDisplay=desktop\n' >"$conf"
+start_app
+wait_for 60 window_shown "Tumblefur Settings" || fail "the settings window did not open"
+wait_for 10 test -f "$diagnostics" || fail "no diagnostics file beside the bundle"
+wait_for 10 window_shown "Desktop cat" || fail "the desktop cat is not shown"
+cat_size=$(report desktopCatSize | cut -d. -f1)
+
+# Where the panel is: on the screen's bottom, inside the screen, where the program put it.
+placed_on_the_bottom() {
+    local x y
+    read -r x y < <(window_origin "Desktop cat")
+    [ "$((y + 192))" = "$height" ] && [ "$x" -ge 0 ] && [ "$((x + 220))" -le "$width" ]
+}
+
+# Everything a user of a desktop with windows to click expects of the cat.
+window_checks() {
+    # The settings window opens at launch; closed, it is out of the screenshots and of the clicks.
+    wmctrl -c "Tumblefur Settings" || true
+    wait_for 10 bash -c '! xdotool search --onlyvisible --name "^Tumblefur Settings\$"' ||
+        fail "the settings window did not close"
+
+    # A window of another program under the cat, clicked (which activates and raises it) and raised.
+    open_probe normal 0 0 "$width" "$height" under
+    xdotool mousemove $((width / 2)) 120 click 1
+    xdotool windowraise "$probe_id" 2>/dev/null || true
+    check "above a clicked and raised window" wait_for 5 cat_shows
+    # Long enough for the greeting's speech bubble to go.
+    check "no box or shadow around the cat" wait_for 15 no_box
+    check "a click on an empty pixel reaches the window beneath" click_goes_through
+    check "the active window stays through a click and a drag on the cat" same_active_after_a_click_and_a_drag
+
+    open_probe normal 0 0 "$width" "$height" newer
+    check "above a newly opened window" wait_for 5 cat_shows
+
+    # Another program's menu, and a window opened after it: the cat comes above the window, not the menu.
+    open_probe menu 10 10 60 60 menu
+    local menu=$probe_id
+    open_probe normal 0 0 "$width" "$height" newest
+    check "above the window opened after a menu" wait_for 5 cat_shows
+    check "below another program's menu" stacked_above "$menu" "$(panel_id)"
+    close_probe
+    close_probe
+    close_probe
+
+    # Some window managers (fluxbox) take the state only when asked once the window is up.
+    open_probe fullscreen 0 0 "$width" "$height" fullscreen
+    is_fullscreen "$probe_id" || wmctrl -i -r "$probe_id" -b add,fullscreen
+    wait_for 5 is_fullscreen "$probe_id" || failures+=("$desktop made no window fullscreen")
+    xdotool windowactivate "$probe_id" 2>/dev/null || true
+    wait_for 5 bash -c "[ \$((\$(xprop -root _NET_ACTIVE_WINDOW | awk '{print \$NF}'))) = \$(($probe_id)) ]" ||
+        failures+=("$desktop did not activate the fullscreen window")
+    check "below an active fullscreen window" wait_for 5 cat_hidden
+    close_probe
+    check "back above once the fullscreen window is gone" wait_for 5 cat_shows
+
+    wmctrl -n 4 >/dev/null 2>&1 || true
+    if switch_workspace 1; then
+        check "shown on workspace 2" wait_for 5 bash -c "xwininfo -id $(panel_id) | grep -q IsViewable"
+        check "drawn on workspace 2" wait_for 5 cat_shows
+        switch_workspace 0 || true
+    else
+        failures+=("could not switch to workspace 2")
+    fi
+}
+
+if [ "$desktop" = weston ]; then
+    # XWayland draws no root window to look at; what goes wrong there is where the panel is put.
+    check "placed on the screen's bottom, not where the window manager chose" wait_for 5 placed_on_the_bottom
+else
+    window_checks
+fi
+check "not demanding attention" not_demanding_attention
+
+app_running || fail "the program ended"
+echo "$desktop: $((SECONDS - started)) s"
+if [ ${#failures[@]} -gt 0 ]; then
+    for f in "${failures[@]}"; do echo "$desktop: $f" >&2; done
+    fail "$desktop: ${#failures[@]} check(s) failed"
+fi
+echo "$desktop: passed"
