@@ -52,8 +52,10 @@ X11Connection::X11Connection(xcb_connection_t* connection, std::uint32_t root, i
 {
     const std::string selection = "_NET_WM_CM_S" + std::to_string(screenNumber);
     const std::array<const char*, std::size_t(Atom::count)> names = {
-        "_NET_ACTIVE_WINDOW", "_NET_CLIENT_LIST_STACKING", "_NET_SUPPORTED",
-        "_NET_WM_STATE",      "_NET_WM_STATE_FULLSCREEN",  selection.c_str()};
+        "_NET_ACTIVE_WINDOW",       "_NET_CLIENT_LIST_STACKING",
+        "_NET_SUPPORTED",           "_NET_WM_STATE",
+        "_NET_WM_STATE_FULLSCREEN", "_NET_WM_WINDOW_TYPE",
+        "_NET_WM_WINDOW_TYPE_DOCK", selection.c_str()};
     // All requests first, then all replies: one round trip.
     std::array<xcb_intern_atom_cookie_t, std::size_t(Atom::count)> cookies{};
     for (std::size_t i = 0; i < names.size(); ++i)

@@ -24,6 +24,8 @@ public:
         netSupported,
         netWmState,
         netWmStateFullscreen,
+        netWmWindowType,
+        netWmWindowTypeDock,
         netWmCmS, // the compositing manager's selection of this screen, _NET_WM_CM_S<screen>
         count
     };
