@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <QVariant>
 #include <QWidget>
 
 #include <functional>
@@ -91,6 +92,11 @@ private:
     QComboBox* m_petPicker = nullptr;
     QComboBox* m_locationPicker = nullptr;
     QComboBox* m_sizePicker = nullptr;
+    // What the pop-ups show, followed through their own signal: the refresh compares against these every
+    // frame, where asking a pop-up costs a look-up in its model.
+    QString m_shownPet;
+    QString m_shownLocation;
+    QVariant m_shownSize;
     QCheckBox* m_remindersButton = nullptr;
     QCheckBox* m_economyButton = nullptr;
     QCheckBox* m_loginButton = nullptr;

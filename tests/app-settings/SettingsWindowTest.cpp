@@ -305,6 +305,26 @@ TEST(SettingsWindow, RefreshSettersShowTheStateWithoutReportingIt)
     EXPECT_TRUE(recorder.actions.empty());
 }
 
+// A pick the controller does not take (a cat change while one is arriving) is undone by the next refresh.
+TEST(SettingsWindow, RefreshPutsBackAPickTheStateDidNotTake)
+{
+    SettingsWindow window(catNames, locationTitles);
+    window.setSelectedPet("Mist (Gray)", true);
+    window.setSelectedLocation("Desktop");
+    window.setSelectedSize(64);
+
+    window.petPicker()->setCurrentIndex(0); // as a person's pick changes it
+    window.locationPicker()->setCurrentIndex(2);
+    window.sizePicker()->setCurrentIndex(3);
+    window.setSelectedPet("Mist (Gray)", true);
+    window.setSelectedLocation("Desktop");
+    window.setSelectedSize(64);
+
+    EXPECT_EQ(window.petPicker()->currentText(), "Mist (Gray)");
+    EXPECT_EQ(window.locationPicker()->currentText(), "Desktop");
+    EXPECT_EQ(window.sizePicker()->currentData(), QVariant(64));
+}
+
 TEST(SettingsWindow, SizeSelectionFollowsOnlyTheRepresentedSizes)
 {
     SettingsWindow window(catNames, locationTitles);
