@@ -77,6 +77,15 @@ panel_id() {
     window_id "Desktop cat"
 }
 
+# Where the panel is, shown or not: a panel taken off the screen is looked for where it would be.
+panel_origin() {
+    local id
+    id=$(xdotool search --name "^Desktop cat\$" 2>/dev/null | head -n 1)
+    [ -n "$id" ] || return 1
+    xwininfo -id "$id" |
+        awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF} END {print x, y}'
+}
+
 # Looks at the screen around the cat: MODE is `visible` (the cat's pixels show), `hidden` (nothing of it
 # shows: the cat's rectangle is all background) or `bare` (around the cat the panel is invisible: every
 # pixel of the panel and a margin around it, away from the cat, is background, so no box and no
@@ -84,9 +93,9 @@ panel_id() {
 # cat's rectangle is then the span of where it was before and after.
 look() {
     local mode=$1 before after shot="$work/shot.rgb"
-    before=$(window_origin "Desktop cat") || return 1
+    before=$(panel_origin) || return 1
     import -window root -depth 8 "rgb:$shot" 2>/dev/null || return 1
-    after=$(window_origin "Desktop cat") || return 1
+    after=$(panel_origin) || return 1
     python3 - "$shot" "$width" "$height" "$before" "$after" "$cat_size" "$mode" <<'PY'
 import sys
 shot, W, H = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
@@ -248,6 +257,10 @@ window_checks() {
     wait_for 5 bash -c "[ \$((\$(xprop -root _NET_ACTIVE_WINDOW | awk '{print \$NF}'))) = \$(($probe_id)) ]" ||
         failures+=("$desktop did not activate the fullscreen window")
     check "below an active fullscreen window" wait_for 5 cat_hidden
+    wmctrl -i -r "$probe_id" -b remove,fullscreen
+    check "back above once the window leaves fullscreen" wait_for 5 cat_shows
+    wmctrl -i -r "$probe_id" -b add,fullscreen
+    check "below the window fullscreen again" wait_for 5 cat_hidden
     close_probe
     check "back above once the fullscreen window is gone" wait_for 5 cat_shows
 
