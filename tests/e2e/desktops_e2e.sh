@@ -136,8 +136,15 @@ cat_shows() { look visible; }
 cat_hidden() { look hidden; }
 no_box() { look bare; }
 
+# The first window of the property: xfwm4 writes it with a second, empty one.
 active_window() {
-    xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | awk '{print $NF}'
+    xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*# \(0x[0-9a-f]*\).*/\1/p'
+}
+
+is_active() {
+    local active
+    active=$(active_window)
+    [ -n "$active" ] && [ "$((active))" = "$(($1))" ]
 }
 
 # The X window ids of the root's children, topmost first, and the top-level window holding $1.
@@ -254,7 +261,7 @@ window_checks() {
     is_fullscreen "$probe_id" || wmctrl -i -r "$probe_id" -b add,fullscreen
     wait_for 5 is_fullscreen "$probe_id" || failures+=("$desktop made no window fullscreen")
     xdotool windowactivate "$probe_id" 2>/dev/null || true
-    wait_for 5 bash -c "[ \$((\$(xprop -root _NET_ACTIVE_WINDOW | awk '{print \$NF}'))) = \$(($probe_id)) ]" ||
+    wait_for 5 is_active "$probe_id" ||
         failures+=("$desktop did not activate the fullscreen window")
     check "below an active fullscreen window" wait_for 5 cat_hidden
     wmctrl -i -r "$probe_id" -b remove,fullscreen
