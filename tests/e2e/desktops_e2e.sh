@@ -268,6 +268,20 @@ window_checks() {
     check "back above once the window leaves fullscreen" wait_for 5 cat_shows
     wmctrl -i -r "$probe_id" -b add,fullscreen
     check "below the window fullscreen again" wait_for 5 cat_hidden
+    # Another window taking the focus: the fullscreen window is no longer the one the user looks at. (i3
+    # shows nothing of a workspace but its fullscreen window, and manages no new one there meanwhile.)
+    if [ "$desktop" != i3 ]; then
+        local fullscreen=$probe_id
+        open_probe normal 100 100 300 200 other
+        xdotool windowactivate "$probe_id" 2>/dev/null || true
+        if wait_for 5 is_active "$probe_id"; then
+            check "back above once the fullscreen window loses the focus" wait_for 5 cat_shows
+        else
+            failures+=("$desktop did not activate a window over the fullscreen one")
+        fi
+        close_probe
+        probe_id=$fullscreen
+    fi
     close_probe
     check "back above once the fullscreen window is gone" wait_for 5 cat_shows
 
