@@ -90,6 +90,7 @@ void X11DesktopSurface::aboutToShow()
     // Qt maps the window where it thinks the window is: the last move() it has not seen.
     m_moved = false;
     m_shown = true;
+    m_aside = false;
     m_awaitingExposure = true;
     m_series = Series::none;
     if (m_quietMoves)
@@ -100,6 +101,7 @@ void X11DesktopSurface::aboutToShow()
 void X11DesktopSurface::aboutToHide()
 {
     m_shown = false;
+    m_aside = false;
     m_moved = false;
     m_awaitingExposure = false;
     if (m_quietMoves)
@@ -165,6 +167,20 @@ void X11DesktopSurface::raise()
 bool X11DesktopSurface::compositorPresent() const
 {
     return m_surfaces.compositorPresent();
+}
+
+void X11DesktopSurface::stepAside(bool aside)
+{
+    if (!m_shown || aside == m_aside)
+        return;
+    m_aside = aside;
+    // Mapped again, the window is exposed whole and repainted; with quiet moves Qt sees neither change.
+    xcb_connection_t* c = m_surfaces.connection().connection();
+    if (aside)
+        xcb_unmap_window(c, m_window);
+    else
+        xcb_map_window(c, m_window);
+    m_surfaces.connection().flushSoon();
 }
 
 bool X11DesktopSurface::exposed(const void* message)

@@ -38,6 +38,11 @@ public:
     void raise() override;
     bool compositorPresent() const override;
 
+    // Takes the shown window off the screen (unmapped behind Qt's back) or puts it back. Some window
+    // managers keep unmanaged windows above all they manage (see X11DesktopSurfaces), so stacking alone
+    // cannot put it under a fullscreen window. Qt's next show or hide ends it.
+    void stepAside(bool aside);
+
     // An exposure event of this window (xcb_expose_event_t); true when it is kept from Qt.
     bool exposed(const void* message);
 
@@ -55,6 +60,7 @@ private:
     std::uint32_t m_eventMask = 0; // the window's event mask as Qt made it
     std::uint32_t m_quietMask = 0; // what it leaves out while the window shows
     bool m_shown = false;
+    bool m_aside = false;            // unmapped by stepAside
     bool m_awaitingExposure = false; // StructureNotify is on until the window is exposed
     QRect m_exposed;                 // exposed so far in the current series
     enum class Series { none, ours, qts };

@@ -290,26 +290,27 @@ void X11DesktopSurfaces::restack()
         const std::size_t at = index(surface->id());
         if (at == children.size())
             continue;
-        // Under an active fullscreen window that covers it, else at the top: in either case just above
-        // the highest user's window below that ceiling, with no other program's unmanaged window between.
+        // Under an active fullscreen window that covers it the window is out of sight: kwin paints
+        // unmanaged windows above everything it manages whatever their place, and metacity and mutter
+        // restack them back above a fullscreen window, so no place in the stacking order hides it.
         const bool under = fullscreenIndex < children.size() && fullscreenFrame.intersects(surface->frame());
-        const std::size_t ceiling = under ? fullscreenIndex : children.size();
-        std::size_t highest = children.size(); // the highest user's window under the ceiling
-        for (std::size_t i = 0; i < ceiling; ++i) {
+        surface->stepAside(under);
+        if (under)
+            continue;
+        // Just above the highest user's window, with no other program's unmanaged window between.
+        std::size_t highest = children.size();
+        for (std::size_t i = 0; i < children.size(); ++i) {
             if (kinds[i] == Kind::managed)
                 highest = i;
         }
-        if (highest == children.size() && !under)
+        if (highest == children.size())
             continue; // no user's window at all: nothing to be above
-        const std::size_t floor = highest == children.size() ? 0 : highest + 1;
-        bool placed = at >= floor && at < ceiling;
-        for (std::size_t i = floor; placed && i < at; ++i)
+        bool placed = at > highest;
+        for (std::size_t i = highest + 1; placed && i < at; ++i)
             placed = kinds[i] != Kind::unmanaged;
         if (placed)
             continue;
-        const std::uint32_t sibling = under ? m_activeTopLevel : children[highest];
-        const std::array<std::uint32_t, 2> values = {
-            sibling, std::uint32_t(under ? XCB_STACK_MODE_BELOW : XCB_STACK_MODE_ABOVE)};
+        const std::array<std::uint32_t, 2> values = {children[highest], std::uint32_t(XCB_STACK_MODE_ABOVE)};
         xcb_configure_window(c, surface->id(), XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
                              values.data());
         m_x11->flushSoon();

@@ -14,10 +14,10 @@ class X11DesktopSurface;
 
 // The floating desktop windows on X11: override-redirect windows that no window manager places, stacks,
 // focuses or lists, so they keep their own place: just above the topmost window the window manager
-// manages (never above other programs' menus, tooltips or screen lockers), and just below a fullscreen
-// window that is active over them. Whether the stacking changed is told by the window manager's
-// _NET_CLIENT_LIST_STACKING; without it (no EWMH window manager), by every map and configure of the root
-// window's children, which then include each move of our own windows.
+// manages (never above other programs' menus, tooltips or screen lockers), and out of sight (unmapped)
+// while a fullscreen window is active over them. Whether the stacking changed is told by the window
+// manager's _NET_CLIENT_LIST_STACKING; without it (no EWMH window manager), by every map and configure of
+// the root window's children, which then include each move of our own windows.
 //
 // Also watches whether a compositing manager runs (the owner of _NET_WM_CM_S<screen>, followed with
 // XFixes selection events) and hands each surface the exposures of its window.

@@ -77,6 +77,15 @@ panel_id() {
     window_id "Desktop cat"
 }
 
+# Where the panel is, shown or not: a panel taken off the screen is looked for where it would be.
+panel_origin() {
+    local id
+    id=$(xdotool search --name "^Desktop cat\$" 2>/dev/null | head -n 1)
+    [ -n "$id" ] || return 1
+    xwininfo -id "$id" |
+        awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF} END {print x, y}'
+}
+
 # Looks at the screen around the cat: MODE is `visible` (the cat's pixels show), `hidden` (nothing of it
 # shows: the cat's rectangle is all background) or `bare` (around the cat the panel is invisible: every
 # pixel of the panel and a margin around it, away from the cat, is background, so no box and no
@@ -84,9 +93,9 @@ panel_id() {
 # cat's rectangle is then the span of where it was before and after.
 look() {
     local mode=$1 before after shot="$work/shot.rgb"
-    before=$(window_origin "Desktop cat") || return 1
+    before=$(panel_origin) || return 1
     import -window root -depth 8 "rgb:$shot" 2>/dev/null || return 1
-    after=$(window_origin "Desktop cat") || return 1
+    after=$(panel_origin) || return 1
     python3 - "$shot" "$width" "$height" "$before" "$after" "$cat_size" "$mode" <<'PY'
 import sys
 shot, W, H = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
@@ -127,8 +136,15 @@ cat_shows() { look visible; }
 cat_hidden() { look hidden; }
 no_box() { look bare; }
 
+# The first window of the property: xfwm4 writes it with a second, empty one.
 active_window() {
-    xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | awk '{print $NF}'
+    xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*# \(0x[0-9a-f]*\).*/\1/p'
+}
+
+is_active() {
+    local active
+    active=$(active_window)
+    [ -n "$active" ] && [ "$((active))" = "$(($1))" ]
 }
 
 # The X window ids of the root's children, topmost first, and the top-level window holding $1.
@@ -245,9 +261,27 @@ window_checks() {
     is_fullscreen "$probe_id" || wmctrl -i -r "$probe_id" -b add,fullscreen
     wait_for 5 is_fullscreen "$probe_id" || failures+=("$desktop made no window fullscreen")
     xdotool windowactivate "$probe_id" 2>/dev/null || true
-    wait_for 5 bash -c "[ \$((\$(xprop -root _NET_ACTIVE_WINDOW | awk '{print \$NF}'))) = \$(($probe_id)) ]" ||
+    wait_for 5 is_active "$probe_id" ||
         failures+=("$desktop did not activate the fullscreen window")
     check "below an active fullscreen window" wait_for 5 cat_hidden
+    wmctrl -i -r "$probe_id" -b remove,fullscreen
+    check "back above once the window leaves fullscreen" wait_for 5 cat_shows
+    wmctrl -i -r "$probe_id" -b add,fullscreen
+    check "below the window fullscreen again" wait_for 5 cat_hidden
+    # Another window taking the focus: the fullscreen window is no longer the one the user looks at. (i3
+    # shows nothing of a workspace but its fullscreen window, and manages no new one there meanwhile.)
+    if [ "$desktop" != i3 ]; then
+        local fullscreen=$probe_id
+        open_probe normal 100 100 300 200 other
+        xdotool windowactivate "$probe_id" 2>/dev/null || true
+        if wait_for 5 is_active "$probe_id"; then
+            check "back above once the fullscreen window loses the focus" wait_for 5 cat_shows
+        else
+            failures+=("$desktop did not activate a window over the fullscreen one")
+        fi
+        close_probe
+        probe_id=$fullscreen
+    fi
     close_probe
     check "back above once the fullscreen window is gone" wait_for 5 cat_shows
 
