@@ -174,12 +174,19 @@ void X11DesktopSurface::stepAside(bool aside)
     if (!m_shown || aside == m_aside)
         return;
     m_aside = aside;
-    // Mapped again, the window is exposed whole and repainted; with quiet moves Qt sees neither change.
     xcb_connection_t* c = m_surfaces.connection().connection();
-    if (aside)
+    if (aside) {
+        // With quiet moves Qt never hears of it, and keeps the window exposed in its eyes.
         xcb_unmap_window(c, m_window);
-    else
+    } else {
+        // Its pixels went with the unmapping, kept or not: the exposures of the mapping must come back,
+        // as after a show, for the window to be drawn again whole.
+        m_awaitingExposure = true;
+        m_series = Series::none;
+        if (m_quietMoves)
+            setEventMask(true);
         xcb_map_window(c, m_window);
+    }
     m_surfaces.connection().flushSoon();
 }
 
