@@ -137,22 +137,29 @@ void X11DesktopSurfaces::readActiveWindow()
         return;
     if (ownWindow(window))
         return; // its event mask is Qt's: left alone
-    // The root's child that holds the active window: the window manager's frame, or the window itself.
-    std::uint32_t child = window;
-    for (int depth = 0; depth < 16; ++depth) {
-        const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, child), nullptr));
-        if (!tree)
-            return;
-        if (tree->parent == m_x11->root() || tree->parent == XCB_WINDOW_NONE)
-            break;
-        child = tree->parent;
-    }
-    m_activeTopLevel = child;
+    m_activeTopLevel = topLevel(window);
+    if (m_activeTopLevel == 0)
+        return;
     // Its state changes (fullscreen on and off) come as property changes of that window.
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
     m_x11->flushSoon();
     readFullscreen();
+}
+
+std::uint32_t X11DesktopSurfaces::topLevel(std::uint32_t window) const
+{
+    xcb_connection_t* c = m_x11->connection();
+    std::uint32_t child = window;
+    for (int depth = 0; depth < 16; ++depth) {
+        const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, child), nullptr));
+        if (!tree)
+            return 0;
+        if (tree->parent == m_x11->root() || tree->parent == XCB_WINDOW_NONE)
+            break;
+        child = tree->parent;
+    }
+    return child;
 }
 
 void X11DesktopSurfaces::readFullscreen()
@@ -259,6 +266,10 @@ void X11DesktopSurfaces::restack()
     cookies.reserve(children.size());
     for (xcb_window_t child : children)
         cookies.push_back(xcb_get_window_attributes(c, child));
+    // Window managers frame a window and take the frame away again as it leaves and enters fullscreen
+    // (metacity): the frame found when it became active may be gone.
+    if (m_activeFullscreen && m_activeTopLevel != 0)
+        m_activeTopLevel = topLevel(m_active);
     const bool fullscreen = m_activeFullscreen && m_activeTopLevel != 0;
     const auto geometryCookie =
         fullscreen ? xcb_get_geometry(c, m_activeTopLevel) : xcb_get_geometry_cookie_t{};

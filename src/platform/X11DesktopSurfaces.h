@@ -43,6 +43,8 @@ private:
     bool queryCompositor() const;
     void readSupported();
     void readActiveWindow();
+    // The root's child that holds `window`: the window manager's frame, or the window itself; 0 when gone.
+    std::uint32_t topLevel(std::uint32_t window) const;
     void readFullscreen();
     void restack();
 
