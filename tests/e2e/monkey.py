@@ -5,8 +5,8 @@ Called by monkey_e2e.sh with the X server, window manager and program already ru
     monkey.py --pid PID --settings FILE --logind FAKE_LOGIND --seed N --actions N
 
 Actions: taps, strokes, holds and drags of the desktop cat, clicks beside it, changes in the settings
-window (cat, place, size by the mouse wheel over the pop-ups, which changes them without opening a
-menu; reminders and low power by clicks), and sleep then wake announced by a stand-in for logind. The
+window (cat, place, size by opening a pop-up and picking the next or previous entry with the keyboard;
+reminders and low power by clicks), and sleep then wake announced by a stand-in for logind. The
 settings it changes are tracked; after each change the stored file must show it within a few seconds
 (a cat change may be refused while a new cat is still arriving: then the stored cat stays the old one).
 Resident memory is sampled along the way. Prints the seed first, so that a failing run can be repeated.
@@ -72,6 +72,21 @@ def window_rect(title, known=None):
 def window_origin(title, known=None):
     rect = window_rect(title, known)
     return None if rect is None else rect[:2]
+
+
+def popup_open():
+    """Whether one of the settings window's pop-up lists is open (Qt names it after the program)."""
+    return bool(run("xdotool", "search", "--all", "--onlyvisible", "--classname", "tumblefur",
+                    "--name", "^Tumblefur$").split())
+
+
+def wait_until(condition, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return condition()
 
 
 def stored(path):
@@ -203,14 +218,22 @@ class Monkey:
     def click_beside(self):
         self.queue("mousemove", *self.free_point(), "click", 1)
 
-    def wheel(self, control, step=None):
+    def pick(self, control, step=None):
+        """Opens the pop-up at `control` and picks the entry `step` (+1 or -1) away from the shown one, as
+        a person does with the keyboard once the list is open; returns the step taken, 0 when the pop-up
+        did not open (it is disabled while a new cat arrives)."""
         if step is None:
             step = 1 if self.rng.random() < 0.5 else -1
-        xdotool("mousemove", *self.settings_point(control), "click", 5 if step > 0 else 4)
+        xdotool("mousemove", *self.settings_point(control), "click", 1)
+        if not wait_until(popup_open, 2):
+            return 0
+        xdotool("key", "Down" if step > 0 else "Up", "Return")
+        if not wait_until(lambda: not popup_open(), 2):
+            raise Failure("a pop-up list stayed open after an entry was picked")
         return step
 
     def change_cat(self, step=None):
-        step = self.wheel(CAT_PICKER, step)
+        step = self.pick(CAT_PICKER, step)
         old = CATS[self.cat]
         new = CATS[min(max(self.cat + step, 0), len(CATS) - 1)]
         if new == old:
@@ -224,7 +247,7 @@ class Monkey:
             self.expected["companion"] = new
 
     def change_place(self, step=None):
-        step = self.wheel(PLACE_PICKER, step)
+        step = self.pick(PLACE_PICKER, step)
         index = min(max(self.place + step, 0), len(PLACES) - 1)
         if index != self.place:
             self.place = index
@@ -232,7 +255,7 @@ class Monkey:
             self.wait_stored("companionDisplay", PLACES[index])
 
     def change_size(self, step=None):
-        step = self.wheel(SIZE_PICKER, step)
+        step = self.pick(SIZE_PICKER, step)
         index = min(max(self.size + step, 0), len(SIZES) - 1)
         if index != self.size:
             self.size = index
