@@ -76,8 +76,9 @@ def window_origin(title, known=None):
 
 def popup_open():
     """Whether one of the settings window's pop-up lists is open (Qt names it after the program)."""
-    return bool(run("xdotool", "search", "--all", "--onlyvisible", "--classname", "tumblefur",
-                    "--name", "^Tumblefur$").split())
+    # Its title is only in _NET_WM_NAME, which `xdotool search --name` does not read.
+    return any(run("xdotool", "getwindowname", window).strip() == "Tumblefur"
+               for window in run("xdotool", "search", "--onlyvisible", "--classname", "tumblefur").split())
 
 
 def wait_until(condition, seconds):
