@@ -12,6 +12,7 @@
 #include "FuzzResources.h"
 #include "ManualClock.h"
 #include "QSettingsStore.h"
+#include "QtDesktopSurface.h"
 #include "TouchBarPresenter.h"
 
 #include <QApplication>
@@ -95,12 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         screens.setSingleScreen(QRect(0, 0, 1280, 800));
         ManualClock clock{1000};
         FakeSystemEvents events;
+        QtDesktopSurfaces surfaces;
         int alerts = 0;
         AppEnvironment environment{
             .settings = store,
             .screens = screens,
             .clock = clock,
             .systemEvents = events,
+            .surfaces = surfaces,
             .resources = resources.root(),
             .diagnosticsPath = QString(),
             .version = QStringLiteral("1.0"),

@@ -6,6 +6,7 @@
 #include "ManualClock.h"
 #include "PetLife.h"
 #include "QSettingsStore.h"
+#include "QtDesktopSurface.h"
 
 #include <QApplication>
 #include <QFile>
@@ -57,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             {{1, QStringLiteral("LEFT"), QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 770)},
              {2, QStringLiteral("RIGHT"), QRect(1280, 0, 1920, 1080), QRect(1280, 0, 1920, 1080)}});
         ManualClock clock;
-        DesktopPetController controller(store, screens, clock);
+        QtDesktopSurfaces surfaces;
+        DesktopPetController controller(store, screens, clock, surfaces);
 
         const double position = controller.storedPosition();
         check(position >= DesktopPetController::minimumPosition &&
