@@ -12,6 +12,7 @@
 #include "ManualClock.h"
 #include "MemorySettingsStore.h"
 #include "TouchBarPresenter.h"
+#include "X11Connection.h"
 
 #include <QApplication>
 
@@ -29,7 +30,8 @@ struct BothPetsShown {
     FakeScreens screens;
     ManualClock clock{1000};
     FakeSystemEvents events;
-    std::unique_ptr<DesktopSurfaces> surfaces = DesktopSurfaces::create();
+    std::unique_ptr<X11Connection> x11 = X11Connection::create();
+    std::unique_ptr<DesktopSurfaces> surfaces = DesktopSurfaces::create(x11.get());
     FakeTouchBarSystem touchBarSystem;
     bool prepared = prepare(); // before the controller, which reads the settings as it is made
     AppDelegate app;

@@ -7,6 +7,7 @@
 #include "MemorySettingsStore.h"
 #include "PetLife.h"
 #include "QtScreens.h"
+#include "X11Connection.h"
 
 #include <QApplication>
 #include <QImage>
@@ -47,7 +48,8 @@ struct Desk {
     MemorySettingsStore settings;
     FakeScreens screens;
     ManualClock clock;
-    std::unique_ptr<DesktopSurfaces> surfaces = DesktopSurfaces::create();
+    std::unique_ptr<X11Connection> x11 = X11Connection::create();
+    std::unique_ptr<DesktopSurfaces> surfaces = DesktopSurfaces::create(x11.get());
     DesktopPetController controller{settings, screens, clock, *surfaces};
 };
 
@@ -149,7 +151,8 @@ BENCHMARK(BM_UpdateWalkingAndPaint);
 // X server under xcb).
 void BM_QtPointerLocation(benchmark::State& state)
 {
-    QtScreens screens;
+    const std::unique_ptr<X11Connection> x11 = X11Connection::create();
+    QtScreens screens(x11.get());
     for (auto _ : state)
         benchmark::DoNotOptimize(screens.pointerLocation());
 }

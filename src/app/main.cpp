@@ -15,6 +15,7 @@
 #include "TouchBar.h"
 #include "TouchBarSystem.h"
 #include "VirtualTouchBar.h"
+#include "X11Connection.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -66,19 +67,21 @@ int run(int argc, char** argv)
         break;
     }
 
+    // The one X11 connection every X11 helper shares (none off X11); it outlives them all.
+    const std::unique_ptr<X11Connection> x11 = X11Connection::create();
     // The floating desktop windows' link to the window system; it outlives every one of them.
-    const std::unique_ptr<DesktopSurfaces> surfaces = DesktopSurfaces::create();
+    const std::unique_ptr<DesktopSurfaces> surfaces = DesktopSurfaces::create(x11.get());
     // The stand-in for the Touch Bar hardware; it outlives the controller, whose views it may host.
     VirtualTouchBar virtualTouchBar(surfaces.get());
     TouchBarSystem::setCurrent(&virtualTouchBar);
 
     QSettingsStore settings;
-    QtScreens screens;
+    QtScreens screens(x11.get());
     // The desktop cat walks above the strip, as it does above a panel, so neither hides the other.
     const KeptClearWindow strip(virtualTouchBar.window(),
                                 [&screens](std::optional<QRect> window) { screens.keepClearOf(window); });
     SystemClock clock;
-    DesktopSystemEvents systemEvents;
+    DesktopSystemEvents systemEvents(x11.get());
     const std::optional<QString> bundle = bundleResourceRoot();
     AppEnvironment environment{
         .settings = settings,

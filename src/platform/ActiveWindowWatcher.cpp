@@ -1,61 +1,43 @@
 #include "ActiveWindowWatcher.h"
 
+#include "X11Connection.h"
+
 #include <QGuiApplication>
 #include <QWindow>
 
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
 
 #include <xcb/xcb.h>
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-
-template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, FreeDeleter>;
+template <typename T> using Reply = X11Connection::Reply<T>;
+constexpr X11Connection::Atom activeWindowAtom = X11Connection::Atom::netActiveWindow;
 
 } // namespace
 
-ActiveWindowWatcher::ActiveWindowWatcher(QObject* parent) : QObject(parent)
+ActiveWindowWatcher::ActiveWindowWatcher(X11Connection* x11, QObject* parent) : QObject(parent)
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection || xcb_connection_has_error(connection))
+    if (!x11 || x11->atom(activeWindowAtom) == XCB_ATOM_NONE)
         return;
 
-    static constexpr char atomName[] = "_NET_ACTIVE_WINDOW";
-    const ReplyPointer<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, false, sizeof atomName - 1, atomName), nullptr));
-    if (!atom)
-        return;
-
-    // Add property changes to whatever this connection already hears from each root window.
+    // Every screen's root, not only the one Qt draws on: the active window may be on any of them.
+    xcb_connection_t* connection = x11->connection();
     for (auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection)); screens.rem;
          xcb_screen_next(&screens)) {
-        const xcb_window_t root = screens.data->root;
-        const ReplyPointer<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-            connection, xcb_get_window_attributes(connection, root), nullptr));
-        if (!attributes)
-            continue;
-        const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
-        m_roots.push_back(root);
+        if (x11->addEventMask(screens.data->root, XCB_EVENT_MASK_PROPERTY_CHANGE))
+            m_roots.push_back(screens.data->root);
     }
-    xcb_flush(connection);
     if (m_roots.empty())
         return;
 
-    m_connection = connection;
-    m_activeWindowAtom = atom->atom;
+    m_x11 = x11;
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
 ActiveWindowWatcher::~ActiveWindowWatcher()
 {
-    if (m_connection && QCoreApplication::instance())
+    if (m_x11 && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
@@ -67,7 +49,7 @@ bool ActiveWindowWatcher::nativeEventFilter(const QByteArray& eventType, void* m
     if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
         return false;
     const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
-    if (change->atom == m_activeWindowAtom &&
+    if (change->atom == m_x11->atom(activeWindowAtom) &&
         std::find(m_roots.begin(), m_roots.end(), change->window) != m_roots.end())
         activeWindowChanged(change->window);
     return false; // Qt needs its root property events too
@@ -75,9 +57,9 @@ bool ActiveWindowWatcher::nativeEventFilter(const QByteArray& eventType, void* m
 
 void ActiveWindowWatcher::activeWindowChanged(std::uint32_t root)
 {
-    const ReplyPointer<xcb_get_property_reply_t> property(xcb_get_property_reply(
-        m_connection, xcb_get_property(m_connection, false, root, m_activeWindowAtom, XCB_ATOM_WINDOW, 0, 1),
-        nullptr));
+    xcb_connection_t* c = m_x11->connection();
+    const Reply<xcb_get_property_reply_t> property(xcb_get_property_reply(
+        c, xcb_get_property(c, false, root, m_x11->atom(activeWindowAtom), XCB_ATOM_WINDOW, 0, 1), nullptr));
     if (!property || property->type != XCB_ATOM_WINDOW || property->format != 32 ||
         xcb_get_property_value_length(property.get()) < static_cast<int>(sizeof(xcb_window_t)))
         return;

@@ -6,19 +6,20 @@
 #include <cstdint>
 #include <vector>
 
-struct xcb_connection_t;
+class X11Connection;
 
 // Watches the X11 window manager's active window (`_NET_ACTIVE_WINDOW` on the root windows) and reports
-// when it becomes a window that is not one of ours. Off X11, or with no window manager setting the
-// property, it never reports.
+// when it becomes a window that is not one of ours. Without an X11 connection (null), or with no window
+// manager setting the property, it never reports.
 class ActiveWindowWatcher : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
-    explicit ActiveWindowWatcher(QObject* parent = nullptr);
+    // `x11` (null off X11) outlives this.
+    explicit ActiveWindowWatcher(X11Connection* x11, QObject* parent = nullptr);
     ~ActiveWindowWatcher() override;
 
     // False when there is no X11 connection to watch.
-    bool watching() const { return m_connection != nullptr; }
+    bool watching() const { return m_x11 != nullptr; }
     // The active window last seen (an X11 window id), 0 for none or not known yet.
     std::uint32_t activeWindow() const { return m_lastActive; }
 
@@ -30,8 +31,7 @@ signals:
 private:
     void activeWindowChanged(std::uint32_t root);
 
-    xcb_connection_t* m_connection = nullptr;
-    std::uint32_t m_activeWindowAtom = 0;
+    X11Connection* m_x11 = nullptr; // null when not watching
     std::vector<std::uint32_t> m_roots;
     std::uint32_t m_lastActive = 0;
 };

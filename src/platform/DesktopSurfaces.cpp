@@ -3,9 +3,9 @@
 #include "QtDesktopSurface.h"
 #include "X11DesktopSurfaces.h"
 
-std::unique_ptr<DesktopSurfaces> DesktopSurfaces::create()
+std::unique_ptr<DesktopSurfaces> DesktopSurfaces::create(X11Connection* x11)
 {
-    if (std::unique_ptr<X11DesktopSurfaces> x11 = X11DesktopSurfaces::create())
-        return x11;
+    if (x11)
+        return std::make_unique<X11DesktopSurfaces>(*x11);
     return std::make_unique<QtDesktopSurfaces>();
 }

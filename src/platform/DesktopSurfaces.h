@@ -4,6 +4,7 @@
 
 class DesktopSurface;
 class QWindow;
+class X11Connection;
 
 // Makes the DesktopSurface of each floating desktop window, sharing what they have in common (the
 // connection to the window system, the watch on the user's windows and on the compositor). One per
@@ -12,8 +13,9 @@ class DesktopSurfaces {
 public:
     virtual ~DesktopSurfaces() = default;
 
-    // The X11 implementation on X11, else the Qt-only one.
-    static std::unique_ptr<DesktopSurfaces> create();
+    // The X11 implementation with the application's X11 connection, else (null) the Qt-only one. `x11`
+    // outlives the result.
+    static std::unique_ptr<DesktopSurfaces> create(X11Connection* x11);
 
     // `window` must have its native window already (QWidget::winId() makes it) and be created with
     // Qt::BypassWindowManagerHint: the surface keeps its place in the stacking order by itself.

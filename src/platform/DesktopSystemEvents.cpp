@@ -57,13 +57,13 @@ template <typename Done> void whenFinished(const QDBusPendingCall& call, QObject
 
 } // namespace
 
-DesktopSystemEvents::DesktopSystemEvents(QObject* parent)
-    : DesktopSystemEvents(QDBusConnection::systemBus(), QDBusConnection::sessionBus(), parent)
+DesktopSystemEvents::DesktopSystemEvents(X11Connection* x11, QObject* parent)
+    : DesktopSystemEvents(QDBusConnection::systemBus(), QDBusConnection::sessionBus(), x11, parent)
 {
 }
 
 DesktopSystemEvents::DesktopSystemEvents(const QDBusConnection& systemBus, const QDBusConnection& sessionBus,
-                                         QObject* parent)
+                                         X11Connection* x11, QObject* parent)
     : SystemEvents(parent), m_systemBus(systemBus), m_sessionBus(sessionBus)
 {
     if (m_systemBus.isConnected()) {
@@ -74,7 +74,7 @@ DesktopSystemEvents::DesktopSystemEvents(const QDBusConnection& systemBus, const
         watchScreenSaver();
         readAnimations();
     }
-    m_activeWindow = new ActiveWindowWatcher(this);
+    m_activeWindow = new ActiveWindowWatcher(x11, this);
     connect(m_activeWindow, &ActiveWindowWatcher::otherWindowActivated, this, &SystemEvents::frontAppChanged);
 }
 

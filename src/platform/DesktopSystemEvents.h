@@ -11,6 +11,7 @@
 
 class ActiveWindowWatcher;
 class QDBusPendingCallWatcher;
+class X11Connection;
 
 // System events from a Linux desktop:
 // - logind's PrepareForSleep on the system bus, and the screen saver's ActiveChanged on the session bus
@@ -25,11 +26,12 @@ class QDBusPendingCallWatcher;
 class DesktopSystemEvents : public SystemEvents {
     Q_OBJECT
 public:
-    // Watches the system and session buses of this login.
-    explicit DesktopSystemEvents(QObject* parent = nullptr);
+    // Watches the system and session buses of this login and the active window through `x11` (null off
+    // X11), which outlives this.
+    explicit DesktopSystemEvents(X11Connection* x11, QObject* parent = nullptr);
     // Watches the given buses; either may be disconnected.
     DesktopSystemEvents(const QDBusConnection& systemBus, const QDBusConnection& sessionBus,
-                        QObject* parent = nullptr);
+                        X11Connection* x11, QObject* parent = nullptr);
     ~DesktopSystemEvents() override;
 
     bool reduceMotion() const override { return m_reduceMotion; }

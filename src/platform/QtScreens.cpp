@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-QtScreens::QtScreens(QObject* parent) : Screens(parent)
+QtScreens::QtScreens(X11Connection* x11, QObject* parent) : Screens(parent), m_struts(x11)
 {
     for (QScreen* screen : QGuiApplication::screens())
         watch(screen);

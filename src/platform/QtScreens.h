@@ -25,8 +25,8 @@ class QScreen;
 class QtScreens final : public Screens {
     Q_OBJECT
 public:
-    // Needs a QGuiApplication.
-    explicit QtScreens(QObject* parent = nullptr);
+    // Needs a QGuiApplication. `x11` (null off X11) outlives this.
+    explicit QtScreens(X11Connection* x11, QObject* parent = nullptr);
 
     static void configureEnvironment();
 

@@ -52,10 +52,19 @@ X11Connection::X11Connection(xcb_connection_t* connection, std::uint32_t root, i
 {
     const std::string selection = "_NET_WM_CM_S" + std::to_string(screenNumber);
     const std::array<const char*, std::size_t(Atom::count)> names = {
-        "_NET_ACTIVE_WINDOW",       "_NET_CLIENT_LIST_STACKING",
-        "_NET_SUPPORTED",           "_NET_WM_STATE",
-        "_NET_WM_STATE_FULLSCREEN", "_NET_WM_WINDOW_TYPE",
-        "_NET_WM_WINDOW_TYPE_DOCK", selection.c_str()};
+        "_NET_ACTIVE_WINDOW",
+        "_NET_CLIENT_LIST_STACKING",
+        "_NET_CLIENT_LIST",
+        "_NET_SUPPORTED",
+        "_NET_WORKAREA",
+        "_NET_WM_STATE",
+        "_NET_WM_STATE_FULLSCREEN",
+        "_NET_WM_STRUT",
+        "_NET_WM_STRUT_PARTIAL",
+        "_NET_WM_WINDOW_TYPE",
+        "_NET_WM_WINDOW_TYPE_DOCK",
+        selection.c_str(),
+    };
     // All requests first, then all replies: one round trip.
     std::array<xcb_intern_atom_cookie_t, std::size_t(Atom::count)> cookies{};
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -73,15 +82,23 @@ X11Connection::~X11Connection()
     xcb_flush(m_connection);
 }
 
-void X11Connection::addEventMask(std::uint32_t window, std::uint32_t mask)
+bool X11Connection::addEventMask(std::uint32_t window, std::uint32_t mask)
 {
+    // Errors about a window that went are taken here, not left for Qt to print as warnings.
+    xcb_generic_error_t* error = nullptr;
     const Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-        m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
-    if (!attributes || (attributes->your_event_mask & mask) == mask)
-        return;
+        m_connection, xcb_get_window_attributes(m_connection, window), &error));
+    std::free(error);
+    if (!attributes)
+        return false;
+    if ((attributes->your_event_mask & mask) == mask)
+        return true;
     const std::uint32_t wanted = attributes->your_event_mask | mask;
-    xcb_change_window_attributes(m_connection, window, XCB_CW_EVENT_MASK, &wanted);
+    const xcb_void_cookie_t change =
+        xcb_change_window_attributes_checked(m_connection, window, XCB_CW_EVENT_MASK, &wanted);
+    xcb_discard_reply(m_connection, change.sequence);
     flushSoon();
+    return true;
 }
 
 void X11Connection::flushSoon()

@@ -13,7 +13,8 @@ struct xcb_connection_t;
 // The application's connection to the X server as Qt's xcb platform opened it, with what every X11 helper
 // of the program shares: the root window of the screen it draws on, the atoms it names (interned once, in
 // one round trip), and requests flushed once the event loop has nothing left to do. Off X11 (the
-// offscreen platform, a native Wayland session) create() gives nothing.
+// offscreen platform, a native Wayland session) create() gives nothing. One per application, made by
+// main after the application object and handed to every helper; it outlives them all.
 class X11Connection : public QObject {
     Q_OBJECT
 public:
@@ -21,9 +22,13 @@ public:
     enum class Atom {
         netActiveWindow,
         netClientListStacking,
+        netClientList,
         netSupported,
+        netWorkarea,
         netWmState,
         netWmStateFullscreen,
+        netWmStrut,
+        netWmStrutPartial,
         netWmWindowType,
         netWmWindowTypeDock,
         netWmCmS, // the compositing manager's selection of this screen, _NET_WM_CM_S<screen>
@@ -44,8 +49,9 @@ public:
     std::uint32_t root() const { return m_root; }
     std::uint32_t atom(Atom name) const { return m_atoms[std::size_t(name)]; }
 
-    // Adds `mask` to what this connection hears from `window`, keeping what Qt asked for.
-    void addEventMask(std::uint32_t window, std::uint32_t mask);
+    // Adds `mask` to what this connection hears from `window`, keeping what Qt asked for. False when the
+    // window is gone; windows of other programs can go at any moment, so that is no error to report.
+    bool addEventMask(std::uint32_t window, std::uint32_t mask);
 
     // The requests made since go out before the event loop next waits: Qt's dispatcher would hold
     // requests made from a timer until the next X event arrives. One write for all of a frame's requests.

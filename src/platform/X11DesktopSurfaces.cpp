@@ -39,19 +39,11 @@ bool ownWindow(std::uint32_t window)
 
 } // namespace
 
-std::unique_ptr<X11DesktopSurfaces> X11DesktopSurfaces::create()
-{
-    std::unique_ptr<X11Connection> x11 = X11Connection::create();
-    if (!x11)
-        return nullptr;
-    return std::unique_ptr<X11DesktopSurfaces>(new X11DesktopSurfaces(std::move(x11)));
-}
-
-X11DesktopSurfaces::X11DesktopSurfaces(std::unique_ptr<X11Connection> x11) : m_x11(std::move(x11))
+X11DesktopSurfaces::X11DesktopSurfaces(X11Connection& x11) : m_x11(x11)
 {
     watchCompositor();
     // Root property changes tell of the window manager's stacking and active window (Qt hears them too).
-    m_x11->addEventMask(m_x11->root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
+    m_x11.addEventMask(m_x11.root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
     readSupported();
     readActiveWindow();
     QCoreApplication::instance()->installNativeEventFilter(this);
@@ -77,7 +69,7 @@ void X11DesktopSurfaces::forget(const X11DesktopSurface* surface)
 
 void X11DesktopSurfaces::watchCompositor()
 {
-    xcb_connection_t* c = m_x11->connection();
+    xcb_connection_t* c = m_x11.connection();
     m_compositor = queryCompositor();
     // Ownership changes arrive as XFixes selection events on the root window.
     const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(c, &xcb_xfixes_id);
@@ -86,18 +78,18 @@ void X11DesktopSurfaces::watchCompositor()
     Reply<xcb_xfixes_query_version_reply_t>(
         xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
     m_selectionEvent = std::uint8_t(fixes->first_event + XCB_XFIXES_SELECTION_NOTIFY);
-    xcb_xfixes_select_selection_input(c, m_x11->root(), m_x11->atom(X11Connection::Atom::netWmCmS),
+    xcb_xfixes_select_selection_input(c, m_x11.root(), m_x11.atom(X11Connection::Atom::netWmCmS),
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
-    m_x11->flushSoon();
+    m_x11.flushSoon();
 }
 
 bool X11DesktopSurfaces::queryCompositor() const
 {
-    xcb_connection_t* c = m_x11->connection();
+    xcb_connection_t* c = m_x11.connection();
     const Reply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
-        c, xcb_get_selection_owner(c, m_x11->atom(X11Connection::Atom::netWmCmS)), nullptr));
+        c, xcb_get_selection_owner(c, m_x11.atom(X11Connection::Atom::netWmCmS)), nullptr));
     return reply && reply->owner != XCB_WINDOW_NONE;
 }
 
@@ -105,11 +97,11 @@ void X11DesktopSurfaces::readSupported()
 {
     using Atom = X11Connection::Atom;
     const std::vector<std::uint32_t> supported =
-        readList(m_x11->connection(), m_x11->root(), m_x11->atom(Atom::netSupported), XCB_ATOM_ATOM);
+        readList(m_x11.connection(), m_x11.root(), m_x11.atom(Atom::netSupported), XCB_ATOM_ATOM);
     const bool stackingList =
-        std::ranges::find(supported, m_x11->atom(Atom::netClientListStacking)) != supported.end();
+        std::ranges::find(supported, m_x11.atom(Atom::netClientListStacking)) != supported.end();
     if (!stackingList && !m_watchesChildren) {
-        m_x11->addEventMask(m_x11->root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+        m_x11.addEventMask(m_x11.root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
         m_watchesChildren = true;
     }
     // Once asked for, the root's children stay watched: taking one event kind off the root's mask could
@@ -119,9 +111,9 @@ void X11DesktopSurfaces::readSupported()
 void X11DesktopSurfaces::readActiveWindow()
 {
     using Atom = X11Connection::Atom;
-    xcb_connection_t* c = m_x11->connection();
+    xcb_connection_t* c = m_x11.connection();
     const std::vector<std::uint32_t> active =
-        readList(c, m_x11->root(), m_x11->atom(Atom::netActiveWindow), XCB_ATOM_WINDOW);
+        readList(c, m_x11.root(), m_x11.atom(Atom::netActiveWindow), XCB_ATOM_WINDOW);
     const std::uint32_t window = active.empty() ? 0 : active.front();
     if (window == m_active)
         return;
@@ -143,19 +135,19 @@ void X11DesktopSurfaces::readActiveWindow()
     // Its state changes (fullscreen on and off) come as property changes of that window.
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
-    m_x11->flushSoon();
+    m_x11.flushSoon();
     readFullscreen();
 }
 
 std::uint32_t X11DesktopSurfaces::topLevel(std::uint32_t window) const
 {
-    xcb_connection_t* c = m_x11->connection();
+    xcb_connection_t* c = m_x11.connection();
     std::uint32_t child = window;
     for (int depth = 0; depth < 16; ++depth) {
         const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, child), nullptr));
         if (!tree)
             return 0;
-        if (tree->parent == m_x11->root() || tree->parent == XCB_WINDOW_NONE)
+        if (tree->parent == m_x11.root() || tree->parent == XCB_WINDOW_NONE)
             break;
         child = tree->parent;
     }
@@ -166,8 +158,8 @@ void X11DesktopSurfaces::readFullscreen()
 {
     using Atom = X11Connection::Atom;
     const std::vector<std::uint32_t> states =
-        readList(m_x11->connection(), m_active, m_x11->atom(Atom::netWmState), XCB_ATOM_ATOM);
-    m_activeFullscreen = std::ranges::find(states, m_x11->atom(Atom::netWmStateFullscreen)) != states.end();
+        readList(m_x11.connection(), m_active, m_x11.atom(Atom::netWmState), XCB_ATOM_ATOM);
+    m_activeFullscreen = std::ranges::find(states, m_x11.atom(Atom::netWmStateFullscreen)) != states.end();
 }
 
 bool X11DesktopSurfaces::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
@@ -187,16 +179,16 @@ bool X11DesktopSurfaces::nativeEventFilter(const QByteArray& eventType, void* me
     }
     if (type == XCB_PROPERTY_NOTIFY) {
         const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
-        if (change->window == m_x11->root()) {
-            if (change->atom == m_x11->atom(Atom::netClientListStacking)) {
+        if (change->window == m_x11.root()) {
+            if (change->atom == m_x11.atom(Atom::netClientListStacking)) {
                 restackSoon();
-            } else if (change->atom == m_x11->atom(Atom::netActiveWindow)) {
+            } else if (change->atom == m_x11.atom(Atom::netActiveWindow)) {
                 readActiveWindow();
                 restackSoon();
-            } else if (change->atom == m_x11->atom(Atom::netSupported)) {
+            } else if (change->atom == m_x11.atom(Atom::netSupported)) {
                 readSupported();
             }
-        } else if (change->window == m_active && change->atom == m_x11->atom(Atom::netWmState)) {
+        } else if (change->window == m_active && change->atom == m_x11.atom(Atom::netWmState)) {
             const bool was = m_activeFullscreen;
             readFullscreen();
             if (was != m_activeFullscreen)
@@ -209,16 +201,16 @@ bool X11DesktopSurfaces::nativeEventFilter(const QByteArray& eventType, void* me
         const bool userWindow =
             type == XCB_MAP_NOTIFY
                 ? !static_cast<const xcb_map_notify_event_t*>(message)->override_redirect &&
-                      static_cast<const xcb_map_notify_event_t*>(message)->event == m_x11->root()
+                      static_cast<const xcb_map_notify_event_t*>(message)->event == m_x11.root()
                 : !static_cast<const xcb_configure_notify_event_t*>(message)->override_redirect &&
-                      static_cast<const xcb_configure_notify_event_t*>(message)->event == m_x11->root();
+                      static_cast<const xcb_configure_notify_event_t*>(message)->event == m_x11.root();
         if (userWindow)
             restackSoon();
         return false;
     }
     if (m_selectionEvent != 0 && type == m_selectionEvent) {
         const auto* notify = static_cast<const xcb_xfixes_selection_notify_event_t*>(message);
-        if (notify->selection != m_x11->atom(Atom::netWmCmS))
+        if (notify->selection != m_x11.atom(Atom::netWmCmS))
             return false;
         // The X server may announce one change twice.
         const bool present = notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER &&
@@ -239,7 +231,7 @@ void X11DesktopSurfaces::restackSoon()
     if (m_restackPending)
         return;
     m_restackPending = true;
-    m_x11->beforeWaiting([this] {
+    m_x11.beforeWaiting([this] {
         m_restackPending = false;
         restack();
     });
@@ -254,9 +246,9 @@ void X11DesktopSurfaces::restack()
     }
     if (shown.empty())
         return;
-    xcb_connection_t* c = m_x11->connection();
+    xcb_connection_t* c = m_x11.connection();
     const Reply<xcb_query_tree_reply_t> tree(
-        xcb_query_tree_reply(c, xcb_query_tree(c, m_x11->root()), nullptr));
+        xcb_query_tree_reply(c, xcb_query_tree(c, m_x11.root()), nullptr));
     if (!tree)
         return;
     // Bottom to top.
@@ -324,6 +316,6 @@ void X11DesktopSurfaces::restack()
         const std::array<std::uint32_t, 2> values = {children[highest], std::uint32_t(XCB_STACK_MODE_ABOVE)};
         xcb_configure_window(c, surface->id(), XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
                              values.data());
-        m_x11->flushSoon();
+        m_x11.flushSoon();
     }
 }

@@ -24,20 +24,19 @@ class X11DesktopSurface;
 class X11DesktopSurfaces : public QObject, public DesktopSurfaces, private QAbstractNativeEventFilter {
     Q_OBJECT
 public:
-    // Null off X11.
-    static std::unique_ptr<X11DesktopSurfaces> create();
+    // `x11` outlives this.
+    explicit X11DesktopSurfaces(X11Connection& x11);
     ~X11DesktopSurfaces() override;
 
     std::unique_ptr<DesktopSurface> surfaceFor(QWindow& window, bool quietMoves) override;
 
     bool compositorPresent() const { return m_compositor; }
-    X11Connection& connection() const { return *m_x11; }
+    X11Connection& connection() const { return m_x11; }
     // Checks the stacking of the shown surfaces before the event loop next waits.
     void restackSoon();
     void forget(const X11DesktopSurface* surface);
 
 private:
-    explicit X11DesktopSurfaces(std::unique_ptr<X11Connection> x11);
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     void watchCompositor();
     bool queryCompositor() const;
@@ -48,7 +47,7 @@ private:
     void readFullscreen();
     void restack();
 
-    std::unique_ptr<X11Connection> m_x11;
+    X11Connection& m_x11;
     std::vector<X11DesktopSurface*> m_surfaces;
     std::uint8_t m_selectionEvent = 0; // XFixes' selection notification; 0 without XFixes
     bool m_compositor = true;

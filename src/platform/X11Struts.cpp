@@ -1,41 +1,28 @@
 #include "X11Struts.h"
 
-#include <QGuiApplication>
-#include <QWindow>
+#include "X11Connection.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 
 #include <xcb/xcb.h>
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-
-template <typename Reply> using ReplyPointer = std::unique_ptr<Reply, FreeDeleter>;
+using Atom = X11Connection::Atom;
 
 // Windows of other programs can go at any moment: an error about one is taken here, not left for Qt to
 // print as a warning.
 template <typename Reply, typename Cookie>
-ReplyPointer<Reply> reply(xcb_connection_t* connection, Cookie cookie,
-                          Reply* (*fetch)(xcb_connection_t*, Cookie, xcb_generic_error_t**))
+X11Connection::Reply<Reply> reply(xcb_connection_t* connection, Cookie cookie,
+                                  Reply* (*fetch)(xcb_connection_t*, Cookie, xcb_generic_error_t**))
 {
     xcb_generic_error_t* error = nullptr;
-    ReplyPointer<Reply> result(fetch(connection, cookie, &error));
+    X11Connection::Reply<Reply> result(fetch(connection, cookie, &error));
     std::free(error);
     return result;
-}
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
-{
-    const auto atom =
-        reply(connection, xcb_intern_atom(connection, false, std::uint16_t(std::strlen(name)), name),
-              xcb_intern_atom_reply);
-    return atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 // A 32-bit property's values; nothing when it is absent or of another format.
@@ -60,40 +47,18 @@ bool hasProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t p
 
 } // namespace
 
-X11Struts::X11Struts(QObject* parent) : QObject(parent)
+X11Struts::X11Struts(X11Connection* x11, QObject* parent) : QObject(parent), m_x11(x11)
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection || xcb_connection_has_error(connection))
+    if (!m_x11)
         return;
-
-    // The root of the screen this connection was opened on, as Qt's own windows use.
-    int screenNumber = 0;
-    char* host = nullptr;
-    int display = 0;
-    if (!xcb_parse_display(nullptr, &host, &display, &screenNumber))
-        screenNumber = 0;
-    std::free(host);
-    auto roots = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && roots.rem; ++i)
-        xcb_screen_next(&roots);
-    if (!roots.rem)
-        return;
-    m_root = roots.data->root;
-
-    m_connection = connection;
-    m_workAreaAtom = internAtom(connection, "_NET_WORKAREA");
-    m_clientListAtom = internAtom(connection, "_NET_CLIENT_LIST");
-    m_strutAtom = internAtom(connection, "_NET_WM_STRUT");
-    m_strutPartialAtom = internAtom(connection, "_NET_WM_STRUT_PARTIAL");
-    listen(m_root);
+    listen(m_x11->root());
     QCoreApplication::instance()->installNativeEventFilter(this);
     rescan();
 }
 
 X11Struts::~X11Struts()
 {
-    if (m_connection && QCoreApplication::instance())
+    if (m_x11 && QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
@@ -101,41 +66,32 @@ void X11Struts::listen(std::uint32_t window)
 {
     if (std::find(m_listened.begin(), m_listened.end(), window) != m_listened.end())
         return;
-    // Added to whatever this connection already hears from the window (Qt listens to the root too).
-    const auto attributes =
-        reply(m_connection, xcb_get_window_attributes(m_connection, window), xcb_get_window_attributes_reply);
-    if (!attributes)
-        return;
-    if (!(attributes->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE)) {
-        const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
-        const xcb_void_cookie_t change =
-            xcb_change_window_attributes_checked(m_connection, window, XCB_CW_EVENT_MASK, &mask);
-        xcb_discard_reply(m_connection, change.sequence);
-        xcb_flush(m_connection);
-    }
-    m_listened.push_back(window);
+    // Qt listens to the root too: its mask is kept.
+    if (m_x11->addEventMask(window, XCB_EVENT_MASK_PROPERTY_CHANGE))
+        m_listened.push_back(window);
 }
 
 std::vector<std::uint32_t> X11Struts::dockCandidates() const
 {
     // The client list, where the window manager keeps one; but some (i3) leave their docks out of it,
     // and reparent them into frames: also every top-level window and the windows right inside each.
-    std::vector<std::uint32_t> windows =
-        cardinals(m_connection,
-                  xcb_get_property(m_connection, false, m_root, m_clientListAtom, XCB_ATOM_WINDOW, 0, 4096),
-                  XCB_ATOM_WINDOW);
-    const auto children = [this](xcb_query_tree_cookie_t cookie) {
-        const auto tree = reply(m_connection, cookie, xcb_query_tree_reply);
+    xcb_connection_t* c = m_x11->connection();
+    const xcb_window_t root = m_x11->root();
+    std::vector<std::uint32_t> windows = cardinals(
+        c, xcb_get_property(c, false, root, m_x11->atom(Atom::netClientList), XCB_ATOM_WINDOW, 0, 4096),
+        XCB_ATOM_WINDOW);
+    const auto children = [c](xcb_query_tree_cookie_t cookie) {
+        const auto tree = reply(c, cookie, xcb_query_tree_reply);
         if (!tree)
             return std::vector<std::uint32_t>();
         const xcb_window_t* first = xcb_query_tree_children(tree.get());
         return std::vector<std::uint32_t>(first, first + xcb_query_tree_children_length(tree.get()));
     };
-    const std::vector<std::uint32_t> topLevel = children(xcb_query_tree(m_connection, m_root));
+    const std::vector<std::uint32_t> topLevel = children(xcb_query_tree(c, root));
     std::vector<xcb_query_tree_cookie_t> inside;
     inside.reserve(topLevel.size());
     for (const std::uint32_t window : topLevel)
-        inside.push_back(xcb_query_tree(m_connection, window));
+        inside.push_back(xcb_query_tree(c, window));
     windows.insert(windows.end(), topLevel.begin(), topLevel.end());
     for (const xcb_query_tree_cookie_t cookie : inside) {
         const std::vector<std::uint32_t> clients = children(cookie);
@@ -148,11 +104,14 @@ std::vector<std::uint32_t> X11Struts::dockCandidates() const
 
 bool X11Struts::rescan()
 {
-    if (!m_connection)
+    if (!m_x11)
         return false;
-    const auto geometry = reply(m_connection, xcb_get_geometry(m_connection, m_root), xcb_get_geometry_reply);
+    xcb_connection_t* c = m_x11->connection();
+    const xcb_atom_t strutPartial = m_x11->atom(Atom::netWmStrutPartial);
+    const xcb_atom_t strut = m_x11->atom(Atom::netWmStrut);
+    const auto geometry = reply(c, xcb_get_geometry(c, m_x11->root()), xcb_get_geometry_reply);
     const QSize rootSize = geometry ? QSize(geometry->width, geometry->height) : m_rootSize;
-    const bool hasWorkArea = hasProperty(m_connection, m_root, m_workAreaAtom);
+    const bool hasWorkArea = hasProperty(c, m_x11->root(), m_x11->atom(Atom::netWorkarea));
 
     std::vector<std::uint32_t> candidates;
     if (!hasWorkArea)
@@ -161,19 +120,18 @@ bool X11Struts::rescan()
     // All requests first, then the replies: one round trip for the lot.
     std::vector<xcb_get_property_cookie_t> partials, plains;
     for (const std::uint32_t window : candidates) {
-        partials.push_back(
-            xcb_get_property(m_connection, false, window, m_strutPartialAtom, XCB_ATOM_CARDINAL, 0, 12));
-        plains.push_back(xcb_get_property(m_connection, false, window, m_strutAtom, XCB_ATOM_CARDINAL, 0, 4));
+        partials.push_back(xcb_get_property(c, false, window, strutPartial, XCB_ATOM_CARDINAL, 0, 12));
+        plains.push_back(xcb_get_property(c, false, window, strut, XCB_ATOM_CARDINAL, 0, 4));
     }
     std::vector<Strut> struts;
     std::vector<std::uint32_t> docks;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        std::vector<std::uint32_t> values = cardinals(m_connection, partials[i], XCB_ATOM_CARDINAL);
-        std::vector<std::uint32_t> older = cardinals(m_connection, plains[i], XCB_ATOM_CARDINAL);
+        std::vector<std::uint32_t> values = cardinals(c, partials[i], XCB_ATOM_CARDINAL);
+        std::vector<std::uint32_t> older = cardinals(c, plains[i], XCB_ATOM_CARDINAL);
         if (values.size() < 12)
             values = std::move(older);
-        if (const std::optional<Strut> strut = Strut::fromProperty(values, rootSize)) {
-            struts.push_back(*strut);
+        if (const std::optional<Strut> found = Strut::fromProperty(values, rootSize)) {
+            struts.push_back(*found);
             docks.push_back(candidates[i]);
         }
     }
@@ -199,7 +157,7 @@ bool X11Struts::nativeEventFilter(const QByteArray& eventType, void* message, qi
     // someone on this connection asked for them (never us: they would bring every move of our own
     // windows too).
     if (type == XCB_MAP_NOTIFY && !m_hasWorkArea &&
-        static_cast<const xcb_map_notify_event_t*>(message)->event == m_root) {
+        static_cast<const xcb_map_notify_event_t*>(message)->event == m_x11->root()) {
         if (rescan())
             emit changed();
         return false;
@@ -208,8 +166,10 @@ bool X11Struts::nativeEventFilter(const QByteArray& eventType, void* message, qi
         return false;
     const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
     const bool rootList =
-        change->window == m_root && (change->atom == m_workAreaAtom || change->atom == m_clientListAtom);
-    const bool dockStrut = (change->atom == m_strutPartialAtom || change->atom == m_strutAtom) &&
+        change->window == m_x11->root() &&
+        (change->atom == m_x11->atom(Atom::netWorkarea) || change->atom == m_x11->atom(Atom::netClientList));
+    const bool dockStrut = (change->atom == m_x11->atom(Atom::netWmStrutPartial) ||
+                            change->atom == m_x11->atom(Atom::netWmStrut)) &&
                            std::find(m_docks.begin(), m_docks.end(), change->window) != m_docks.end();
     if ((rootList || dockStrut) && rescan())
         emit changed();

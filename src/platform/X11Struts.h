@@ -8,18 +8,19 @@
 #include <cstdint>
 #include <vector>
 
-struct xcb_connection_t;
+class X11Connection;
 
 // The struts of the dock windows on the X11 root window, for desktops whose window manager publishes no
 // work area (`_NET_WORKAREA`): i3 and the bare window managers, where a bar or panel only says which edge
 // it keeps. Reads `_NET_WM_STRUT_PARTIAL` (or `_NET_WM_STRUT`) of the windows in `_NET_CLIENT_LIST` and
 // of every top-level window and the windows inside each (i3 keeps its bar out of the client list, in a
-// frame), and follows changes of the list, of the work area's presence and of each dock's strut. Off X11
-// it reports a work area and no struts.
+// frame), and follows changes of the list, of the work area's presence and of each dock's strut. Without
+// an X11 connection (null) it reports a work area and no struts.
 class X11Struts : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
-    explicit X11Struts(QObject* parent = nullptr);
+    // `x11` (null off X11) outlives this.
+    explicit X11Struts(X11Connection* x11, QObject* parent = nullptr);
     ~X11Struts() override;
 
     // Whether the window manager publishes a work area, which Qt's available geometry then follows.
@@ -41,13 +42,8 @@ private:
     void listen(std::uint32_t window);
     std::vector<std::uint32_t> dockCandidates() const;
 
-    xcb_connection_t* m_connection = nullptr;
-    std::uint32_t m_root = 0;
+    X11Connection* m_x11;
     QSize m_rootSize;
-    std::uint32_t m_workAreaAtom = 0;
-    std::uint32_t m_clientListAtom = 0;
-    std::uint32_t m_strutAtom = 0;
-    std::uint32_t m_strutPartialAtom = 0;
     bool m_hasWorkArea = true;
     std::vector<Strut> m_struts;
     std::vector<std::uint32_t> m_docks;    // windows with a strut, whose strut changes we hear

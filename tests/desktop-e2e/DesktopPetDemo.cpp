@@ -29,6 +29,7 @@
 #include "QtScreens.h"
 #include "Sprite.h"
 #include "SystemClock.h"
+#include "X11Connection.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
@@ -145,13 +146,14 @@ int main(int argc, char** argv)
     const bool inPlace = parser.isSet(inPlaceOption);
 
     SystemClock clock;
-    QtScreens screens;
+    const std::unique_ptr<X11Connection> x11 = X11Connection::create();
+    QtScreens screens(x11.get());
     PetLife life;
     life.setWanderingEnabled(false);
     Companion companion = Companion::biscuit;
 
     auto* view = new DesktopPetView(clock, screens);
-    const std::unique_ptr<DesktopSurfaces> surfaces = DesktopSurfaces::create();
+    const std::unique_ptr<DesktopSurfaces> surfaces = DesktopSurfaces::create(x11.get());
     DesktopPetPanel panel(view, QStringLiteral("Tumblefur cat"), true, *surfaces);
 
     std::optional<Beneath> beneath;
@@ -250,7 +252,6 @@ int main(int argc, char** argv)
 
     panel.orderFront();
     // Installed last, its filter sees every event first.
-    auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>();
     if (parser.isSet(countOption) && x11) {
         counter.emplace(x11->connection());
         reports.emplace();

@@ -1,4 +1,5 @@
 #include "ActiveWindowWatcher.h"
+#include "X11Connection.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -98,7 +99,8 @@ private:
 
 TEST(ActiveWindowWatcher, ReportsOnlyWindowsOfOtherPrograms)
 {
-    ActiveWindowWatcher watcher;
+    const std::unique_ptr<X11Connection> x11 = X11Connection::create();
+    ActiveWindowWatcher watcher(x11.get());
     ASSERT_TRUE(watcher.watching());
     int reports = 0;
     QObject::connect(&watcher, &ActiveWindowWatcher::otherWindowActivated, [&] { ++reports; });

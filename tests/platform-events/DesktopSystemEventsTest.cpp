@@ -133,7 +133,7 @@ protected:
     void start()
     {
         const QDBusConnection watched = bus.connect("watched");
-        events = std::make_unique<DesktopSystemEvents>(watched, watched);
+        events = std::make_unique<DesktopSystemEvents>(watched, watched, nullptr);
         recorder.attach(*events);
         ASSERT_TRUE(QTest::qWaitFor([&] { return portal.reads == 1 && login.activeReads == 1; }, eventWait));
     }
@@ -314,7 +314,7 @@ TEST_F(DesktopSystemEventsTest, ABusWithoutAnyOfTheServicesStaysQuiet)
     qputenv("XDG_SESSION_ID", "34");
     QDBusConnection watched = bus.connect("watched");
     {
-        DesktopSystemEvents lonely(watched, watched);
+        DesktopSystemEvents lonely(watched, watched, nullptr);
         recorder.attach(lonely);
         // Every lookup failed by the time the bus has answered two more calls (the second lookup goes
         // out only after the first one's failure).
@@ -326,7 +326,7 @@ TEST_F(DesktopSystemEventsTest, ABusWithoutAnyOfTheServicesStaysQuiet)
     }
     // Destroyed with nothing pending or with calls still under way: either way nothing more happens.
     {
-        DesktopSystemEvents hasty(watched, watched);
+        DesktopSystemEvents hasty(watched, watched, nullptr);
     }
     QCoreApplication::processEvents();
     EXPECT_TRUE(recorder.events.empty());
@@ -339,7 +339,7 @@ TEST_F(DesktopSystemEventsTest, ABusWithoutAnyOfTheServicesStaysQuiet)
 TEST(DesktopSystemEvents, WithNoBusAtAllNothingHappens)
 {
     DesktopSystemEvents events(QDBusConnection(QStringLiteral("no such bus")),
-                               QDBusConnection(QStringLiteral("no such bus either")));
+                               QDBusConnection(QStringLiteral("no such bus either")), nullptr);
     Recorder recorder;
     recorder.attach(events);
     QCoreApplication::processEvents();

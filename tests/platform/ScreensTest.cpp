@@ -99,7 +99,7 @@ TEST(Screens, ChangedOnlyWhenSomethingDiffers)
 
 TEST(QtScreens, ReportsQtsScreensAndPointerInDesignCoordinates)
 {
-    QtScreens screens;
+    QtScreens screens(nullptr); // offscreen: no X11
     QScreen* qtPrimary = QGuiApplication::primaryScreen();
     ASSERT_NE(qtPrimary, nullptr);
     ASSERT_EQ(screens.screens().size(), std::size_t(QGuiApplication::screens().size()));
@@ -119,7 +119,7 @@ TEST(QtScreens, ReportsQtsScreensAndPointerInDesignCoordinates)
 // once it goes.
 TEST(QtScreens, AWindowKeptClearRaisesTheBottomOfItsScreensVisibleFrame)
 {
-    QtScreens screens;
+    QtScreens screens(nullptr); // offscreen: no X11
     QSignalSpy spy(&screens, &Screens::changed);
     const QRect g = QGuiApplication::primaryScreen()->geometry();
     const QRectF before = screens.mainScreen()->visibleFrame;
