@@ -57,7 +57,7 @@ public:
     // requests made from a timer until the next X event arrives. One write for all of a frame's requests.
     void flushSoon();
     // Runs `work` once before the event loop next waits (before the flush); used to coalesce reactions
-    // to a burst of events.
+    // to a burst of events. One piece of work at a time: a later call replaces one not yet run.
     void beforeWaiting(std::function<void()> work);
 
 private:

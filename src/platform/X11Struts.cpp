@@ -15,12 +15,12 @@ using Atom = X11Connection::Atom;
 
 // Windows of other programs can go at any moment: an error about one is taken here, not left for Qt to
 // print as a warning.
-template <typename Reply, typename Cookie>
-X11Connection::Reply<Reply> reply(xcb_connection_t* connection, Cookie cookie,
-                                  Reply* (*fetch)(xcb_connection_t*, Cookie, xcb_generic_error_t**))
+template <typename T, typename Cookie>
+X11Connection::Reply<T> reply(xcb_connection_t* connection, Cookie cookie,
+                              T* (*fetch)(xcb_connection_t*, Cookie, xcb_generic_error_t**))
 {
     xcb_generic_error_t* error = nullptr;
-    X11Connection::Reply<Reply> result(fetch(connection, cookie, &error));
+    X11Connection::Reply<T> result(fetch(connection, cookie, &error));
     std::free(error);
     return result;
 }
