@@ -42,8 +42,8 @@ TEST(Screens, DesignCoordinatesStartAtThePrimaryScreensBottomLeftWithYUp)
         EXPECT_EQ(screen.visibleFrame, cases[i].visibleFrame) << cases[i].name;
     }
     ASSERT_NE(screens.mainScreen(), nullptr);
-    EXPECT_EQ(screens.mainScreen()->displayNumber, QStringLiteral("PRIMARY"));
-    EXPECT_EQ(screens.screen(9)->displayNumber, QStringLiteral("ABOVE"));
+    EXPECT_EQ(screens.mainScreen()->outputName, QStringLiteral("PRIMARY"));
+    EXPECT_EQ(screens.screen(9)->outputName, QStringLiteral("ABOVE"));
     EXPECT_EQ(screens.screen(10), nullptr);
 }
 
@@ -107,7 +107,7 @@ TEST(QtScreens, ReportsQtsScreensAndPointerInDesignCoordinates)
     ASSERT_NE(main, nullptr);
     const QRect g = qtPrimary->geometry();
     EXPECT_EQ(main->frame, QRectF(0, 0, g.width(), g.height()));
-    EXPECT_EQ(main->displayNumber, qtPrimary->name());
+    EXPECT_EQ(main->outputName, qtPrimary->name());
     EXPECT_EQ(screens.screen(main->id), main);
 
     QCursor::setPos(g.x() + 30, g.y() + 20);
