@@ -1,4 +1,5 @@
 #include "DesktopPetView.h"
+#include "BottomLeft.h"
 #include "DrawingSurface.h"
 #include "FakeScreens.h"
 #include "ManualClock.h"
@@ -200,7 +201,8 @@ TEST_F(DesktopPetViewTest, TheClickShapeHoldsExactlyThePointsOnTheCat)
                 bool inShape = false;
                 for (const QRect& r : view.hitShape())
                     inShape = inShape || r.contains(x, y);
-                if (inShape != view.containsPet(QPointF(x, DesktopPetMetrics::panelHeight - y)))
+                if (inShape !=
+                    view.containsPet(BottomLeft::fromTopLeft(QPointF(x, y), DesktopPetMetrics::panelHeight)))
                     ++mismatches;
             }
         }
@@ -502,7 +504,8 @@ TEST_F(DesktopPetViewTest, DrawsTheCatTheHeartAndTheBubble)
     const QImage& picture = view.renderedImage();
     const QRectF r = view.petRect();
     const auto at = [&](double x, double y) {
-        return picture.pixelColor(int(x), int(DesktopPetMetrics::panelHeight - y));
+        const QPointF pixel = BottomLeft::toTopLeft(QPointF(x, y), DesktopPetMetrics::panelHeight);
+        return picture.pixelColor(int(pixel.x()), int(pixel.y()));
     };
 
     // The opaque block of the frame lands in the middle of the pet rect.
