@@ -123,8 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(app.life().gentleReminders == store.readBool(AppDelegate::remindersKey).value_or(true));
             check(!app.desktopLife().gentleReminders);
             const auto& desktop = app.desktopPet();
-            check(desktop.size() >= DesktopPetController::minimumSize &&
-                  desktop.size() <= DesktopPetController::maximumSize);
+            check(desktop.size() >= DesktopPetMetrics::minimumSize &&
+                  desktop.size() <= DesktopPetMetrics::maximumSize);
             check(app.frameInterval().has_value());
 
             // A few frames (each renders both pets): enough for the frame clock, short for the fuzzer.

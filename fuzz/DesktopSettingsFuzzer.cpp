@@ -62,10 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         DesktopPetController controller(store, screens, clock, surfaces);
 
         const double position = controller.storedPosition();
-        check(position >= DesktopPetController::minimumPosition &&
-              position <= DesktopPetController::maximumPosition);
-        check(controller.size() >= DesktopPetController::minimumSize &&
-              controller.size() <= DesktopPetController::maximumSize);
+        check(position >= DesktopPetMetrics::minimumPosition &&
+              position <= DesktopPetMetrics::maximumPosition);
+        check(controller.size() >= DesktopPetMetrics::minimumSize &&
+              controller.size() <= DesktopPetMetrics::maximumSize);
         check(std::isfinite(controller.baseY()) && finite(controller.travelFrame()));
         check(controller.travelWidth() >= 1);
 

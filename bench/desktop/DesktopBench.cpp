@@ -84,7 +84,7 @@ void BM_ViewDraw(benchmark::State& state)
     Fixture f;
     const auto frames = walkFrames();
     f.view.updateFrame(frames[0], walkingLife(), Companion::biscuit, false);
-    auto surface = DrawingSurface::create(DesktopPetView::viewWidth, DesktopPetView::viewHeight);
+    auto surface = DrawingSurface::create(DesktopPetMetrics::panelWidth, DesktopPetMetrics::panelHeight);
     const long before = allocations;
     for (auto _ : state)
         f.view.draw(*surface);

@@ -1,5 +1,6 @@
 #include "SettingsWindow.h"
 
+#include "BottomLeft.h"
 #include "PlaygroundView.h"
 
 #include <QAbstractItemView>
@@ -25,10 +26,11 @@ struct Frame {
     int height;
 };
 
-// Converts a bottom-left based frame into the window's top-left based geometry.
+// The window's top-left based geometry for a bottom-left based frame.
 QRect placed(Frame frame)
 {
-    return QRect(frame.x, SettingsWindow::contentHeight - frame.y - frame.height, frame.width, frame.height);
+    return BottomLeft::toTopLeft(QRect(frame.x, frame.y, frame.width, frame.height),
+                                 SettingsWindow::contentHeight);
 }
 
 constexpr Frame titleFrame{24, 328, 382, 28};

@@ -1,5 +1,6 @@
 #include "DesktopPetController.h"
 
+#include "BottomLeft.h"
 #include "DesktopPetPanel.h"
 #include "DesktopPetView.h"
 #include "DesktopPropView.h"
@@ -40,33 +41,35 @@ bool frameContains(const QRectF& frame, QPointF p)
 
 } // namespace
 
+using namespace DesktopPetMetrics;
+
 DesktopPetController::DesktopPetController(SettingsStore& settings, Screens& screens, Clock& clock,
                                            DesktopSurfaces& surfaces)
-    : m_defaults(settings), m_screens(screens)
+    : m_settings(settings), m_screens(screens)
 {
     // The first release stored 96 points (or nothing) and looked too big on the desktop; bring those
     // once to the compact size, leaving any size the user chose since alone.
-    const double storedSize = m_defaults.readDouble(sizeKey).value_or(0.0);
-    if (!m_defaults.readBool(sizeMigratedKey).value_or(false)) {
+    const double storedSize = m_settings.readDouble(sizeKey).value_or(0.0);
+    if (!m_settings.readBool(sizeMigratedKey).value_or(false)) {
         if (storedSize == 0.0 || storedSize == formerDefaultSize)
-            m_defaults.writeDouble(sizeKey, compactSize);
-        m_defaults.writeBool(sizeMigratedKey, true);
+            m_settings.writeDouble(sizeKey, compactSize);
+        m_settings.writeBool(sizeMigratedKey, true);
     }
-    m_size = clampLowerFirst(m_defaults.readDouble(sizeKey).value_or(0.0), minimumSize, maximumSize);
+    m_size = clampLowerFirst(m_settings.readDouble(sizeKey).value_or(0.0), minimumSize, maximumSize);
 
-    m_pinned = m_defaults.readBool(pinnedKey).value_or(false);
-    m_baseY = m_defaults.readDouble(heightKey).value_or(0.0);
+    m_pinned = m_settings.readBool(pinnedKey).value_or(false);
+    m_baseY = m_settings.readDouble(heightKey).value_or(0.0);
     if (std::isnan(m_baseY))
         m_baseY = 0.0;
     m_chosenBaseY = m_baseY;
 
     // A stored value that is not a text counts as nothing stored.
     std::optional<QString> storedScreen;
-    if (std::expected<QString, ReadError> text = m_defaults.readText(screenKey))
+    if (std::expected<QString, ReadError> text = m_settings.readText(screenKey))
         storedScreen = std::move(*text);
     for (const Screen& candidate : m_screens.screens()) {
         const bool matches =
-            candidate.displayNumber.isEmpty() ? !storedScreen : storedScreen == candidate.displayNumber;
+            candidate.outputName.isEmpty() ? !storedScreen : storedScreen == candidate.outputName;
         if (matches) {
             m_screen = candidate;
             break;
@@ -119,7 +122,7 @@ bool DesktopPetController::isVisible() const
 
 double DesktopPetController::storedPosition() const
 {
-    const std::expected<double, ReadError> stored = m_defaults.readDouble(positionKey);
+    const std::expected<double, ReadError> stored = m_settings.readDouble(positionKey);
     if (!stored || std::isnan(*stored))
         return defaultPosition;
     if (*stored < minimumPosition)
@@ -147,16 +150,15 @@ double DesktopPetController::petTop() const
 
 void DesktopPetController::updateAccessibleFrame()
 {
-    // The cat's rectangle on screen: the view's bottom-left based rectangle turned into the panel's
-    // top-left based one, at the panel's place.
-    const QRectF pet = m_view->petRect();
-    const QPointF topLeft(pet.x(), panelHeight - pet.y() - pet.height());
-    m_view->setAccessibleFrame(QRectF(QPointF(m_panel->frameOrigin()) + topLeft, pet.size()).toAlignedRect());
+    // The cat's rectangle on screen: the view's rectangle in the panel's top-left based terms, at the
+    // panel's place.
+    const QRectF pet = BottomLeft::toTopLeft(m_view->petRect(), panelHeight);
+    m_view->setAccessibleFrame(pet.translated(QPointF(m_panel->frameOrigin())).toAlignedRect());
 }
 
 QPoint DesktopPetController::nativeOrigin(QPointF designOrigin, double height) const
 {
-    // The design names a window by its bottom-left corner, Qt by its top-left.
+    // The design names a window by its bottom-left corner, Qt by its top-left: the corner `height` above.
     const QPointF topLeft = m_screens.toNative(QPointF(designOrigin.x(), designOrigin.y() + height));
     return QPoint(wholePixels(topLeft.x()), wholePixels(topLeft.y()));
 }
@@ -192,19 +194,19 @@ void DesktopPetController::setSize(double size)
 {
     m_size = clampLowerFirst(size, minimumSize, maximumSize);
     m_view->catSize = m_size;
-    m_defaults.writeDouble(sizeKey, m_size);
+    m_settings.writeDouble(sizeKey, m_size);
     constrainPlacement();
 }
 
 void DesktopPetController::save(double position)
 {
     // A write that cannot reach the disk still holds for this run; there is nothing better to do here.
-    m_defaults.writeDouble(positionKey, position);
-    m_defaults.writeDouble(heightKey, m_baseY);
-    if (m_screen && !m_screen->displayNumber.isEmpty())
-        m_defaults.writeText(screenKey, m_screen->displayNumber);
+    m_settings.writeDouble(positionKey, position);
+    m_settings.writeDouble(heightKey, m_baseY);
+    if (m_screen && !m_screen->outputName.isEmpty())
+        m_settings.writeText(screenKey, m_screen->outputName);
     else
-        m_defaults.remove(screenKey);
+        m_settings.remove(screenKey);
 }
 
 void DesktopPetController::screensChanged()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Companion.h"
+#include "DesktopPetMetrics.h"
 #include "Screens.h"
 
 #include <QImage>
@@ -26,32 +27,11 @@ class SettingsStore;
 // frame and installs the view's callbacks.
 //
 // Geometry is in the design's global coordinates (points, origin at the primary screen's bottom-left,
-// y up); the panels are placed in Qt's through `Screens`. `settings`, `screens`, `clock` and `surfaces`
+// y up), so the formulas read like the design's; the panels are placed in Qt's through `Screens`, and
+// the view's rectangles converted with `BottomLeft`. `settings`, `screens`, `clock` and `surfaces`
 // must outlive the controller.
 class DesktopPetController {
 public:
-    // Panel content sizes, points.
-    static constexpr double panelWidth = 220;
-    static constexpr double panelHeight = 192;
-    static constexpr double propPanelSide = 20;
-    // The cat's size on the desktop, points.
-    static constexpr double minimumSize = 48;
-    static constexpr double maximumSize = 144;
-    static constexpr double compactSize = 64;       // what the one-time migration stores
-    static constexpr double formerDefaultSize = 96; // migrated to compactSize
-    // Where the cat walks when there is no screen at all, points.
-    static constexpr QRectF fallbackTravelFrame{0, 0, 1000, 700};
-    // The pet's horizontal position, as a fraction of the travel width.
-    static constexpr double minimumPosition = 0.06;
-    static constexpr double maximumPosition = 0.94;
-    static constexpr double positionSpan = maximumPosition - minimumPosition;
-    static constexpr double defaultPosition = 0.45;
-    // Width of the visible frame the panel's left edge cannot use, points.
-    static constexpr double viewWidthOutsideTravel = 220;
-    // The prop panel's origin relative to the cat panel's (points): the panel's centre minus half the
-    // prop panel in x, a little above the panel's bottom in y.
-    static constexpr QPointF propOffset{panelWidth / 2 - propPanelSide / 2, 10};
-
     // Stored settings.
     static constexpr char positionKey[] = "desktopPetPosition";
     static constexpr char heightKey[] = "desktopPetY";
@@ -70,7 +50,7 @@ public:
     void show();
     // Takes both panels off screen; a held cat is released first.
     void hide();
-    // Points; clamped to minimumSize...maximumSize and stored.
+    // Points; clamped to DesktopPetMetrics::minimumSize...maximumSize and stored.
     void setSize(double size);
     // Stores the pet's position (as given), the height and the screen.
     void save(double position);
@@ -95,8 +75,8 @@ public:
     // Walk cycles per unit of PetLife::position.
     double gaitCycles() const;
     bool isVisible() const;
-    // The stored position, clamped to minimumPosition...maximumPosition; defaultPosition when absent or
-    // not a number.
+    // The stored position, clamped to the life's bounds; DesktopPetMetrics::defaultPosition when absent
+    // or not a number.
     double storedPosition() const;
     bool pinned() const { return m_pinned; }
     double size() const { return m_size; }
@@ -125,7 +105,7 @@ private:
     DesktopPetView* m_view;
     std::unique_ptr<DesktopPetPanel> m_propPanel;
     DesktopPropView* m_propView;
-    SettingsStore& m_defaults;
+    SettingsStore& m_settings;
     std::optional<Screen> m_screen;
     double m_baseY = 0;
     // The height the user gave the cat (stored, or where a drag put it down), before any screen's bounds:
@@ -134,6 +114,6 @@ private:
     double m_chosenBaseY = 0;
     QPointF m_dragOffset;
     bool m_pinned = false;
-    double m_size = minimumSize;
+    double m_size = DesktopPetMetrics::minimumSize;
     Screens& m_screens;
 };

@@ -1,5 +1,6 @@
 #include "DesktopPetView.h"
 
+#include "BottomLeft.h"
 #include "DrawingSurface.h"
 #include "PetScene.h"
 #include "SceneColors.h"
@@ -88,6 +89,8 @@ bool within(const QRectF& r, QPointF p)
 
 } // namespace
 
+using namespace DesktopPetMetrics;
+
 DesktopPetView::DesktopPetView(Clock& clock, const Screens& screens, QWidget* parent)
     : QWidget(parent), m_clock(clock), m_screens(screens)
 {
@@ -96,7 +99,7 @@ DesktopPetView::DesktopPetView(Clock& clock, const Screens& screens, QWidget* pa
         return true;
     }();
     (void)factoryInstalled;
-    setFixedSize(viewWidth, viewHeight);
+    setFixedSize(panelWidth, panelHeight);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleDescription(QString::fromUtf8(helpText));
@@ -109,7 +112,7 @@ DesktopPetView::~DesktopPetView() = default;
 QRectF DesktopPetView::petRect() const
 {
     const double lift = m_reduceMotion ? groundLift : m_life.hop() * catSize / 96 + groundLift;
-    return QRectF((viewWidth - catSize) * 0.5, lift, catSize, catSize);
+    return QRectF((panelWidth - catSize) * 0.5, lift, catSize, catSize);
 }
 
 void DesktopPetView::updateFrame(const QImage& sprite, const PetLife& life, Companion companion,
@@ -245,31 +248,35 @@ void DesktopPetView::updateHitShape()
     m_hitShapeRect = r;
     m_hitShapeArriving = arriving;
 
-    // A pointer at row y of the view (top-left origin) is at y' = height - y in view coordinates. The
-    // shape holds exactly the grid points containsPet accepts (the same arithmetic, one run of columns
-    // at a time), with runs that repeat on the next row merged into taller rectangles.
+    // The shape holds exactly the grid points containsPet accepts (the same arithmetic, one run of
+    // columns at a time), with runs that repeat on the next row merged into taller rectangles. The rows
+    // of an area (half-open, as in containsPet) are those after its top edge's row, up to and including
+    // its bottom edge's.
+    const auto rowAfter = [](double viewY) {
+        return int(std::floor(BottomLeft::toTopLeft(QPointF(0, viewY), panelHeight).y())) + 1;
+    };
     m_hitShape.clear();
     if (arriving) {
         const QRectF area = r.adjusted(-arrivingMargin, -arrivingMargin, arrivingMargin, arrivingMargin);
         const int left = std::max(0, int(std::ceil(area.left())));
-        const int right = std::min(viewWidth, int(std::ceil(area.right())));
-        const int top = std::max(0, int(std::floor(viewHeight - area.bottom())) + 1);
-        const int bottom = std::min(viewHeight, int(std::floor(viewHeight - area.top())) + 1);
+        const int right = std::min(panelWidth, int(std::ceil(area.right())));
+        const int top = std::max(0, rowAfter(area.bottom()));
+        const int bottom = std::min(panelHeight, rowAfter(area.top()));
         const OpaqueRuns::Run run{left, right - left};
         for (int y = top; left < right && y < bottom; ++y)
             m_hitShape.addRow(y, std::span(&run, 1));
     } else if (hasSprite && (m_picture.cacheKey() == m_hitKey || fillHitPixels(m_picture))) {
         const int left = std::max(0, int(std::ceil(r.left())));
-        const int right = std::min(viewWidth, int(std::ceil(r.right())));
-        const int top = std::max(0, int(std::floor(viewHeight - r.bottom())) + 1);
-        const int bottom = std::min(viewHeight, int(std::floor(viewHeight - r.top())) + 1);
+        const int right = std::min(panelWidth, int(std::ceil(r.right())));
+        const int top = std::max(0, rowAfter(r.bottom()));
+        const int bottom = std::min(panelHeight, rowAfter(r.top()));
         m_hitColumns.clear();
         for (int x = left; x < right; ++x)
             m_hitColumns.push_back(
                 std::clamp(int((x - r.left()) / r.width() * m_hitWidth), 0, m_hitWidth - 1));
         for (int y = top; y < bottom; ++y) {
-            const int cy =
-                std::clamp(int((viewHeight - y - r.top()) / r.height() * m_hitHeight), 0, m_hitHeight - 1);
+            const double viewY = BottomLeft::fromTopLeft(QPointF(0, y), panelHeight).y();
+            const int cy = std::clamp(int((viewY - r.top()) / r.height() * m_hitHeight), 0, m_hitHeight - 1);
             const std::uint8_t* row =
                 m_hitPixels.data() + std::size_t(m_hitHeight - 1 - cy) * std::size_t(m_hitWidth) * 4;
             m_hitRuns.clear();
@@ -290,7 +297,7 @@ void DesktopPetView::draw(DrawingSurface& context) const
 {
     if (m_sprite.isNull())
         return;
-    context.clearRect(QRectF(0, 0, viewWidth, viewHeight));
+    context.clearRect(QRectF(0, 0, panelWidth, panelHeight));
     drawContents(context);
 }
 
@@ -299,7 +306,7 @@ void DesktopPetView::drawContents(DrawingSurface& context) const
     if (m_sprite.isNull())
         return;
     const QRectF r = petRect();
-    PetScene::drawPet(context, m_picture, r, m_life, false, viewWidth, viewHeight, m_reduceMotion);
+    PetScene::drawPet(context, m_picture, r, m_life, false, panelWidth, panelHeight, m_reduceMotion);
 
     if (m_life.affectionate()) {
         const double f = std::fmod(m_life.poseTime(), 1.0);
@@ -315,7 +322,7 @@ void DesktopPetView::drawContents(DrawingSurface& context) const
 
     if (const std::optional<std::string_view> text = m_life.bubble()) {
         const double y = r.bottom() + bubbleGap;
-        const QRectF bubble(bubbleMargin, y, viewWidth - 2 * bubbleMargin, bubbleHeight);
+        const QRectF bubble(bubbleMargin, y, panelWidth - 2 * bubbleMargin, bubbleHeight);
         QColor background = palette().color(QPalette::Window);
         background.setAlphaF(float(bubbleAlpha));
         context.setFillColor(background);
@@ -329,11 +336,11 @@ void DesktopPetView::drawContents(DrawingSurface& context) const
 void DesktopPetView::render()
 {
     const double ratio = devicePixelRatioF();
-    const QSize pixels(int(std::lround(viewWidth * ratio)), int(std::lround(viewHeight * ratio)));
+    const QSize pixels(int(std::lround(panelWidth * ratio)), int(std::lround(panelHeight * ratio)));
     if (m_canvas.resize(pixels, ratio))
         QWidget::update();
     const QRect changed =
-        m_canvas.draw(viewHeight, [this](DrawingSurface& context) { drawContents(context); });
+        m_canvas.draw(panelHeight, [this](DrawingSurface& context) { drawContents(context); });
     if (changed.isEmpty())
         return;
     // The window's new cut first, then the pixels: the pixels then cover what the cut exposes.

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Companion.h"
 #include "DesktopPanelContent.h"
+#include "DesktopPetMetrics.h"
 #include "GaitClock.h"
 #include "OpaqueRuns.h"
 #include "PanelPicture.h"
@@ -32,20 +33,12 @@ class Screens;
 // turns mouse gestures into tap, stroke, pick-up, drag and release. Gestures read the global pointer
 // location, never the event's own, because the panel moves under the pointer while the cat is carried.
 //
-// View coordinates have their origin at the bottom-left, y up. The picture is rendered when a frame is
+// View coordinates have their origin at the bottom-left, y up; `BottomLeft` turns them into the window's.
+// Its gestures and their thresholds are in DesktopPetMetrics. The picture is rendered when a frame is
 // handed in; paint events only copy the part of it that changed to the screen.
 class DesktopPetView : public QWidget, public DesktopPanelContent {
     Q_OBJECT
 public:
-    static constexpr int viewWidth = 220;          // points
-    static constexpr int viewHeight = 192;         // points
-    static constexpr double holdDelay = 0.35;      // s before a still press picks the cat up
-    static constexpr double strokeDistance = 3;    // points a press must move beyond to stroke
-    static constexpr double strokeInterval = 0.15; // s between reported strokes
-    static constexpr int hitAlpha = 25;            // least alpha of a pixel on the cat
-    static constexpr double arrivingMargin = 4;    // points around the cat while its box opens
-    static constexpr double groundLift = 10;       // points between the view's bottom and the cat
-
     DesktopPetView(Clock& clock, const Screens& screens, QWidget* parent = nullptr);
     ~DesktopPetView() override;
 
@@ -100,7 +93,10 @@ public:
     void setTracksDrawnShape(bool on) override;
     const QImage* windowPicture() const override { return &m_canvas.image(); }
 
-    QSize sizeHint() const override { return QSize(viewWidth, viewHeight); }
+    QSize sizeHint() const override
+    {
+        return QSize(DesktopPetMetrics::panelWidth, DesktopPetMetrics::panelHeight);
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -68,6 +68,10 @@ public:
     static constexpr double minPosition = 0.06; // width fraction
     static constexpr double maxPosition = 0.94; // width fraction
 
+    // settleNear's defaults, the desktop pet's: its wander range and its nap after activity.
+    static constexpr double defaultHomeRadius = 0.045; // width fraction
+    static constexpr double defaultAutoNapAfter = 90;  // s
+
     // x limited to [minPosition, maxPosition]. Not-a-number gives minPosition, so a bad input can never
     // leave the pet at an undrawable place.
     static double clampPosition(double x);
@@ -149,7 +153,7 @@ public:
     void carry(double x);
     // Makes x the centre of a wander range of `radius` and lets the pet nap after `autoNapAfter` s of
     // activity (at least 5).
-    void settleNear(double x, double radius = 0.045, double autoNapAfter = 90);
+    void settleNear(double x, double radius = defaultHomeRadius, double autoNapAfter = defaultAutoNapAfter);
     void putDown();
     void emerge();
     void play(bool inPlace = false, bool directPounce = false);

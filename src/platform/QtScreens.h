@@ -11,7 +11,7 @@
 class QScreen;
 
 // The screens Qt knows (QGuiApplication::screens(), the primary screen as the main one, QScreen::name()
-// as the display number text) and the pointer (QCursor::pos()). Follows screens added and removed, a
+// as the output name) and the pointer (QCursor::pos()). Follows screens added and removed, a
 // new primary screen and changes of any screen's geometry or available geometry.
 //
 // Visible frames are Qt's available geometry. On X11, Qt intersects it with the desktop's work area

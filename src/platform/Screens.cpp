@@ -1,5 +1,7 @@
 #include "Screens.h"
 
+#include "BottomLeft.h"
+
 Screens::Screens(QObject* parent) : QObject(parent) {}
 
 const Screen* Screens::mainScreen() const
@@ -18,25 +20,22 @@ const Screen* Screens::screen(ScreenId id) const
 
 QPointF Screens::toNative(QPointF designPoint) const
 {
-    return {m_primaryLeft + designPoint.x(), m_primaryBottom - designPoint.y()};
+    return BottomLeft::toTopLeft(designPoint, m_primaryBottom) + QPointF(m_primaryLeft, 0);
 }
 
 QPointF Screens::fromNative(QPointF nativePoint) const
 {
-    return {nativePoint.x() - m_primaryLeft, m_primaryBottom - nativePoint.y()};
+    return BottomLeft::fromTopLeft(nativePoint - QPointF(m_primaryLeft, 0), m_primaryBottom);
 }
 
 QRectF Screens::toNative(const QRectF& designRect) const
 {
-    // A rectangle's bottom edge in one system is its top edge in the other.
-    return {m_primaryLeft + designRect.x(), m_primaryBottom - designRect.y() - designRect.height(),
-            designRect.width(), designRect.height()};
+    return BottomLeft::toTopLeft(designRect, m_primaryBottom).translated(m_primaryLeft, 0);
 }
 
 QRectF Screens::fromNative(const QRectF& nativeRect) const
 {
-    return {nativeRect.x() - m_primaryLeft, m_primaryBottom - nativeRect.y() - nativeRect.height(),
-            nativeRect.width(), nativeRect.height()};
+    return BottomLeft::fromTopLeft(nativeRect.translated(-m_primaryLeft, 0), m_primaryBottom);
 }
 
 void Screens::publish(const std::vector<NativeScreen>& natives, std::size_t primary)

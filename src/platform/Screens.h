@@ -16,9 +16,9 @@ using ScreenId = std::uint64_t;
 // bottom-left of the primary screen, y growing upwards.
 struct Screen {
     ScreenId id = 0;
-    QString displayNumber; // the system's name for the output ("HDMI-1"), stored to find it again
-    QRectF frame;          // the whole screen
-    QRectF visibleFrame;   // the screen minus panels and docks
+    QString outputName;  // the system's name for the output ("HDMI-1"), stored to find it again
+    QRectF frame;        // the whole screen
+    QRectF visibleFrame; // the screen minus panels and docks
 
     bool operator==(const Screen&) const = default;
 };
@@ -49,8 +49,9 @@ public:
     // The pointer location, design coordinates: the centre of the pixel under the pointer.
     virtual QPointF pointerLocation() const = 0;
 
-    // Conversions between design and Qt global coordinates: the design measures right from the primary
-    // screen's left edge and up from its bottom edge. Rectangles keep their size.
+    // Conversions between design and Qt global coordinates (BottomLeft's, with the primary screen's
+    // bottom-left corner as the origin): the design measures right from the primary screen's left edge
+    // and up from its bottom edge. Rectangles keep their size.
     QPointF toNative(QPointF designPoint) const;
     QPointF fromNative(QPointF nativePoint) const;
     QRectF toNative(const QRectF& designRect) const;

@@ -1,5 +1,6 @@
 #include "LivingPetView.h"
 
+#include "BottomLeft.h"
 #include "DrawingSurface.h"
 #include "PetScene.h"
 
@@ -178,7 +179,7 @@ void LivingPetView::hideEvent(QHideEvent* event)
 
 QPointF LivingPetView::scenePoint(QPointF widgetPoint) const
 {
-    return QPointF(widgetPoint.x(), height() - widgetPoint.y());
+    return BottomLeft::fromTopLeft(widgetPoint, height());
 }
 
 void LivingPetView::mousePressEvent(QMouseEvent* event)

@@ -7,11 +7,14 @@
 #include <functional>
 #include <memory>
 
-// The three gestures a pet view understands, recognised from one pointer or one direct touch:
+// The three gestures the touch-strip pet view understands, recognised from one pointer or one direct touch:
 //  - tap: a press released before it became a hold or a drag; reported only once both have failed;
 //  - stroke: a one-finger drag, beginning once the pointer has moved `panSlop` points;
 //  - hold: a press kept for 0.35 s without moving more than 12 points; it may then move freely.
 // Hold and stroke recognise simultaneously, so a held pet can be dragged along.
+// The desktop cat's mouse gestures (DesktopPetMetrics) are not these: there a press that moves beyond a
+// few points strokes and can no longer become a hold, and a held cat is dragged by the press itself,
+// while a finger on the strip may wander farther before its hold is recognised.
 namespace PetGestures {
 
 enum class State { began, changed, ended, cancelled };

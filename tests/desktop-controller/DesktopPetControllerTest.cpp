@@ -1,3 +1,4 @@
+#include "BottomLeft.h"
 #include "ControllerFixture.h"
 
 #include <QAccessible>
@@ -251,8 +252,8 @@ bool panelTakesClick(const DesktopPetController& pet, QPointF viewPoint)
 {
     if (!pet.panel().ignoresMouseEvents())
         return true;
-    const QPoint p(int(std::floor(viewPoint.x())),
-                   int(std::floor(DesktopPetController::panelHeight - viewPoint.y())));
+    const QPointF windowPoint = BottomLeft::toTopLeft(viewPoint, DesktopPetMetrics::panelHeight);
+    const QPoint p(int(std::floor(windowPoint.x())), int(std::floor(windowPoint.y())));
     for (const QRect& r : pet.view().hitShape()) {
         if (r.contains(p))
             return true;
@@ -394,7 +395,7 @@ TEST_F(ControllerTest, LosingTheCatsScreenMovesItToTheMainScreen)
     screens.setScreens({});
     pet.screensChanged();
     EXPECT_FALSE(pet.screen());
-    EXPECT_EQ(pet.travelFrame(), DesktopPetController::fallbackTravelFrame);
+    EXPECT_EQ(pet.travelFrame(), DesktopPetMetrics::fallbackTravelFrame);
     EXPECT_EQ(pet.baseY(), 700 - 74);
 }
 

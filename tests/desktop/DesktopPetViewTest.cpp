@@ -1,4 +1,5 @@
 #include "DesktopPetView.h"
+#include "BottomLeft.h"
 #include "DrawingSurface.h"
 #include "FakeScreens.h"
 #include "ManualClock.h"
@@ -195,12 +196,13 @@ TEST_F(DesktopPetViewTest, TheClickShapeHoldsExactlyThePointsOnTheCat)
         view.catSize = c.catSize;
         view.updateFrame(c.frame, lifeIn(c.mood), Companion::biscuit, false);
         int mismatches = 0;
-        for (int y = 0; y < DesktopPetView::viewHeight; ++y) {
-            for (int x = 0; x < DesktopPetView::viewWidth; ++x) {
+        for (int y = 0; y < DesktopPetMetrics::panelHeight; ++y) {
+            for (int x = 0; x < DesktopPetMetrics::panelWidth; ++x) {
                 bool inShape = false;
                 for (const QRect& r : view.hitShape())
                     inShape = inShape || r.contains(x, y);
-                if (inShape != view.containsPet(QPointF(x, DesktopPetView::viewHeight - y)))
+                if (inShape !=
+                    view.containsPet(BottomLeft::fromTopLeft(QPointF(x, y), DesktopPetMetrics::panelHeight)))
                     ++mismatches;
             }
         }
@@ -385,10 +387,10 @@ TEST_F(DesktopPetViewTest, RenderingMatchesDrawingIntoAnySurface)
         const PetLife mood = lifeIn(Mood(m)).posedAt(0.4, 0.4);
         ASSERT_TRUE(mood.bubble());
         view.updateFrame(blockFrame(), mood, Companion::biscuit, false);
-        auto surface = DrawingSurface::create(DesktopPetView::viewWidth, DesktopPetView::viewHeight);
+        auto surface = DrawingSurface::create(DesktopPetMetrics::panelWidth, DesktopPetMetrics::panelHeight);
         ASSERT_TRUE(surface);
         surface->setFillColor(QColor(0, 255, 0, 128));
-        surface->fillRect(QRectF(0, 0, DesktopPetView::viewWidth, DesktopPetView::viewHeight));
+        surface->fillRect(QRectF(0, 0, DesktopPetMetrics::panelWidth, DesktopPetMetrics::panelHeight));
         view.draw(*surface);
         EXPECT_EQ(surface->takeImage().convertToFormat(QImage::Format_RGBA8888_Premultiplied),
                   view.renderedImage().convertToFormat(QImage::Format_RGBA8888_Premultiplied))
@@ -502,7 +504,8 @@ TEST_F(DesktopPetViewTest, DrawsTheCatTheHeartAndTheBubble)
     const QImage& picture = view.renderedImage();
     const QRectF r = view.petRect();
     const auto at = [&](double x, double y) {
-        return picture.pixelColor(int(x), int(DesktopPetView::viewHeight - y));
+        const QPointF pixel = BottomLeft::toTopLeft(QPointF(x, y), DesktopPetMetrics::panelHeight);
+        return picture.pixelColor(int(pixel.x()), int(pixel.y()));
     };
 
     // The opaque block of the frame lands in the middle of the pet rect.
@@ -525,7 +528,7 @@ TEST_F(DesktopPetViewTest, DrawsTheCatTheHeartAndTheBubble)
     view.updateFrame(blockFrame(), talking, Companion::biscuit, true);
     const double y = r.bottom() + 7 + 14.5; // half-way up, clear of the rounded corners and the text
     EXPECT_EQ(at(6, y).alpha(), 240) << "window colour at alpha 0.94";
-    EXPECT_EQ(at(DesktopPetView::viewWidth - 6, y).alpha(), 240);
+    EXPECT_EQ(at(DesktopPetMetrics::panelWidth - 6, y).alpha(), 240);
     EXPECT_EQ(at(2, y).alpha(), 0) << "4 points from the side";
     EXPECT_EQ(at(r.center().x(), r.bottom() + 7 + 29 + 1).alpha(), 0) << "29 points high";
 }

@@ -1,3 +1,4 @@
+#include "BottomLeft.h"
 #include "FakeScreens.h"
 #include "QtScreens.h"
 
@@ -42,9 +43,39 @@ TEST(Screens, DesignCoordinatesStartAtThePrimaryScreensBottomLeftWithYUp)
         EXPECT_EQ(screen.visibleFrame, cases[i].visibleFrame) << cases[i].name;
     }
     ASSERT_NE(screens.mainScreen(), nullptr);
-    EXPECT_EQ(screens.mainScreen()->displayNumber, QStringLiteral("PRIMARY"));
-    EXPECT_EQ(screens.screen(9)->displayNumber, QStringLiteral("ABOVE"));
+    EXPECT_EQ(screens.mainScreen()->outputName, QStringLiteral("PRIMARY"));
+    EXPECT_EQ(screens.screen(9)->outputName, QStringLiteral("ABOVE"));
     EXPECT_EQ(screens.screen(10), nullptr);
+}
+
+TEST(BottomLeft, AFramesTopEdgeBecomesItsTopLeftOrigin)
+{
+    // A 430 x 370 container, as the settings window: frames measured up from its bottom edge.
+    constexpr double height = 370;
+    struct Case {
+        const char* name;
+        QRectF frame;   // bottom-left based
+        QRectF topLeft; // top-left based
+    };
+    const Case cases[] = {
+        {"at the bottom", {122, 18, 190, 30}, {122, 322, 190, 30}},
+        {"at the top", {24, 328, 382, 42}, {24, 0, 382, 42}},
+        {"whole container", {0, 0, 430, 370}, {0, 0, 430, 370}},
+        {"a line", {24, 123, 382, 1}, {24, 246, 382, 1}},
+        {"fractions", {10.5, 10.25, 64, 64}, {10.5, 295.75, 64, 64}},
+        {"beyond the container", {-5, -20, 30, 30}, {-5, 360, 30, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BottomLeft::toTopLeft(c.frame, height), c.topLeft);
+        EXPECT_EQ(BottomLeft::fromTopLeft(c.topLeft, height), c.frame);
+        // A frame's bottom-left corner is the top-left based rectangle's bottom-left corner.
+        EXPECT_EQ(BottomLeft::toTopLeft(c.frame.topLeft(), height), c.topLeft.bottomLeft());
+        EXPECT_EQ(BottomLeft::fromTopLeft(c.topLeft.bottomLeft(), height), c.frame.topLeft());
+        if (c.frame.toRect() == c.frame) {
+            EXPECT_EQ(BottomLeft::toTopLeft(c.frame.toRect(), int(height)), c.topLeft.toRect());
+        }
+    }
 }
 
 TEST(Screens, ConversionsMirrorEachOther)
@@ -107,7 +138,7 @@ TEST(QtScreens, ReportsQtsScreensAndPointerInDesignCoordinates)
     ASSERT_NE(main, nullptr);
     const QRect g = qtPrimary->geometry();
     EXPECT_EQ(main->frame, QRectF(0, 0, g.width(), g.height()));
-    EXPECT_EQ(main->displayNumber, qtPrimary->name());
+    EXPECT_EQ(main->outputName, qtPrimary->name());
     EXPECT_EQ(screens.screen(main->id), main);
 
     QCursor::setPos(g.x() + 30, g.y() + 20);

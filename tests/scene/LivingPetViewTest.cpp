@@ -1,4 +1,5 @@
 #include "LivingPetView.h"
+#include "BottomLeft.h"
 #include "DrawingSurface.h"
 #include "ManualClock.h"
 #include "PlaygroundView.h"
@@ -77,7 +78,8 @@ struct StripFixture {
     // View coordinates are top-left; the pet rect is bottom-left.
     QPoint widgetPoint(QPointF scene) const
     {
-        return QPoint(int(scene.x()), int(view->height() - scene.y()));
+        const QPointF widget = BottomLeft::toTopLeft(scene, view->height());
+        return QPoint(int(widget.x()), int(widget.y()));
     }
     QPoint petCentre() const { return widgetPoint(view->petRect().center()); }
 
