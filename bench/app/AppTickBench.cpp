@@ -2,6 +2,7 @@
 // buttons and launcher refreshed. Goal: at most 20 µs of our own code per tick. The CPU time is the
 // whole process's, so work Qt hands to its painting threads counts too.
 #include "AppDelegate.h"
+#include "AttachedTouchBars.h"
 #include "CustomTouchBarItem.h"
 #include "DesktopPetController.h"
 #include "DesktopSurfaces.h"
@@ -30,6 +31,7 @@ struct BothPetsShown {
     ManualClock clock{1000};
     FakeSystemEvents events;
     std::unique_ptr<DesktopSurfaces> surfaces = DesktopSurfaces::create();
+    AttachedTouchBars attachedTouchBars;
     FakeTouchBarSystem touchBarSystem;
     bool prepared = prepare(); // before the controller, which reads the settings as it is made
     AppDelegate app;
@@ -43,20 +45,20 @@ struct BothPetsShown {
               .clock = clock,
               .systemEvents = events,
               .surfaces = *surfaces,
+              .attachedTouchBars = attachedTouchBars,
               .resources = QStringLiteral(TUMBLEFUR_BUNDLE_DIR),
               .diagnosticsPath = {},
               .version = {},
               .askForNickname = {},
-              .alert = {},
               .terminate = {},
           })
     {
-        launched = app.applicationDidFinishLaunching();
+        launched = app.applicationDidFinishLaunching().has_value();
         if (!launched)
             return;
-        app.touchPreview().setParent(&strip);
-        app.touchPreview().setGeometry(0, 0, 260, 30);
-        app.sceneItem()->setVisible(true);
+        app.touchBarPet().touchPreview().setParent(&strip);
+        app.touchBarPet().touchPreview().setGeometry(0, 0, 260, 30);
+        app.touchBarPet().sceneItem()->setVisible(true);
     }
 
     bool prepare()
@@ -70,8 +72,8 @@ struct BothPetsShown {
     ~BothPetsShown()
     {
         if (launched) {
-            app.sceneItem()->setVisible(false);
-            app.touchPreview().setParent(nullptr);
+            app.touchBarPet().sceneItem()->setVisible(false);
+            app.touchBarPet().touchPreview().setParent(nullptr);
         }
         TouchBarSystem::setCurrent(nullptr);
         TFResetTouchBarPresenter();

@@ -48,9 +48,10 @@ DesktopPetController::DesktopPetController(SettingsStore& settings, Screens& scr
     // once to the compact size, leaving any size the user chose since alone.
     const double storedSize = m_defaults.readDouble(sizeKey).value_or(0.0);
     if (!m_defaults.readBool(sizeMigratedKey).value_or(false)) {
+        // Unwritten, the migration simply runs again next time.
         if (storedSize == 0.0 || storedSize == formerDefaultSize)
-            m_defaults.writeDouble(sizeKey, compactSize);
-        m_defaults.writeBool(sizeMigratedKey, true);
+            (void)m_defaults.writeDouble(sizeKey, compactSize);
+        (void)m_defaults.writeBool(sizeMigratedKey, true);
     }
     m_size = clampLowerFirst(m_defaults.readDouble(sizeKey).value_or(0.0), minimumSize, maximumSize);
 
@@ -192,19 +193,20 @@ void DesktopPetController::setSize(double size)
 {
     m_size = clampLowerFirst(size, minimumSize, maximumSize);
     m_view->catSize = m_size;
-    m_defaults.writeDouble(sizeKey, m_size);
+    // Unwritten, the size still holds for this run.
+    (void)m_defaults.writeDouble(sizeKey, m_size);
     constrainPlacement();
 }
 
 void DesktopPetController::save(double position)
 {
     // A write that cannot reach the disk still holds for this run; there is nothing better to do here.
-    m_defaults.writeDouble(positionKey, position);
-    m_defaults.writeDouble(heightKey, m_baseY);
+    (void)m_defaults.writeDouble(positionKey, position);
+    (void)m_defaults.writeDouble(heightKey, m_baseY);
     if (m_screen && !m_screen->displayNumber.isEmpty())
-        m_defaults.writeText(screenKey, m_screen->displayNumber);
+        (void)m_defaults.writeText(screenKey, m_screen->displayNumber);
     else
-        m_defaults.remove(screenKey);
+        (void)m_defaults.remove(screenKey);
 }
 
 void DesktopPetController::screensChanged()

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Companion.h"
+#include "CompanionDisplay.h"
+
+#include <QString>
+
+class SettingsStore;
+
+// The application's stored choices as read at start; anything missing or unusable reads as its default
+// and is not rewritten.
+struct AppSettings {
+    Companion companion = Companion::allCases.front();
+    CompanionDisplay display = CompanionDisplay::desktop;
+    QString nickname;
+    bool economical = false;
+    bool reminders = true; // the Touch Bar pet's gentle reminders
+
+    static AppSettings read(const SettingsStore& store);
+};
+
+// Names and titles as the windows show them.
+inline QString displayText(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
