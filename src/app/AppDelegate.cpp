@@ -134,16 +134,6 @@ void AppDelegate::tick()
     refresh();
 }
 
-void AppDelegate::finishAction(const char* event, Report report)
-{
-    refresh();
-    restartTimer();
-    if (event)
-        m_diagnostics.note(event);
-    if (report == Report::yes)
-        writeDiagnostics();
-}
-
 // --- Sleep, wake and sessions -------------------------------------------------------------------------
 
 void AppDelegate::sleepBegan(bool session)
@@ -199,20 +189,4 @@ void AppDelegate::applicationWillTerminate()
     m_frameClock.stop();
     m_touchBar.stop();
     m_desktop.save();
-}
-
-// --- Stored settings ------------------------------------------------------------------------------------
-
-void AppDelegate::storeText(const char* key, const QString& value)
-{
-    // Only the user's own choices come here. A store that cannot be written keeps the value for this run;
-    // there is nobody to tell.
-    m_environment.settings.userChangedASetting();
-    (void)m_environment.settings.writeText(key, value);
-}
-
-void AppDelegate::storeBool(const char* key, bool value)
-{
-    m_environment.settings.userChangedASetting();
-    (void)m_environment.settings.writeBool(key, value);
 }

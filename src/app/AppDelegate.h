@@ -136,8 +136,6 @@ private:
     // The common end of an action: views in line, frame clock set again, the event noted, the report
     // written.
     void finishAction(const char* event, Report report);
-    void storeText(const char* key, const QString& value);
-    void storeBool(const char* key, bool value);
 
     AppEnvironment m_environment;
     CompanionDisplay m_displayMode;

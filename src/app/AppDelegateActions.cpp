@@ -1,4 +1,5 @@
-// Choosing a cat, refresh, display selection, naming and the settings window's actions.
+// The common end of an action, choosing a cat, refresh, display selection, naming and the settings
+// window's actions.
 #include "AppDelegate.h"
 
 #include "DesktopPetController.h"
@@ -20,6 +21,16 @@ QString rawText(auto value)
 }
 
 } // namespace
+
+void AppDelegate::finishAction(const char* event, Report report)
+{
+    refresh();
+    restartTimer();
+    if (event)
+        m_diagnostics.note(event);
+    if (report == Report::yes)
+        writeDiagnostics();
+}
 
 // --- Choosing a cat ----------------------------------------------------------------------------------------
 
@@ -54,7 +65,7 @@ void AppDelegate::selectPet(const QVariant& request)
                  selected.error().description().c_str(), selected.error().detail.c_str());
         return;
     }
-    storeText(SettingsKeys::companion, request.toString());
+    AppSettings::storeChoice(m_environment.settings, SettingsKeys::companion, request.toString());
     m_touchBar.catChanged(*cat);
     m_desktop.life().emerge();
     finishAction(EventPhrase::boxOpened, Report::yes);
@@ -109,7 +120,7 @@ void AppDelegate::selectDisplay(const QVariant& request)
     if (!display)
         return;
     m_displayMode = *display;
-    storeText(SettingsKeys::companionDisplay, request.toString());
+    AppSettings::storeChoice(m_environment.settings, SettingsKeys::companionDisplay, request.toString());
     if (!m_displayMode.usesDesktop())
         m_desktop.controller().hide();
     if (!m_displayMode.usesTouchBar()) {
@@ -156,12 +167,12 @@ void AppDelegate::nameCat()
 {
     if (!m_environment.askForNickname)
         return;
-    const auto entered =
-        m_environment.askForNickname(m_nickname, Nickname::placeholderFor(displayText(m_cat.companion().name())));
+    const auto entered = m_environment.askForNickname(
+        m_nickname, Nickname::placeholderFor(displayText(m_cat.companion().name())));
     if (!entered)
         return;
     m_nickname = Nickname::fromEntry(*entered);
-    storeText(SettingsKeys::petNickname, m_nickname);
+    AppSettings::storeChoice(m_environment.settings, SettingsKeys::petNickname, m_nickname);
     refresh();
 }
 
@@ -202,14 +213,14 @@ void AppDelegate::toggleReminders()
 {
     PetLife& life = m_touchBar.life();
     life.gentleReminders = !life.gentleReminders;
-    storeBool(SettingsKeys::gentleCheers, life.gentleReminders);
+    AppSettings::storeChoice(m_environment.settings, SettingsKeys::gentleCheers, life.gentleReminders);
     refresh();
 }
 
 void AppDelegate::toggleEconomy()
 {
     m_economical = !m_economical;
-    storeBool(SettingsKeys::economical, m_economical);
+    AppSettings::storeChoice(m_environment.settings, SettingsKeys::economical, m_economical);
     finishAction(nullptr, Report::no);
 }
 

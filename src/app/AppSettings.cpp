@@ -19,3 +19,15 @@ AppSettings AppSettings::read(const SettingsStore& store)
     settings.reminders = store.readBool(SettingsKeys::gentleCheers).value_or(true);
     return settings;
 }
+
+void AppSettings::storeChoice(SettingsStore& store, const char* key, const QString& value)
+{
+    store.userChangedASetting();
+    (void)store.writeText(key, value);
+}
+
+void AppSettings::storeChoice(SettingsStore& store, const char* key, bool value)
+{
+    store.userChangedASetting();
+    (void)store.writeBool(key, value);
+}

@@ -17,6 +17,10 @@ struct AppSettings {
     bool reminders = true; // the Touch Bar pet's gentle reminders
 
     static AppSettings read(const SettingsStore& store);
+    // Stores a choice the user just made. A store that cannot be written keeps the value for this run;
+    // there is nobody to tell.
+    static void storeChoice(SettingsStore& store, const char* key, const QString& value);
+    static void storeChoice(SettingsStore& store, const char* key, bool value);
 };
 
 // Names and titles as the windows show them.

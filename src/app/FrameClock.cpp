@@ -10,8 +10,8 @@ FrameClock::FrameClock(Clock& clock, std::function<void()> onTick)
 void FrameClock::restart(const Conditions& conditions)
 {
     m_timer.cancel();
-    if (!FrameRate::shouldRun(conditions.screenAsleep, conditions.sessionInactive, conditions.touchBarRequested,
-                              conditions.desktopVisible))
+    if (!FrameRate::shouldRun(conditions.screenAsleep, conditions.sessionInactive,
+                              conditions.touchBarRequested, conditions.desktopVisible))
         return;
     const double interval = FrameRate::interval(conditions.economical, conditions.touchBarPetSleeping);
     m_lastTick = m_clock.now();

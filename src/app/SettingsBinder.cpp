@@ -10,8 +10,7 @@ SettingsBinder::SettingsBinder() = default;
 
 SettingsBinder::~SettingsBinder() = default;
 
-template <typename... Args>
-void SettingsBinder::forgetShownFirst(std::function<void(Args...)>& callback)
+template <typename... Args> void SettingsBinder::forgetShownFirst(std::function<void(Args...)>& callback)
 {
     // A control the user moved may no longer show the program's state (a refused choice): the next
     // show() sets every control again.

@@ -43,8 +43,7 @@ public:
     std::function<void(SettingsWindow&)> onCreated;
 
 private:
-    template <typename... Args>
-    void forgetShownFirst(std::function<void(Args...)>& callback);
+    template <typename... Args> void forgetShownFirst(std::function<void(Args...)>& callback);
 
     std::unique_ptr<SettingsWindow> m_window;
     // What the window was last told; none when a control may have moved since.

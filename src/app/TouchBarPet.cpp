@@ -251,8 +251,8 @@ void TouchBarPet::catChanged(Companion companion)
 void TouchBarPet::update(const Sprite& sprite, Companion companion, bool reduceMotion, bool selectionBlocked)
 {
     LivingPetView& preview = *m_touchPreview;
-    preview.updateFrame(sprite.frame(m_life, preview.gaitCyclesPerUnit(), preview.gaitClock), m_life, companion,
-                        reduceMotion);
+    preview.updateFrame(sprite.frame(m_life, preview.gaitCyclesPerUnit(), preview.gaitClock), m_life,
+                        companion, reduceMotion);
 
     if (m_napButton)
         m_napButton->setText(m_life.sleeping() ? QStringLiteral("Wake") : QStringLiteral("Sleep"));

@@ -6,7 +6,7 @@ namespace SettingsKeys {
 
 // The application's choices.
 inline constexpr char companion[] = "companion";               // the chosen cat's raw value
-inline constexpr char companionDisplay[] = "companionDisplay"; // where the cat lives: a display mode's raw value
+inline constexpr char companionDisplay[] = "companionDisplay"; // a display mode's raw value
 inline constexpr char petNickname[] = "petNickname";           // the name the user gave the cat
 inline constexpr char economical[] = "economical";             // low power
 inline constexpr char gentleCheers[] = "gentleCheers";         // the Touch Bar pet's reminders

@@ -56,5 +56,6 @@ public:
 
 protected:
     // Stores `value` under `key` and saves; an invalid `value` removes the key.
-    [[nodiscard]] virtual std::expected<void, WriteError> store(QAnyStringView key, const QVariant& value) = 0;
+    [[nodiscard]] virtual std::expected<void, WriteError> store(QAnyStringView key,
+                                                                const QVariant& value) = 0;
 };

@@ -79,7 +79,8 @@ void AppFixture::forgetDiagnostics() const
 void AppFixture::finishArrival()
 {
     const auto arriving = [this] {
-        return (app->touchBarPet().touchBarSceneIsOnscreen() && app->life().arriving()) || app->desktopLife().arriving();
+        return (app->touchBarPet().touchBarSceneIsOnscreen() && app->life().arriving()) ||
+               app->desktopLife().arriving();
     };
     for (int i = 0; i < 100 && arriving(); ++i)
         clock.advance(0.05);
