@@ -61,8 +61,9 @@ void AppDelegate::selectPet(const QVariant& request)
         return;
     if (const auto selected = m_cat.select(*cat); !selected) {
         // Refused: the cat on show stays, and the log says why.
-        qWarning("Tumblefur: could not change to %s: %s %s", qPrintable(request.toString()),
-                 selected.error().description().c_str(), selected.error().detail.c_str());
+        const Failure& failure = selected.error();
+        qWarning("Tumblefur: could not change to %s: %s%s%s", qPrintable(request.toString()),
+                 failure.description().c_str(), failure.detail.empty() ? "" : " — ", failure.detail.c_str());
         return;
     }
     AppSettings::storeChoice(m_environment.settings, SettingsKeys::companion, request.toString());
