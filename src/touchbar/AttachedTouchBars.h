@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-
 // The application's own Touch Bar and those of single windows: ordinary bars that show only while one of
 // our windows is active (a window's own bar wins over the application's while that window is active).
 // Whatever Touch Bar the machine has reads them from here; code that attaches a bar needs no Touch Bar.
