@@ -3,6 +3,7 @@
 // Everything outside the controller is a fake (one screen, a clock moved by hand, system events and a
 // Touch Bar system that do nothing); the sprites are a valid folder painted in code.
 #include "AppDelegate.h"
+#include "AttachedTouchBars.h"
 #include "Companion.h"
 #include "CompanionDisplay.h"
 #include "DesktopPetController.h"
@@ -13,6 +14,7 @@
 #include "ManualClock.h"
 #include "QSettingsStore.h"
 #include "QtDesktopSurface.h"
+#include "SettingsKeys.h"
 #include "TouchBarPresenter.h"
 
 #include <QApplication>
@@ -47,10 +49,10 @@ void checkStored(const QString& path, const AppDelegate& app, bool catChosen)
 {
     QSettingsStore reread(path);
     if (catChosen)
-        check(reread.readText(AppDelegate::companionKey) == QString::fromUtf8(app.companion().rawValue()));
-    check(reread.readText(AppDelegate::displayKey) == QString::fromUtf8(app.displayMode().rawValue()));
-    check(reread.readBool(AppDelegate::economicalKey) == app.economical());
-    check(reread.readBool(AppDelegate::remindersKey) == app.life().gentleReminders);
+        check(reread.readText(SettingsKeys::companion) == QString::fromUtf8(app.companion().rawValue()));
+    check(reread.readText(SettingsKeys::companionDisplay) == QString::fromUtf8(app.displayMode().rawValue()));
+    check(reread.readBool(SettingsKeys::economical) == app.economical());
+    check(reread.readBool(SettingsKeys::gentleCheers) == app.life().gentleReminders);
 }
 
 } // namespace
@@ -97,30 +99,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ManualClock clock{1000};
         FakeSystemEvents events;
         QtDesktopSurfaces surfaces;
-        int alerts = 0;
+        AttachedTouchBars attachedTouchBars;
         AppEnvironment environment{
             .settings = store,
             .screens = screens,
             .clock = clock,
             .systemEvents = events,
             .surfaces = surfaces,
+            .attachedTouchBars = attachedTouchBars,
             .resources = resources.root(),
             .diagnosticsPath = QString(),
             .version = QStringLiteral("1.0"),
             .askForNickname = [](const QString&, const QString&) { return std::optional<QString>(); },
-            .alert = [&alerts](const QString&, const QString&) { ++alerts; },
             .terminate = [] {},
         };
         {
             AppDelegate app(environment);
             check(knownCompanion(app.companion()));
             check(knownDisplay(app.displayMode()));
-            const bool storedEconomical = store.readBool(AppDelegate::economicalKey).value_or(false);
+            const bool storedEconomical = store.readBool(SettingsKeys::economical).value_or(false);
             check(app.economical() == storedEconomical);
 
             // Every cat's sprites are in the folder: whatever the file says, the launch succeeds.
-            check(app.applicationDidFinishLaunching() && alerts == 0);
-            check(app.life().gentleReminders == store.readBool(AppDelegate::remindersKey).value_or(true));
+            check(app.applicationDidFinishLaunching().has_value());
+            check(app.life().gentleReminders == store.readBool(SettingsKeys::gentleCheers).value_or(true));
             check(!app.desktopLife().gentleReminders);
             const auto& desktop = app.desktopPet();
             check(desktop.size() >= DesktopPetMetrics::minimumSize &&

@@ -2,6 +2,7 @@
 // buttons and launcher refreshed. Goal: at most 20 µs of our own code per tick. The CPU time is the
 // whole process's, so work Qt hands to its painting threads counts too.
 #include "AppDelegate.h"
+#include "AttachedTouchBars.h"
 #include "CustomTouchBarItem.h"
 #include "DesktopPetController.h"
 #include "DesktopSurfaces.h"
@@ -32,6 +33,7 @@ struct BothPetsShown {
     FakeSystemEvents events;
     std::unique_ptr<X11Connection> x11 = X11Connection::create();
     std::unique_ptr<DesktopSurfaces> surfaces = DesktopSurfaces::create(x11.get());
+    AttachedTouchBars attachedTouchBars;
     FakeTouchBarSystem touchBarSystem;
     bool prepared = prepare(); // before the controller, which reads the settings as it is made
     AppDelegate app;
@@ -45,20 +47,20 @@ struct BothPetsShown {
               .clock = clock,
               .systemEvents = events,
               .surfaces = *surfaces,
+              .attachedTouchBars = attachedTouchBars,
               .resources = QStringLiteral(TUMBLEFUR_BUNDLE_DIR),
               .diagnosticsPath = {},
               .version = {},
               .askForNickname = {},
-              .alert = {},
               .terminate = {},
           })
     {
-        launched = app.applicationDidFinishLaunching();
+        launched = app.applicationDidFinishLaunching().has_value();
         if (!launched)
             return;
-        app.touchPreview().setParent(&strip);
-        app.touchPreview().setGeometry(0, 0, 260, 30);
-        app.sceneItem()->setVisible(true);
+        app.touchBarPet().touchPreview().setParent(&strip);
+        app.touchBarPet().touchPreview().setGeometry(0, 0, 260, 30);
+        app.touchBarPet().sceneItem()->setVisible(true);
     }
 
     bool prepare()
@@ -72,8 +74,8 @@ struct BothPetsShown {
     ~BothPetsShown()
     {
         if (launched) {
-            app.sceneItem()->setVisible(false);
-            app.touchPreview().setParent(nullptr);
+            app.touchBarPet().sceneItem()->setVisible(false);
+            app.touchBarPet().touchPreview().setParent(nullptr);
         }
         TouchBarSystem::setCurrent(nullptr);
         TFResetTouchBarPresenter();

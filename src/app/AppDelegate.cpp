@@ -1,107 +1,80 @@
-// Construction, the launch sequence, the frame clock, sleep and wake, and termination.
+// Construction, the launch sequence, the frame clock, system events and termination.
 #include "AppDelegate.h"
 
 #include "DesktopPetController.h"
 #include "DesktopPetView.h"
 #include "EventPhrase.h"
-#include "FrameRate.h"
-#include "LivingPetView.h"
 #include "Screens.h"
 #include "SettingsStore.h"
 #include "SettingsWindow.h"
 #include "SystemEvents.h"
-#include "TouchBar.h"
-#include "TouchBarPresenter.h"
 
 #include <QAction>
 #include <QKeySequence>
-#include <QPushButton>
-
-namespace {
-
-constexpr int touchPreviewWidth = 260; // pt
-constexpr int touchPreviewHeight = 30; // pt
-
-Companion storedCompanion(const SettingsStore& settings)
-{
-    const auto raw = settings.readText(AppDelegate::companionKey);
-    if (raw) {
-        if (auto companion = Companion::fromRawValue(raw->toStdString()))
-            return *companion;
-    }
-    return Companion::allCases.front();
-}
-
-CompanionDisplay storedDisplay(const SettingsStore& settings)
-{
-    const auto raw = settings.readText(AppDelegate::displayKey);
-    if (raw) {
-        if (auto display = CompanionDisplay::fromRawValue(raw->toStdString()))
-            return *display;
-    }
-    return CompanionDisplay::desktop;
-}
-
-} // namespace
 
 AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
-    : QObject(parent), m_environment(std::move(environment))
+    : AppDelegate(std::move(environment), AppSettings::read(environment.settings), parent)
 {
-    SettingsStore& settings = m_environment.settings;
-    m_companion = storedCompanion(settings);
-    m_economical = settings.readBool(economicalKey).value_or(false);
-    m_displayMode = storedDisplay(settings);
-    m_nickname = settings.readText(nicknameKey).value_or(QString());
-    m_desktopPet = std::make_unique<DesktopPetController>(settings, m_environment.screens,
-                                                          m_environment.clock, m_environment.surfaces);
-    m_touchPreview = std::make_unique<LivingPetView>(m_environment.clock);
-    m_touchPreview->setGeometry(0, 0, touchPreviewWidth, touchPreviewHeight);
-    m_lastEvent = QString::fromUtf8(EventPhrase::launch);
-    m_lastTick = m_environment.clock.now();
-    m_reduceMotion = m_environment.systemEvents.reduceMotion();
 }
 
-AppDelegate::~AppDelegate()
+AppDelegate::AppDelegate(AppEnvironment&& environment, const AppSettings& stored, QObject* parent)
+    : QObject(parent), m_environment(std::move(environment)), m_displayMode(stored.display),
+      m_nickname(stored.nickname), m_economical(stored.economical), m_reminders(stored.reminders),
+      m_reduceMotion(m_environment.systemEvents.reduceMotion()),
+      m_cat(stored.companion, m_environment.resources), m_frameClock(m_environment.clock, [this] { tick(); }),
+      m_touchBar(m_environment.clock, m_environment.attachedTouchBars),
+      m_desktop(m_environment.settings, m_environment.screens, m_environment.clock, m_environment.surfaces),
+      m_diagnostics(m_environment.clock, m_environment.diagnosticsPath, m_environment.version,
+                    {m_touchBar, m_desktop, m_settings, m_displayMode})
 {
-    // The bar asks its delegate for nothing more, and the views it showed go before the bar.
-    if (m_petTouchBar)
-        m_petTouchBar->setDelegate(nullptr);
-    disconnect(m_visibilityObservation);
+    connectParts();
 }
 
-bool AppDelegate::applicationDidFinishLaunching()
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::connectParts()
+{
+    m_touchBar.onActed = [this](const char* event) { finishAction(event, event ? Report::yes : Report::no); };
+    m_touchBar.onChanged = [this] { refresh(); };
+    m_touchBar.onEvent = [this](const char* event) { m_diagnostics.note(event); };
+    m_touchBar.onNextCat = [this] { nextPet(); };
+    m_touchBar.onShowRequested = [this] { showTouchBar(); };
+    m_touchBar.onDismissed = [this] { hideTouchBar(); };
+    m_touchBar.onPresented = [this] { m_diagnostics.writeNowAndSoon(); };
+    m_desktop.onActed = [this](const char* event) { finishAction(event, Report::yes); };
+    m_desktop.onChanged = [this] { refresh(); };
+    m_settings.onCreated = [this](SettingsWindow& window) {
+        window.onPickerChanged = [this](int index) { pickerChanged(index); };
+        window.onLocationChanged = [this](int index) { locationChanged(index); };
+        window.onDesktopSizeChanged = [this](std::optional<int> points) { desktopSizeChanged(points); };
+        window.onRenameRequested = [this] { nameCat(); };
+        window.onToggleReminders = [this] { toggleReminders(); };
+        window.onToggleEconomy = [this] { toggleEconomy(); };
+        window.onToggleVisibility = [this] { togglePetVisibility(); };
+        window.onQuit = [this] { quit(); };
+        window.onClosed = [this] { windowWillClose(); };
+        m_touchBar.setSettingsWindow(&window);
+    };
+}
+
+std::expected<void, LaunchFailure> AppDelegate::applicationDidFinishLaunching()
 {
     buildMainMenu();
-
-    auto sprite = Sprite::create(m_companion, m_environment.resources);
-    if (!sprite) {
-        if (m_environment.alert) {
-            // The description first, as ever; then which file and what is wrong with it, so the resources
-            // can be mended.
-            QString informative = QString::fromStdString(sprite.error().description());
-            if (!sprite.error().detail.empty())
-                informative += QLatin1Char('\n') + QString::fromStdString(sprite.error().detail);
-            m_environment.alert(QStringLiteral("Could not load companion"), informative);
-        }
-        if (m_environment.terminate)
-            m_environment.terminate();
-        return false;
+    if (auto loaded = m_cat.load(); !loaded) {
+        // The description first, as ever; then which file and what is wrong with it, so the resources
+        // can be mended.
+        QString informative = QString::fromStdString(loaded.error().description());
+        if (!loaded.error().detail.empty())
+            informative += QLatin1Char('\n') + QString::fromStdString(loaded.error().detail);
+        return std::unexpected(LaunchFailure{QStringLiteral("Could not load companion"), informative});
     }
-    m_sprite = std::move(*sprite);
-
-    m_life.gentleReminders = m_environment.settings.readBool(remindersKey).value_or(true);
-    m_desktopLife.gentleReminders = false;
-    m_desktopLife.settleNear(m_desktopPet->storedPosition(), settleRadius, autoNapAfter);
-
+    m_desktop.start();
     connectSystemEvents();
-    setUpTouchBar();
-    m_touchPreview->setCompact(true);
-    installViewCallbacks();
-    m_life.emerge();
+    m_touchBar.start(m_reminders, m_cat.companion());
     m_launched = true;
     showSelectedDisplay();
     showCompanion();
-    return true;
+    return {};
 }
 
 void AppDelegate::buildMainMenu()
@@ -133,110 +106,31 @@ void AppDelegate::connectSystemEvents()
     });
 }
 
-void AppDelegate::installViewCallbacks()
-{
-    // The views and their callbacks live inside the controller, so the callbacks never outlive it.
-    LivingPetView& preview = *m_touchPreview;
-    preview.onTapPet = [this] {
-        m_life.tap(m_environment.clock.now());
-        refresh();
-        restartTimer();
-        setLastEvent(m_life.attacking() ? EventPhrase::playfulPuff : EventPhrase::petTapped);
-        writeDiagnostics();
-    };
-    preview.onPickUp = [this] {
-        m_life.pickUp();
-        refresh();
-    };
-    preview.onCarry = [this](double x) {
-        m_life.carry(x);
-        refresh();
-    };
-    preview.onPutDown = [this] {
-        m_life.putDown();
-        refresh();
-    };
-    preview.onStrokePet = [this] {
-        m_life.pet();
-        refresh();
-        restartTimer();
-        setLastEvent(EventPhrase::petStroked);
-        writeDiagnostics();
-    };
-    preview.onDropTreat = [this](double x) {
-        m_life.feed(x);
-        refresh();
-        restartTimer();
-    };
-
-    DesktopPetView& view = m_desktopPet->view();
-    view.onTap = [this] { desktopStroked(); };
-    view.onStroke = [this] { desktopStroked(); };
-    view.onPickUp = [this] {
-        m_desktopPet->beginDrag();
-        m_desktopLife.pickUp();
-        refresh();
-    };
-    view.onDrag = [this](QPointF point) {
-        m_desktopLife.carry(m_desktopPet->drag(point));
-        refresh();
-    };
-    view.onRelease = [this] {
-        m_desktopLife.putDown();
-        m_desktopLife.settleNear(m_desktopLife.position, settleRadius, autoNapAfter);
-        m_desktopPet->save(m_desktopLife.position);
-        refresh();
-    };
-}
-
-void AppDelegate::desktopStroked()
-{
-    m_desktopLife.pet();
-    refresh();
-    restartTimer();
-    setLastEvent(EventPhrase::desktopPetStroked);
-    writeDiagnostics();
-}
-
 // --- Frame clock ------------------------------------------------------------------------------------
-
-std::optional<double> AppDelegate::frameInterval() const
-{
-    if (!m_timer.active())
-        return std::nullopt;
-    return m_timerInterval;
-}
 
 void AppDelegate::restartTimer()
 {
-    m_timer.cancel();
-    if (!FrameRate::shouldRun(m_screenAsleep, m_sessionInactive, m_recovery.requested,
-                              m_desktopPet->isVisible()))
-        return;
-    const double interval = FrameRate::interval(m_economical, m_life.sleeping());
-    m_lastTick = m_environment.clock.now();
-    m_timerInterval = interval;
-    m_timer = m_environment.clock.every(interval, FrameRate::toleranceShare * interval, [this] { tick(); });
+    m_frameClock.restart({
+        .screenAsleep = m_screenAsleep,
+        .sessionInactive = m_sessionInactive,
+        .touchBarRequested = m_touchBar.recovery().requested,
+        .desktopVisible = m_desktop.isVisible(),
+        .economical = m_economical,
+        .touchBarPetSleeping = m_touchBar.life().sleeping(),
+    });
 }
 
 void AppDelegate::tick()
 {
-    const bool desktopVisible = m_desktopPet->isVisible();
-    if (!m_recovery.requested && !desktopVisible) {
+    const bool desktopVisible = m_desktop.isVisible();
+    if (!m_touchBar.recovery().requested && !desktopVisible) {
         restartTimer();
         return;
     }
-    // Monotonic time: a change of the wall clock neither freezes nor fast-forwards the pets.
-    const double now = m_environment.clock.now();
-    const double elapsed = now - m_lastTick;
-    m_lastTick = now;
-
-    if (m_recovery.requested && touchBarSceneIsOnscreen())
-        m_life.step(elapsed, true);
-    if (desktopVisible) {
-        if (!m_desktopPet->view().interacting() || m_desktopLife.carrying())
-            m_desktopLife.step(elapsed, false);
-    }
+    const double elapsed = m_frameClock.takeElapsed();
+    m_touchBar.step(elapsed);
+    if (desktopVisible)
+        m_desktop.step(elapsed);
     refresh();
 }
 
@@ -244,68 +138,43 @@ void AppDelegate::tick()
 
 void AppDelegate::sleepBegan(bool session)
 {
-    m_desktopPet->view().cancelInteraction();
-    m_life.putDown();
-    m_desktopLife.putDown();
-    if (session)
-        m_sessionInactive = true;
-    else
-        m_screenAsleep = true;
-    m_recovery.suspend();
-    m_pendingRecovery.cancel();
+    m_desktop.sleep();
+    m_touchBar.suspend();
+    (session ? m_sessionInactive : m_screenAsleep) = true;
     restartTimer();
-    setLastEvent(session ? EventPhrase::sessionInactive : EventPhrase::screenSleep);
+    m_diagnostics.note(session ? EventPhrase::sessionInactive : EventPhrase::screenSleep);
     writeDiagnostics();
 }
 
-void AppDelegate::displaySleep()
+void AppDelegate::wokeUp(bool session)
 {
-    sleepBegan(false);
-}
-
-void AppDelegate::sessionSleep()
-{
-    sleepBegan(true);
-}
-
-void AppDelegate::displayWake()
-{
-    m_screenAsleep = false;
+    (session ? m_sessionInactive : m_screenAsleep) = false;
     restartTimer();
-    if (!m_sessionInactive) {
-        m_recovery.resume();
-        scheduleRecovery(visibilityRecoveryDelay);
-    }
-    setLastEvent(EventPhrase::screenWake);
-    writeDiagnostics();
-}
-
-void AppDelegate::sessionWake()
-{
-    m_sessionInactive = false;
-    restartTimer();
-    if (!m_screenAsleep) {
-        m_recovery.resume();
-        scheduleRecovery(visibilityRecoveryDelay);
-    }
-    setLastEvent(EventPhrase::sessionActive);
+    // Recovery resumes only once the display and the session are both awake.
+    if (!m_screenAsleep && !m_sessionInactive)
+        m_touchBar.resume();
+    m_diagnostics.note(session ? EventPhrase::sessionActive : EventPhrase::screenWake);
     writeDiagnostics();
 }
 
 void AppDelegate::frontAppChanged()
 {
-    m_recovery.contextChanged();
-    setLastEvent(EventPhrase::frontmostChanged);
-    scheduleRecovery(frontmostRecoveryDelay);
+    m_diagnostics.note(EventPhrase::frontmostChanged);
+    m_touchBar.frontAppChanged();
+}
+
+void AppDelegate::screensChanged()
+{
+    m_desktop.controller().screensChanged();
+    refresh();
+    writeDiagnostics();
 }
 
 // --- Termination --------------------------------------------------------------------------------------
 
 void AppDelegate::quit()
 {
-    m_recovery.hide();
-    m_pendingRecovery.cancel();
-    TFHideTouchBar(TFTouchBarHandle(m_petTouchBar.get()));
+    m_touchBar.quit();
     if (m_environment.terminate)
         m_environment.terminate();
 }
@@ -317,26 +186,7 @@ void AppDelegate::applicationWillTerminate()
     if (!m_launched)
         return;
     m_launched = false; // once, however many ways the end is announced
-    m_timer.cancel();
-    m_recoveryTimer.cancel();
-    m_pendingRecovery.cancel();
-    m_desktopPet->save(m_desktopLife.position);
-    if (m_petTouchBar)
-        TFHideTouchBar(TFTouchBarHandle(m_petTouchBar.get()));
-}
-
-// --- Stored settings ------------------------------------------------------------------------------------
-
-void AppDelegate::storeText(const char* key, const QString& value)
-{
-    // Only the user's own choices come here. A store that cannot be written keeps the value for this run;
-    // there is nobody to tell.
-    m_environment.settings.userChangedASetting();
-    (void)m_environment.settings.writeText(key, value);
-}
-
-void AppDelegate::storeBool(const char* key, bool value)
-{
-    m_environment.settings.userChangedASetting();
-    (void)m_environment.settings.writeBool(key, value);
+    m_frameClock.stop();
+    m_touchBar.stop();
+    m_desktop.save();
 }

@@ -68,6 +68,6 @@ QString location(const std::optional<QString>& bundleFolder);
 // nothing (a folder, a link of any kind) is left alone, and so is an unwritable folder; a link that
 // appears meanwhile is replaced itself, never what it points at. Makes the file's folder when it is
 // missing. Returns whether the file was written.
-bool write(const QString& path, const QByteArray& contents);
+[[nodiscard]] bool write(const QString& path, const QByteArray& contents);
 
 } // namespace Diagnostics

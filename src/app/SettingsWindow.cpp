@@ -104,7 +104,7 @@ QLabel* addLabel(QWidget* parent, const QString& text, Frame frame, const QFont&
     return label;
 }
 
-// Setters used by every frame's refresh: touch a control only when something changes.
+// Touch a control only when something changes.
 void selectIndex(QComboBox* box, int index)
 {
     if (index >= 0 && box->currentIndex() != index)
@@ -131,15 +131,6 @@ SettingsWindow::SettingsWindow(const QStringList& catNames, const QStringList& l
     m_playground = new PlaygroundView(this);
     m_playground->setGeometry(0, 0, contentWidth, contentHeight);
     buildControls(catNames, locationTitles);
-    const auto follow = [this] {
-        m_shownPet = m_petPicker->currentText();
-        m_shownLocation = m_locationPicker->currentText();
-        m_shownSize = m_sizePicker->currentData();
-    };
-    follow();
-    for (QComboBox* box : {m_petPicker, m_locationPicker, m_sizePicker})
-        connect(box, &QComboBox::currentIndexChanged, this, follow);
-
     // The pop-up lists are windows of their own, which take the desktop's palette unless told otherwise.
     // A wheel turned over a closed pop-up would step its choice (and store it): here a choice is made only
     // by picking an entry.
@@ -299,22 +290,19 @@ bool SettingsWindow::eventFilter(QObject* watched, QEvent* event)
 
 void SettingsWindow::setSelectedPet(const QString& catName, bool enabled)
 {
-    if (m_shownPet != catName)
-        selectIndex(m_petPicker, m_petPicker->findText(catName));
+    selectIndex(m_petPicker, m_petPicker->findText(catName));
     if (m_petPicker->isEnabled() != enabled)
         m_petPicker->setEnabled(enabled);
 }
 
 void SettingsWindow::setSelectedLocation(const QString& displayTitle)
 {
-    if (m_shownLocation != displayTitle)
-        selectIndex(m_locationPicker, m_locationPicker->findText(displayTitle));
+    selectIndex(m_locationPicker, m_locationPicker->findText(displayTitle));
 }
 
 void SettingsWindow::setSelectedSize(int points)
 {
-    if (m_shownSize != QVariant(points))
-        selectIndex(m_sizePicker, m_sizePicker->findData(points));
+    selectIndex(m_sizePicker, m_sizePicker->findData(points));
 }
 
 void SettingsWindow::setEconomical(bool on)

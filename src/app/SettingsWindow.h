@@ -39,7 +39,7 @@ public:
     // its title bar above the screen.
     static QPoint placement(const QRect& available, const QSize& frame);
 
-    // For the controller's refresh. None of these calls a callback; each is cheap when nothing changes.
+    // For the controller. None of these calls a callback; a control already showing the value is left alone.
     void setSelectedPet(const QString& catName, bool enabled);
     void setSelectedLocation(const QString& displayTitle);
     // Selects the first entry representing `points`; a size no entry represents leaves the selection.
@@ -92,11 +92,6 @@ private:
     QComboBox* m_petPicker = nullptr;
     QComboBox* m_locationPicker = nullptr;
     QComboBox* m_sizePicker = nullptr;
-    // What the pop-ups show, followed through their own signal: the refresh compares against these every
-    // frame, where asking a pop-up costs a look-up in its model.
-    QString m_shownPet;
-    QString m_shownLocation;
-    QVariant m_shownSize;
     QCheckBox* m_remindersButton = nullptr;
     QCheckBox* m_economyButton = nullptr;
     QCheckBox* m_loginButton = nullptr;

@@ -1,4 +1,5 @@
 #include "AppDelegate.h"
+#include "AttachedTouchBars.h"
 #include "DesktopSurfaces.h"
 #include "DesktopSystemEvents.h"
 #include "Diagnostics.h"
@@ -71,8 +72,10 @@ int run(int argc, char** argv)
     const std::unique_ptr<X11Connection> x11 = X11Connection::create();
     // The floating desktop windows' link to the window system; it outlives every one of them.
     const std::unique_ptr<DesktopSurfaces> surfaces = DesktopSurfaces::create(x11.get());
-    // The stand-in for the Touch Bar hardware; it outlives the controller, whose views it may host.
-    VirtualTouchBar virtualTouchBar(surfaces.get());
+    // The bars our windows carry, and the stand-in for the Touch Bar hardware that shows them; both
+    // outlive the controller, whose views the strip may host.
+    AttachedTouchBars attachedTouchBars;
+    VirtualTouchBar virtualTouchBar(attachedTouchBars, surfaces.get());
     TouchBarSystem::setCurrent(&virtualTouchBar);
 
     QSettingsStore settings;
@@ -89,12 +92,12 @@ int run(int argc, char** argv)
         .clock = clock,
         .systemEvents = systemEvents,
         .surfaces = *surfaces,
+        .attachedTouchBars = attachedTouchBars,
         .resources = bundle,
         .diagnosticsPath = Diagnostics::location(bundle),
         .version = QStringLiteral(TUMBLEFUR_VERSION),
         .askForNickname = [](const QString& nickname,
                              const QString& placeholder) { return askForNickname(nickname, placeholder); },
-        .alert = showAlert,
         .terminate =
             [] {
                 // Before the main loop runs, quitting does nothing: a signal that comes while the launch
@@ -111,8 +114,10 @@ int run(int argc, char** argv)
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
                      [&delegate] { delegate.applicationWillTerminate(); });
 
-    if (!delegate.applicationDidFinishLaunching())
+    if (const auto launched = delegate.applicationDidFinishLaunching(); !launched) {
+        showAlert(launched.error().message, launched.error().informative);
         return 1;
+    }
     application.exec();
     return 0;
 }

@@ -51,9 +51,10 @@ DesktopPetController::DesktopPetController(SettingsStore& settings, Screens& scr
     // once to the compact size, leaving any size the user chose since alone.
     const double storedSize = m_settings.readDouble(sizeKey).value_or(0.0);
     if (!m_settings.readBool(sizeMigratedKey).value_or(false)) {
+        // Unwritten, the migration simply runs again next time.
         if (storedSize == 0.0 || storedSize == formerDefaultSize)
-            m_settings.writeDouble(sizeKey, compactSize);
-        m_settings.writeBool(sizeMigratedKey, true);
+            (void)m_settings.writeDouble(sizeKey, compactSize);
+        (void)m_settings.writeBool(sizeMigratedKey, true);
     }
     m_size = clampLowerFirst(m_settings.readDouble(sizeKey).value_or(0.0), minimumSize, maximumSize);
 
@@ -194,19 +195,20 @@ void DesktopPetController::setSize(double size)
 {
     m_size = clampLowerFirst(size, minimumSize, maximumSize);
     m_view->catSize = m_size;
-    m_settings.writeDouble(sizeKey, m_size);
+    // Unwritten, the size still holds for this run.
+    (void)m_settings.writeDouble(sizeKey, m_size);
     constrainPlacement();
 }
 
 void DesktopPetController::save(double position)
 {
     // A write that cannot reach the disk still holds for this run; there is nothing better to do here.
-    m_settings.writeDouble(positionKey, position);
-    m_settings.writeDouble(heightKey, m_baseY);
+    (void)m_settings.writeDouble(positionKey, position);
+    (void)m_settings.writeDouble(heightKey, m_baseY);
     if (m_screen && !m_screen->outputName.isEmpty())
-        m_settings.writeText(screenKey, m_screen->outputName);
+        (void)m_settings.writeText(screenKey, m_screen->outputName);
     else
-        m_settings.remove(screenKey);
+        (void)m_settings.remove(screenKey);
 }
 
 void DesktopPetController::screensChanged()

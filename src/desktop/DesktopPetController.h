@@ -3,6 +3,7 @@
 #include "Companion.h"
 #include "DesktopPetMetrics.h"
 #include "Screens.h"
+#include "SettingsKeys.h"
 
 #include <QImage>
 #include <QPoint>
@@ -33,12 +34,12 @@ class SettingsStore;
 class DesktopPetController {
 public:
     // Stored settings.
-    static constexpr char positionKey[] = "desktopPetPosition";
-    static constexpr char heightKey[] = "desktopPetY";
-    static constexpr char screenKey[] = "desktopPetScreen";
-    static constexpr char sizeKey[] = "desktopPetSize";
-    static constexpr char pinnedKey[] = "desktopPetPinned";
-    static constexpr char sizeMigratedKey[] = "compactDesktopSizeV2";
+    static constexpr const auto& positionKey = SettingsKeys::desktopPetPosition;
+    static constexpr const auto& heightKey = SettingsKeys::desktopPetY;
+    static constexpr const auto& screenKey = SettingsKeys::desktopPetScreen;
+    static constexpr const auto& sizeKey = SettingsKeys::desktopPetSize;
+    static constexpr const auto& pinnedKey = SettingsKeys::desktopPetPinned;
+    static constexpr const auto& sizeMigratedKey = SettingsKeys::compactDesktopSizeV2;
 
     // Reads the stored placement and size (migrating the size once), chooses the screen and builds the
     // panels, hidden.

@@ -37,10 +37,10 @@ public:
     [[nodiscard]] bool contains(QAnyStringView key) const { return value(key).isValid(); }
 
     // A failed write still changes what this store reads back for the rest of the run.
-    std::expected<void, WriteError> writeDouble(QAnyStringView key, double value);
-    std::expected<void, WriteError> writeBool(QAnyStringView key, bool value);
-    std::expected<void, WriteError> writeText(QAnyStringView key, const QString& value);
-    std::expected<void, WriteError> remove(QAnyStringView key);
+    [[nodiscard]] std::expected<void, WriteError> writeDouble(QAnyStringView key, double value);
+    [[nodiscard]] std::expected<void, WriteError> writeBool(QAnyStringView key, bool value);
+    [[nodiscard]] std::expected<void, WriteError> writeText(QAnyStringView key, const QString& value);
+    [[nodiscard]] std::expected<void, WriteError> remove(QAnyStringView key);
 
     // The value as stored, of whatever type; invalid when absent.
     [[nodiscard]] virtual QVariant value(QAnyStringView key) const = 0;
@@ -56,5 +56,6 @@ public:
 
 protected:
     // Stores `value` under `key` and saves; an invalid `value` removes the key.
-    virtual std::expected<void, WriteError> store(QAnyStringView key, const QVariant& value) = 0;
+    [[nodiscard]] virtual std::expected<void, WriteError> store(QAnyStringView key,
+                                                                const QVariant& value) = 0;
 };

@@ -2,12 +2,6 @@
 
 #include "TouchBar.h"
 
-AttachedTouchBars& AttachedTouchBars::instance()
-{
-    static AttachedTouchBars attached;
-    return attached;
-}
-
 void AttachedTouchBars::setApplicationTouchBar(TouchBar* touchBar)
 {
     if (touchBar == m_applicationTouchBar)

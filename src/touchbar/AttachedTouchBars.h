@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TouchBar.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -7,17 +9,16 @@
 #include <utility>
 #include <vector>
 
-class TouchBar;
-
 // The application's own Touch Bar and those of single windows: ordinary bars that show only while one of
 // our windows is active (a window's own bar wins over the application's while that window is active).
 // Whatever Touch Bar the machine has reads them from here; code that attaches a bar needs no Touch Bar.
-// Bars and windows are not owned; one that is destroyed is forgotten. Main thread only.
+// Bars and windows are not owned; one that is destroyed is forgotten. One per program, made by main and
+// handed to whoever attaches or shows bars. Main thread only.
 class AttachedTouchBars : public QObject {
     Q_OBJECT
 
 public:
-    static AttachedTouchBars& instance();
+    AttachedTouchBars() = default;
 
     TouchBar* applicationTouchBar() const { return m_applicationTouchBar; }
     void setApplicationTouchBar(TouchBar* touchBar);
@@ -30,7 +31,6 @@ signals:
     void changed();
 
 private:
-    AttachedTouchBars() = default;
     void watch(QObject* object);
     void forgetDestroyed();
 

@@ -37,12 +37,12 @@ const T* argumentAt(const std::vector<TouchBarSystem::Argument>& arguments, std:
 
 } // namespace
 
-VirtualTouchBar::VirtualTouchBar(DesktopSurfaces* surfaces, QObject* parent)
-    : QObject(parent), m_window(std::make_unique<TouchBarStripWindow>(surfaces))
+VirtualTouchBar::VirtualTouchBar(AttachedTouchBars& attached, DesktopSurfaces* surfaces, QObject* parent)
+    : QObject(parent), m_attached(attached), m_window(std::make_unique<TouchBarStripWindow>(surfaces))
 {
     connect(m_window.get(), &TouchBarStripWindow::closeBoxClicked, this,
             &VirtualTouchBar::dismissPresentedTouchBar);
-    connect(&AttachedTouchBars::instance(), &AttachedTouchBars::changed, this, &VirtualTouchBar::refresh);
+    connect(&m_attached, &AttachedTouchBars::changed, this, &VirtualTouchBar::refresh);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &VirtualTouchBar::focusWindowChanged);
     connect(qApp, &QGuiApplication::primaryScreenChanged, this, &VirtualTouchBar::requestRefresh);
     auto watchScreen = [this](QScreen* screen) {
@@ -194,7 +194,7 @@ TouchBar* VirtualTouchBar::shownTouchBar() const
         return m_presented;
     if (!isOurWindowActive())
         return nullptr;
-    const AttachedTouchBars& attached = AttachedTouchBars::instance();
+    const AttachedTouchBars& attached = m_attached;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->windowHandle() == m_activeWindow) {
             if (TouchBar* own = attached.windowTouchBar(window))

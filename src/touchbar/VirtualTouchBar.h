@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class AttachedTouchBars;
 class CustomTouchBarItem;
 class DesktopSurfaces;
 class TouchBar;
@@ -32,9 +33,11 @@ class VirtualTouchBar : public QObject, public TouchBarSystem {
     Q_OBJECT
 
 public:
-    // With `surfaces` (which must outlive the bar) the strip is a floating window that keeps its own place
-    // above the user's windows; without, a plain window the window manager looks after.
-    explicit VirtualTouchBar(DesktopSurfaces* surfaces = nullptr, QObject* parent = nullptr);
+    // Shows the bars in `attached` while one of our windows is active. With `surfaces` the strip is a
+    // floating window that keeps its own place above the user's windows; without, a plain window the window
+    // manager looks after. Both must outlive the bar.
+    explicit VirtualTouchBar(AttachedTouchBars& attached, DesktopSurfaces* surfaces = nullptr,
+                             QObject* parent = nullptr);
     ~VirtualTouchBar() override;
 
     FrameworkHandle loadFramework(const QString& path, int mode) override;
@@ -65,6 +68,7 @@ private:
     void focusWindowChanged(QWindow* window);
     TouchBar* shownTouchBar() const;
 
+    AttachedTouchBars& m_attached;
     std::unique_ptr<TouchBarStripWindow> m_window;
     QPointer<TouchBar> m_presented;
     std::vector<QPointer<CustomTouchBarItem>> m_trayItems;

@@ -45,23 +45,26 @@ TEST_P(EventPhraseTest, RecordsThePhraseAndWritesTheReportWhenItShould)
 void tapTimes(AppDelegate& app, int times)
 {
     for (int i = 0; i < times; ++i)
-        app.touchPreview().onTapPet();
+        app.touchBarPet().touchPreview().onTapPet();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EventPhraseTest,
     ::testing::Values(
-        PhraseCase{"feed", [](AppDelegate& a, auto&) { a.feed(); }, "treat given", true},
-        PhraseCase{"play", [](AppDelegate& a, auto&) { a.playTouchBar(); }, "Touch Bar toy play started",
+        PhraseCase{"feed", [](AppDelegate& a, auto&) { a.touchBarPet().feed(); }, "treat given", true},
+        PhraseCase{"play", [](AppDelegate& a, auto&) { a.touchBarPet().playTouchBar(); },
+                   "Touch Bar toy play started", true},
+        PhraseCase{"calm", [](AppDelegate& a, auto&) { a.touchBarPet().calm(); }, "calm pause requested",
                    true},
-        PhraseCase{"calm", [](AppDelegate& a, auto&) { a.calm(); }, "calm pause requested", true},
-        PhraseCase{"toggleSleep", [](AppDelegate& a, auto&) { a.toggleSleep(); }, nullptr, false},
+        PhraseCase{"toggleSleep", [](AppDelegate& a, auto&) { a.touchBarPet().toggleSleep(); }, nullptr,
+                   false},
         PhraseCase{"tap", [](AppDelegate& a, auto&) { tapTimes(a, 1); }, "pet tapped", true},
         PhraseCase{"fifth tap", [](AppDelegate& a, auto&) { tapTimes(a, 5); }, "playful puff triggered",
                    true},
-        PhraseCase{"stroke", [](AppDelegate& a, auto&) { a.touchPreview().onStrokePet(); }, "pet stroked",
-                   true},
-        PhraseCase{"drop treat", [](AppDelegate& a, auto&) { a.touchPreview().onDropTreat(0.5); }, nullptr,
+        PhraseCase{"stroke", [](AppDelegate& a, auto&) { a.touchBarPet().touchPreview().onStrokePet(); },
+                   "pet stroked", true},
+        PhraseCase{"drop treat",
+                   [](AppDelegate& a, auto&) { a.touchBarPet().touchPreview().onDropTreat(0.5); }, nullptr,
                    false},
         PhraseCase{"desktop tap", [](AppDelegate& a, auto&) { a.desktopPet().view().onTap(); },
                    "desktop pet stroked", true},
@@ -117,7 +120,7 @@ TEST_F(AppFixture, NextPetAfterTheLastCatIsTheFirst)
     EXPECT_EQ(settings.values.value("companion"), "biscuit");
     EXPECT_TRUE(app->life().arriving());
     EXPECT_TRUE(app->desktopLife().arriving());
-    EXPECT_EQ(app->trayButton()->text(), QStringLiteral("🐾 Biscuit (Rust)"));
+    EXPECT_EQ(app->touchBarPet().trayButton()->text(), QStringLiteral("🐾 Biscuit (Rust)"));
 }
 
 TEST_F(AppFixture, RequestsThatNameNoCatAreIgnored)
@@ -188,20 +191,20 @@ TEST_F(AppFixture, RefreshKeepsTheTouchBarButtonsInStep)
 {
     settings.values = {{"companionDisplay", "touchBar"}};
     launch();
-    TouchBar& bar = *app->petTouchBar();
+    TouchBar& bar = *app->touchBarPet().petTouchBar();
     for (const QString& id : bar.defaultItemIdentifiers())
         bar.itemForIdentifier(id);
-    ASSERT_TRUE(app->napButton());
-    EXPECT_EQ(app->napButton()->text(), "Sleep");
-    app->toggleSleep();
-    EXPECT_EQ(app->napButton()->text(), "Wake");
-    app->toggleSleep();
-    EXPECT_EQ(app->napButton()->text(), "Sleep");
+    ASSERT_TRUE(app->touchBarPet().napButton());
+    EXPECT_EQ(app->touchBarPet().napButton()->text(), "Sleep");
+    app->touchBarPet().toggleSleep();
+    EXPECT_EQ(app->touchBarPet().napButton()->text(), "Wake");
+    app->touchBarPet().toggleSleep();
+    EXPECT_EQ(app->touchBarPet().napButton()->text(), "Sleep");
 
     // The scene on screen: the Touch Bar pet lives and its box opens on the next-cat button.
     showScene();
-    ASSERT_EQ(app->ballButtons().size(), 1u);
-    QPushButton* next = app->ballButtons().front();
+    ASSERT_EQ(app->touchBarPet().ballButtons().size(), 1u);
+    QPushButton* next = app->touchBarPet().ballButtons().front();
     app->selectPet(QString("sunny"));
     EXPECT_FALSE(next->isEnabled());
     std::vector<int> icons;
@@ -216,8 +219,8 @@ TEST_F(AppFixture, RefreshKeepsTheTouchBarButtonsInStep)
     EXPECT_NE(std::find(icons.begin(), icons.end(), 11), icons.end()) << "opens all the way";
     EXPECT_TRUE(std::is_sorted(icons.begin(), icons.end() - 1));
     EXPECT_TRUE(next->isEnabled());
-    EXPECT_EQ(app->trayButton()->toolTip(), "Choose another cat");
-    EXPECT_FALSE(app->trayButton()->icon().isNull());
+    EXPECT_EQ(app->touchBarPet().trayButton()->toolTip(), "Choose another cat");
+    EXPECT_FALSE(app->touchBarPet().trayButton()->icon().isNull());
 }
 
 TEST_F(AppFixture, RefreshBringsTheSettingsControlsInLine)
@@ -255,10 +258,10 @@ TEST_F(AppFixture, LocationChoicesShowAndHideThePets)
     EXPECT_EQ(settings.values.value("companionDisplay"), "touchBar");
     EXPECT_FALSE(app->desktopPet().isVisible());
     EXPECT_EQ(settings.values.value("desktopPetPosition"), 0.3) << "leaving the desktop stores no place";
-    EXPECT_TRUE(app->recovery().requested);
+    EXPECT_TRUE(app->touchBarPet().recovery().requested);
 
     app->locationChanged(CompanionDisplay(CompanionDisplay::desktop).index());
-    EXPECT_FALSE(app->recovery().requested);
+    EXPECT_FALSE(app->touchBarPet().recovery().requested);
     EXPECT_TRUE(touchBarSystem.trayItems.isEmpty()) << "the Control Strip launcher goes";
     EXPECT_TRUE(app->desktopPet().isVisible());
     EXPECT_EQ(app->companionWindow()->locationPicker()->currentText(), "Desktop");
@@ -277,12 +280,12 @@ TEST_F(AppFixture, ToggleVisibilityWithBothCountsTheDesktopPetAsShown)
     ASSERT_TRUE(app->desktopPet().isVisible());
     app->togglePetVisibility();
     EXPECT_FALSE(app->desktopPet().isVisible());
-    EXPECT_FALSE(app->recovery().requested);
+    EXPECT_FALSE(app->touchBarPet().recovery().requested);
     EXPECT_TRUE(settings.values.contains("desktopPetPosition")) << "hiding the desktop pet stores its place";
     EXPECT_EQ(app->companionWindow()->visibilityButton()->text(), "Show Cat");
     app->togglePetVisibility();
     EXPECT_TRUE(app->desktopPet().isVisible());
-    EXPECT_TRUE(app->recovery().requested);
+    EXPECT_TRUE(app->touchBarPet().recovery().requested);
     EXPECT_EQ(app->companionWindow()->visibilityButton()->text(), "Hide Cat");
 }
 

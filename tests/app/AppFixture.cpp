@@ -32,6 +32,7 @@ AppEnvironment AppFixture::environment()
         .clock = clock,
         .systemEvents = events,
         .surfaces = surfaces,
+        .attachedTouchBars = attachedTouchBars,
         .resources = sprites.root(),
         .diagnosticsPath = diagnosticsPath(),
         .version = QStringLiteral("1.2.3"),
@@ -39,10 +40,6 @@ AppEnvironment AppFixture::environment()
             [this](const QString& nickname, const QString& placeholder) {
                 namingPrompts.emplace_back(nickname, placeholder);
                 return namingAnswer;
-            },
-        .alert =
-            [this](const QString& message, const QString& informative) {
-                alerts.push_back({message, informative});
             },
         .terminate = [this] { ++terminations; },
     };
@@ -82,7 +79,8 @@ void AppFixture::forgetDiagnostics() const
 void AppFixture::finishArrival()
 {
     const auto arriving = [this] {
-        return (app->touchBarSceneIsOnscreen() && app->life().arriving()) || app->desktopLife().arriving();
+        return (app->touchBarPet().touchBarSceneIsOnscreen() && app->life().arriving()) ||
+               app->desktopLife().arriving();
     };
     for (int i = 0; i < 100 && arriving(); ++i)
         clock.advance(0.05);
@@ -92,18 +90,18 @@ void AppFixture::showScene()
 {
     m_strip = std::make_unique<QWidget>();
     m_strip->resize(400, 30);
-    app->touchPreview().setParent(m_strip.get());
-    app->touchPreview().setGeometry(10, 0, 260, 30);
-    app->sceneItem()->setVisible(true);
+    app->touchBarPet().touchPreview().setParent(m_strip.get());
+    app->touchBarPet().touchPreview().setGeometry(10, 0, 260, 30);
+    app->touchBarPet().sceneItem()->setVisible(true);
 }
 
 void AppFixture::hideScene()
 {
     if (!m_strip)
         return;
-    if (app->sceneItem())
-        app->sceneItem()->setVisible(false);
-    app->touchPreview().setParent(nullptr);
+    if (app->touchBarPet().sceneItem())
+        app->touchBarPet().sceneItem()->setVisible(false);
+    app->touchBarPet().touchPreview().setParent(nullptr);
     m_strip.reset();
 }
 

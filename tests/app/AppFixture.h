@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppDelegate.h"
+#include "AttachedTouchBars.h"
 #include "FakeScreens.h"
 #include "FakeSystemEvents.h"
 #include "FakeTouchBarSystem.h"
@@ -52,13 +53,9 @@ protected:
     ManualClock clock{1000};
     FakeSystemEvents events;
     QtDesktopSurfaces surfaces;
+    AttachedTouchBars attachedTouchBars;
     FakeTouchBarSystem touchBarSystem;
 
-    struct Alert {
-        QString message;
-        QString informative;
-    };
-    std::vector<Alert> alerts;
     int terminations = 0;
     std::vector<std::pair<QString, QString>> namingPrompts; // nickname, placeholder
     std::optional<QString> namingAnswer;

@@ -109,7 +109,7 @@ TEST_F(AppFixture, LaunchShowsThePetWritesTheReportThenOpensSettings)
     EXPECT_TRUE(app->sprite());
     EXPECT_TRUE(app->life().arriving()) << "the Touch Bar pet comes out of its box";
     EXPECT_EQ(app->desktopLife().homePosition(), 0.7) << "the desktop pet starts at its stored place";
-    EXPECT_TRUE(app->touchPreview().compact());
+    EXPECT_TRUE(app->touchBarPet().touchPreview().compact());
     EXPECT_TRUE(app->desktopPet().isVisible());
     ASSERT_TRUE(app->companionWindow());
     EXPECT_TRUE(app->companionWindow()->isVisible());
@@ -123,7 +123,6 @@ TEST_F(AppFixture, LaunchShowsThePetWritesTheReportThenOpensSettings)
     EXPECT_TRUE(report["desktopVisible"].toBool());
     EXPECT_FALSE(report["windowVisible"].toBool());
     EXPECT_EQ(report["itemsCreated"].toArray(), QJsonArray{"local.tumblefur.scene"});
-    EXPECT_TRUE(alerts.empty());
 }
 
 TEST_F(AppFixture, LaunchInTheTouchBarAsksForItsPresentationSoon)
@@ -131,10 +130,10 @@ TEST_F(AppFixture, LaunchInTheTouchBarAsksForItsPresentationSoon)
     settings.values = {{"companionDisplay", "touchBar"}};
     launch();
     EXPECT_FALSE(app->desktopPet().isVisible());
-    EXPECT_TRUE(app->recovery().requested);
+    EXPECT_TRUE(app->touchBarPet().recovery().requested);
     EXPECT_EQ(app->lastEvent(), "show requested");
     EXPECT_FALSE(presented());
-    clock.advance(AppDelegate::showRecoveryDelay);
+    clock.advance(TouchBarPet::showRecoveryDelay);
     EXPECT_TRUE(presented());
     EXPECT_EQ(touchBarSystem.trayItems.size(), 1);
 }
@@ -144,15 +143,16 @@ TEST_F(AppFixture, MissingSpritesOfTheSelectedCatAlertAndEnd)
     settings.values = {{"companion", "midnight"}, {"desktopPetPosition", 0.3}};
     sprites.remove("midnight-v2.png");
     make();
-    EXPECT_FALSE(app->applicationDidFinishLaunching());
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].message, "Could not load companion");
+    // The failure comes back to main, which shows it as the alert and ends the program.
+    const auto launched = app->applicationDidFinishLaunching();
+    ASSERT_FALSE(launched);
+    const LaunchFailure& alert = launched.error();
+    EXPECT_EQ(alert.message, "Could not load companion");
     // The failure as designed, then the file and what is wrong with it.
-    const QStringList lines = alerts[0].informative.split('\n');
-    ASSERT_EQ(lines.size(), 2) << qPrintable(alerts[0].informative);
+    const QStringList lines = alert.informative.split('\n');
+    ASSERT_EQ(lines.size(), 2) << qPrintable(alert.informative);
     EXPECT_EQ(lines[0], "Tumblefur.Sprites error 1: Missing or invalid cat sprite sheet");
     EXPECT_EQ(lines[1], sprites.file("midnight-v2.png") + ": No such file or directory");
-    EXPECT_EQ(terminations, 1);
     EXPECT_FALSE(app->companionWindow()) << "nothing but the alert is shown";
     EXPECT_FALSE(app->desktopPet().isVisible());
 
@@ -181,13 +181,13 @@ TEST_F(AppFixture, FrameIntervalFollowsLowPowerAndTheTouchBarPetsSleep)
 {
     launch();
     EXPECT_EQ(app->frameInterval(), 1.0 / 60);
-    app->toggleSleep(); // the Touch Bar pet naps
+    app->touchBarPet().toggleSleep(); // the Touch Bar pet naps
     ASSERT_TRUE(app->life().sleeping());
     EXPECT_EQ(app->frameInterval(), 1.0 / 15) << "only the Touch Bar pet sets the sleeping rate";
     app->toggleEconomy();
     EXPECT_EQ(app->frameInterval(), 0.125);
     EXPECT_EQ(settings.values.value("economical"), true);
-    app->toggleSleep();
+    app->touchBarPet().toggleSleep();
     EXPECT_EQ(app->frameInterval(), 0.125) << "low power wins whether or not the pet sleeps";
 }
 
@@ -224,16 +224,16 @@ TEST_F(AppFixture, SessionAndDisplaySleepAreIndependent)
     launch();
     emit events.sessionSleep();
     EXPECT_EQ(app->lastEvent(), "session inactive");
-    EXPECT_TRUE(app->recovery().suspended);
+    EXPECT_TRUE(app->touchBarPet().recovery().suspended);
     emit events.displaySleep();
     emit events.sessionWake();
     EXPECT_EQ(app->lastEvent(), "session active");
     EXPECT_FALSE(app->frameInterval()) << "the display still sleeps";
-    EXPECT_TRUE(app->recovery().suspended) << "recovery resumes only when both are awake";
+    EXPECT_TRUE(app->touchBarPet().recovery().suspended) << "recovery resumes only when both are awake";
     emit events.displayWake();
     EXPECT_EQ(app->frameInterval(), 1.0 / 60);
-    EXPECT_FALSE(app->recovery().suspended);
-    EXPECT_TRUE(app->recoveryPending());
+    EXPECT_FALSE(app->touchBarPet().recovery().suspended);
+    EXPECT_TRUE(app->touchBarPet().recoveryPending());
 }
 
 TEST_F(AppFixture, TouchBarPetLivesOnlyWhileItsSceneIsOnScreen)
@@ -261,8 +261,8 @@ TEST_F(AppFixture, QuitRestoresTheNormalTouchBarAndTerminationSavesThePlace)
     touchBarSystem.calls.clear();
     app->quit();
     EXPECT_EQ(terminations, 1);
-    EXPECT_FALSE(app->recovery().requested);
-    EXPECT_FALSE(app->recoveryPending());
+    EXPECT_FALSE(app->touchBarPet().recovery().requested);
+    EXPECT_FALSE(app->touchBarPet().recoveryPending());
     EXPECT_FALSE(
         touchBarSystem.callsStartingWith("DFRElementSetControlStripPresenceForIdentifier").isEmpty());
     EXPECT_TRUE(touchBarSystem.trayItems.isEmpty());

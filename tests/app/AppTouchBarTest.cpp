@@ -22,13 +22,13 @@ namespace {
 TEST_F(AppFixture, TouchBarItemsAndButtons)
 {
     launch();
-    TouchBar& bar = *app->petTouchBar();
+    TouchBar& bar = *app->touchBarPet().petTouchBar();
     EXPECT_EQ(bar.defaultItemIdentifiers(),
               QStringList({"local.tumblefur.next", "local.tumblefur.scene", "local.tumblefur.play",
                            "local.tumblefur.feed", "local.tumblefur.sleep"}));
     EXPECT_EQ(bar.principalItemIdentifier(), "local.tumblefur.scene");
-    EXPECT_EQ(app->sceneItem()->view(), &app->touchPreview());
-    EXPECT_EQ(app->sceneItem()->visibilityPriority(), CustomTouchBarItem::priorityHigh);
+    EXPECT_EQ(app->touchBarPet().sceneItem()->view(), &app->touchBarPet().touchPreview());
+    EXPECT_EQ(app->touchBarPet().sceneItem()->visibilityPriority(), CustomTouchBarItem::priorityHigh);
 
     struct Button {
         const char* identifier;
@@ -47,9 +47,9 @@ TEST_F(AppFixture, TouchBarItemsAndButtons)
         EXPECT_EQ(button->text(), b.title);
         EXPECT_EQ(button->toolTip(), b.toolTip);
     }
-    EXPECT_EQ(app->ballButtons().front()->accessibleName(), "Meet next cat");
+    EXPECT_EQ(app->touchBarPet().ballButtons().front()->accessibleName(), "Meet next cat");
     EXPECT_EQ(bar.itemForIdentifier("local.tumblefur.unknown"), nullptr);
-    EXPECT_EQ(app->touchItemsCreated().last(), "local.tumblefur.unknown") << "still recorded";
+    EXPECT_EQ(app->touchBarPet().touchItemsCreated().last(), "local.tumblefur.unknown") << "still recorded";
 
     // The buttons act on the Touch Bar pet only.
     finishArrival();
@@ -61,19 +61,19 @@ TEST_F(AppFixture, TouchBarItemsAndButtons)
 TEST_F(AppFixture, TwelveBoxIconsFromClosedToOpen)
 {
     launch();
-    const std::vector<QIcon>& icons = app->ballIcons();
+    const std::vector<QIcon>& icons = app->touchBarPet().ballIcons();
     ASSERT_EQ(icons.size(), 12u);
     QImage first = icons.front().pixmap(QSize(24, 24), 2.0).toImage();
     EXPECT_EQ(first.size(), QSize(48, 48));
     EXPECT_NE(first, icons.back().pixmap(QSize(24, 24), 2.0).toImage());
-    EXPECT_EQ(&app->ballIcons(), &icons) << "built once";
+    EXPECT_EQ(&app->touchBarPet().ballIcons(), &icons) << "built once";
 }
 
 TEST_F(AppFixture, LauncherCarriesTheCatsName)
 {
     settings.values = {{"companion", "tuxedo"}, {"companionDisplay", "touchBar"}};
     launch();
-    QPushButton* tray = app->trayButton();
+    QPushButton* tray = app->touchBarPet().trayButton();
     ASSERT_TRUE(tray);
     EXPECT_EQ(tray->text(), QStringLiteral("🐾 Oreo (Panda)"));
     EXPECT_EQ(tray->accessibleName(), "Open Tumblefur");
@@ -100,8 +100,8 @@ TEST_F(AppFixture, ShowRequestIsIgnoredWhenTheModeHasNoTouchBar)
 {
     launch();
     app->showTouchBar();
-    EXPECT_FALSE(app->recovery().requested);
-    EXPECT_FALSE(app->recoveryPending());
+    EXPECT_FALSE(app->touchBarPet().recovery().requested);
+    EXPECT_FALSE(app->touchBarPet().recoveryPending());
     clock.advance(2);
     EXPECT_FALSE(presented());
 }
@@ -112,9 +112,9 @@ TEST_F(AppFixture, AStaleScheduledCheckDoesNothing)
     launch();
     clock.advance(5); // three presentations, then the policy waits
     touchBarSystem.calls.clear();
-    app->scheduleRecovery(0.4);
+    app->touchBarPet().scheduleRecovery(0.4);
     emit events.displaySleep(); // a new generation: the pending check is cancelled and would be stale
-    EXPECT_FALSE(app->recoveryPending());
+    EXPECT_FALSE(app->touchBarPet().recoveryPending());
     clock.advance(0.5);
     EXPECT_FALSE(presented());
 }
@@ -131,13 +131,13 @@ TEST_F(AppFixture, ASceneSeenAndThenGoneCountsAsDismissed)
         QCoreApplication::processEvents();
         EXPECT_EQ(app->lastEvent(), "item visibility changed");
         clock.advance(1.5);
-        EXPECT_TRUE(app->touchBarSceneIsOnscreen());
-        EXPECT_TRUE(app->recovery().requested);
+        EXPECT_TRUE(app->touchBarPet().touchBarSceneIsOnscreen());
+        EXPECT_TRUE(app->touchBarPet().recovery().requested);
         hideScene();
     }
     QCoreApplication::processEvents();
     clock.advance(3);
-    EXPECT_FALSE(app->recovery().requested) << "the user closed it";
+    EXPECT_FALSE(app->touchBarPet().recovery().requested) << "the user closed it";
     EXPECT_EQ(app->lastEvent(), "hidden by user");
 }
 
@@ -148,9 +148,9 @@ TEST_F(AppFixture, WithoutTheControlStripTheBarIsAttachedToOurWindows)
     settings.values = {{"companionDisplay", "touchBar"}};
     launch();
     clock.advance(0.3);
-    AttachedTouchBars& attached = AttachedTouchBars::instance();
-    EXPECT_EQ(attached.applicationTouchBar(), app->petTouchBar());
-    EXPECT_EQ(attached.windowTouchBar(app->companionWindow()), app->petTouchBar());
+    AttachedTouchBars& attached = attachedTouchBars;
+    EXPECT_EQ(attached.applicationTouchBar(), app->touchBarPet().petTouchBar());
+    EXPECT_EQ(attached.windowTouchBar(app->companionWindow()), app->touchBarPet().petTouchBar());
     app->hideTouchBar();
     EXPECT_EQ(attached.applicationTouchBar(), nullptr);
     EXPECT_EQ(attached.windowTouchBar(app->companionWindow()), nullptr);
@@ -271,7 +271,7 @@ TEST_F(AppFixture, AnUnusablePlaceForTheFileChangesNothingElse)
             break;
         }
         launch();
-        app->feed();
+        app->touchBarPet().feed();
         EXPECT_EQ(app->lastEvent(), "treat given");
         EXPECT_TRUE(app->desktopPet().isVisible());
         EXPECT_TRUE(app->companionWindow()->isVisible());

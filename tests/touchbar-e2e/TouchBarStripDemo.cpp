@@ -13,6 +13,7 @@
 //   "screenshot FILE"                    after saving the screen (and FILE with "-strip" before ".png",
 //                                        the strip alone at twice its size; "-compact": the same
 //                                        once the bar is dismissed and only the Control Strip is left)
+#include "AttachedTouchBars.h"
 #include "CustomTouchBarItem.h"
 #include "LivingPetView.h"
 #include "Sprite.h"
@@ -139,7 +140,8 @@ int main(int argc, char** argv)
     parser.addOption(screenshotOption);
     parser.process(application);
 
-    VirtualTouchBar virtualTouchBar;
+    AttachedTouchBars attachedTouchBars;
+    VirtualTouchBar virtualTouchBar(attachedTouchBars);
     TouchBarSystem::setCurrent(&virtualTouchBar);
 
     auto sprite = Sprite::create(Companion::biscuit, QStringLiteral(TUMBLEFUR_BUNDLE_DIR));

@@ -101,7 +101,7 @@ TEST(CustomTouchBarItem, toldObserversOfEveryVisibilityChangeOnlyOnce)
 
 TEST(AttachedTouchBars, forgetsWindowsAndBarsThatAreDestroyed)
 {
-    AttachedTouchBars& attached = AttachedTouchBars::instance();
+    AttachedTouchBars attached;
     QSignalSpy changed(&attached, &AttachedTouchBars::changed);
     auto window = std::make_unique<QWidget>();
     QWidget otherWindow;

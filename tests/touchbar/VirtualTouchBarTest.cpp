@@ -85,7 +85,7 @@ protected:
     void SetUp() override
     {
         TFResetTouchBarPresenter();
-        touchBar = std::make_unique<VirtualTouchBar>();
+        touchBar = std::make_unique<VirtualTouchBar>(attached);
         TouchBarSystem::setCurrent(touchBar.get());
         bar.setDelegate(&delegate);
         bar.setDefaultItemIdentifiers(defaultIdentifiers);
@@ -96,7 +96,7 @@ protected:
 
     void TearDown() override
     {
-        AttachedTouchBars::instance().setApplicationTouchBar(nullptr);
+        attached.setApplicationTouchBar(nullptr);
         settingsWindow.reset();
         touchBar.reset(); // unregisters itself and resets the presenter
         ASSERT_EQ(&TouchBarSystem::current() == touchBar.get(), false);
@@ -132,6 +132,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([this] { return !touchBar->isOurWindowActive(); }));
     }
 
+    AttachedTouchBars attached;
     std::unique_ptr<VirtualTouchBar> touchBar;
     PetDelegate delegate;
     TouchBar bar;
@@ -268,7 +269,7 @@ TEST_F(VirtualTouchBarTest, applicationBarShowsOnlyWhileOneOfOurWindowsIsActive)
 {
     ASSERT_TRUE(TFInstallTouchBar(TFViewHandle(&launcher)));
     QSignalSpy sceneVisibility(sceneItem, &CustomTouchBarItem::visibilityChanged);
-    AttachedTouchBars::instance().setApplicationTouchBar(&bar);
+    attached.setApplicationTouchBar(&bar);
     EXPECT_FALSE(sceneItem->isVisible());
     EXPECT_TRUE(shownItems().isEmpty());
 
@@ -283,7 +284,7 @@ TEST_F(VirtualTouchBarTest, applicationBarShowsOnlyWhileOneOfOurWindowsIsActive)
     EXPECT_TRUE(shownItems().isEmpty());
     EXPECT_TRUE(strip()->isVisible()) << "the launcher stays";
 
-    AttachedTouchBars::instance().setApplicationTouchBar(nullptr);
+    attached.setApplicationTouchBar(nullptr);
     activateSettingsWindow();
     EXPECT_FALSE(sceneItem->isVisible());
     EXPECT_EQ(sceneVisibility.count(), 2);
@@ -295,13 +296,13 @@ TEST_F(VirtualTouchBarTest, windowBarWinsOverTheApplicationBarWhileItsWindowIsAc
     TouchBar windowBar;
     windowBar.setDelegate(&otherDelegate);
     windowBar.setDefaultItemIdentifiers({"local.tumblefur.scene"});
-    AttachedTouchBars::instance().setApplicationTouchBar(&bar);
+    attached.setApplicationTouchBar(&bar);
     activateSettingsWindow();
-    AttachedTouchBars::instance().setWindowTouchBar(settingsWindow.get(), &windowBar);
+    attached.setWindowTouchBar(settingsWindow.get(), &windowBar);
     EXPECT_EQ(shownItems(), QList<QWidget*>({&otherDelegate.scene}));
     EXPECT_FALSE(sceneItem->isVisible());
 
-    AttachedTouchBars::instance().setWindowTouchBar(settingsWindow.get(), nullptr);
+    attached.setWindowTouchBar(settingsWindow.get(), nullptr);
     EXPECT_TRUE(sceneItem->isVisible());
 }
 
@@ -311,13 +312,13 @@ TEST_F(VirtualTouchBarTest, attachedBarDestroyedWhileShownLeavesTheStrip)
     PetDelegate appDelegate;
     appBar->setDelegate(&appDelegate);
     appBar->setDefaultItemIdentifiers({"local.tumblefur.scene", "local.tumblefur.play"});
-    AttachedTouchBars::instance().setApplicationTouchBar(appBar.get());
+    attached.setApplicationTouchBar(appBar.get());
     activateSettingsWindow();
     ASSERT_EQ(shownItems().size(), 2);
 
     appBar.reset();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !strip()->isVisible(); }));
-    EXPECT_EQ(AttachedTouchBars::instance().applicationTouchBar(), nullptr);
+    EXPECT_EQ(attached.applicationTouchBar(), nullptr);
     EXPECT_EQ(appDelegate.scene.parentWidget(), nullptr);
 }
 
@@ -327,7 +328,7 @@ TEST_F(VirtualTouchBarTest, presentedBarWinsOverTheApplicationBar)
     PetDelegate appDelegate;
     appBar.setDelegate(&appDelegate);
     appBar.setDefaultItemIdentifiers({"local.tumblefur.play"});
-    AttachedTouchBars::instance().setApplicationTouchBar(&appBar);
+    attached.setApplicationTouchBar(&appBar);
     activateSettingsWindow();
     presentPet();
     EXPECT_EQ(shownItems().size(), defaultIdentifiers.size());
