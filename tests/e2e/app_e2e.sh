@@ -157,10 +157,7 @@ drag)
     launched cat
     hold_cat
     read -r x y < <(pointer_at)
-    for step in 1 2 3 4 5 6 7 8; do
-        xdotool mousemove "$((x + step * 60))" "$((y - step * 30))"
-        sleep 0.05
-    done
+    carry_to "$((x + 480))" "$((y - 240))"
     xdotool mouseup 1
     wait_for 5 stored_differs desktopPetPosition 0.3 || fail "releasing the cat did not store its new place"
     position=$(stored desktopPetPosition)

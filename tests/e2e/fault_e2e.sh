@@ -375,10 +375,7 @@ sigterm-drag)
     hold_cat
     read -r x y < <(pointer_at)
     # Up and right, past the top edge of the screen.
-    for step in 1 2 3 4 5 6 7 8 9 10; do
-        xdotool mousemove "$((x + step * 30))" "$((y - step * 100))"
-        sleep 0.05
-    done
+    carry_to "$((x + 300))" "$((y - 1000))"
     rm -f "$diagnostics"
     kill -TERM "$app_pid"
     wait_exit 10

@@ -312,6 +312,20 @@ hold_cat() {
     fail "pressing the cat never picked it up (last press at $x,$y)"
 }
 
+# Moves the pointer to X Y in steps of at most 100 pixels, as a hand would (a held cat is carried along).
+carry_to() {
+    local to_x=$1 to_y=$2 x y steps i
+    read -r x y < <(pointer_at)
+    local dx=$((to_x - x)) dy=$((to_y - y))
+    dx=${dx#-}
+    dy=${dy#-}
+    steps=$(((dx > dy ? dx : dy) / 100 + 1))
+    for ((i = 1; i <= steps; i++)); do
+        xdotool mousemove "$((x + (to_x - x) * i / steps))" "$((y + (to_y - y) * i / steps))"
+        sleep 0.02
+    done
+}
+
 # Whether the panel has left the x given.
 panel_left() {
     [ "$(panel_x)" != "$1" ]

@@ -52,20 +52,6 @@ held_panel_x() {
     fail "the held cat does not keep still"
 }
 
-# Moves the pointer to X Y in steps of at most 100 pixels, as a hand would.
-carry_to() {
-    local to_x=$1 to_y=$2 x y steps i
-    read -r x y < <(pointer_at)
-    local dx=$((to_x - x)) dy=$((to_y - y))
-    dx=${dx#-}
-    dy=${dy#-}
-    steps=$(((dx > dy ? dx : dy) / 100 + 1))
-    for ((i = 1; i <= steps; i++)); do
-        xdotool mousemove "$((x + (to_x - x) * i / steps))" "$((y + (to_y - y) * i / steps))"
-        sleep 0.02
-    done
-}
-
 # Whether the cat's panel stands on the line Y (X11 coordinates): its bottom edge there.
 panel_bottom_is() {
     local y height
@@ -84,6 +70,20 @@ stored_place_is() {
     local want
     want=$(python3 "$e2e_lib/e2e.py" stored-position "$@")
     python3 -c "import sys; sys.exit(0 if abs($want - float('$(stored desktopPetPosition)')) < 0.01 else 1)"
+}
+
+# Carries the cat to X Y, on the 1280 × 800 monitor NAME whose left edge is at LEFT, and puts it down
+# there: the stored screen is that monitor and the stored place is where the cat was put down.
+carry_onto() {
+    local to_x=$1 to_y=$2 name=$3 left=$4 x
+    hold_cat
+    carry_to "$to_x" "$to_y"
+    wait_for 10 cat_inside "$left" 0 1280 800 || fail "the cat was not carried onto $name"
+    # Read while held: once put down the cat may wander off.
+    x=$(held_panel_x)
+    xdotool mouseup 1
+    wait_for 10 stored_is desktopPetScreen "$name" || fail "stored screen $(stored desktopPetScreen)"
+    stored_place_is "$x" "$left" 1280 || fail "stored place $(stored desktopPetPosition) for a panel at $x"
 }
 
 case "$scenario" in
@@ -148,22 +148,8 @@ left)
     wait_for 10 cat_inside 0 0 1280 800 || fail "the cat is not on its stored monitor: $(window_origin "Desktop cat")"
     # The primary's bottom-left corner is the origin: the left monitor lies at negative x.
     reported_inside -1280 0 1280 800 || fail "reported frame $(report desktopFrame)"
-    hold_cat
-    carry_to 1900 400
-    wait_for 10 cat_inside 1280 0 1280 800 || fail "the cat was not carried onto the primary"
-    # Read while held: once put down the cat may wander off.
-    x=$(held_panel_x)
-    xdotool mouseup 1
-    wait_for 10 stored_is desktopPetScreen MAIN || fail "stored screen $(stored desktopPetScreen)"
-    # The stored place maps back to where the cat was put down.
-    stored_place_is "$x" 1280 1280 || fail "stored place $(stored desktopPetPosition) for a panel at $x"
-    hold_cat
-    carry_to 500 400
-    wait_for 10 cat_inside 0 0 1280 800 || fail "the cat was not carried back to the left monitor"
-    x=$(held_panel_x)
-    xdotool mouseup 1
-    wait_for 10 stored_is desktopPetScreen LEFT || fail "stored screen $(stored desktopPetScreen)"
-    stored_place_is "$x" 0 1280 || fail "stored place $(stored desktopPetPosition) for a panel at $x"
+    carry_onto 1900 400 MAIN 1280
+    carry_onto 500 400 LEFT 0
     xrandr --delmonitor LEFT
     wait_for 10 cat_inside 1280 0 1280 800 || fail "the cat did not come to the primary: $(window_origin "Desktop cat")"
     cat_takes_a_click
