@@ -1,17 +1,16 @@
 #!/usr/bin/env python3
-"""What the whole-program tests know about the program's windows, in one place for the shell library
-(lib.sh calls the command line below) and the monkey run (which imports it): the settings window's
-controls by name, windows by title, where the desktop cat stands in its panel, and the pop-up lists.
+"""What the whole-program tests know about the program's windows, for the monkey run (which imports it)
+and for what the shell library (lib.sh) does not do itself: the settings window's controls by name and
+where the desktop cat stands in its panel (both from layout.txt, which lib.sh reads too), windows by
+title, the pop-up lists, and the cat's place as the diagnostics file and the settings file give it.
 
-    e2e.py control-point NAME            X Y of a settings control's centre, on the screen
-    e2e.py cat-rect SIZE                 X Y SIZE of the desktop cat (top-left corner), on the screen
-    e2e.py cat-inside SIZE X Y W H       whether the shown cat lies wholly inside that rectangle
     e2e.py reported-inside FILE SIZE X Y W H
                                          whether the cat of the diagnostics file's panel frame (the
                                          design's coordinates: bottom-left origin, y up) lies inside it
     e2e.py stored-position PANEL_X LEFT WIDTH
                                          the stored place of a panel put down at PANEL_X on a monitor
     e2e.py wait-popup open|closed SECONDS
+                                         waits until a pop-up list of the settings window is open or closed
 """
 import json
 import pathlib
@@ -21,22 +20,22 @@ import sys
 import time
 
 HERE = pathlib.Path(__file__).resolve().parent
-# The cat stands this far above its panel's bottom edge, centred in it.
-FEET = 10
 # A stored place is a fraction of the travel width (the monitor less one panel), kept within these.
 PLACE_MIN, PLACE_MAX = 0.06, 0.94
 
 
-def read_controls():
-    controls = {}
-    for line in (HERE / "settings-controls.txt").read_text(encoding="utf-8").splitlines():
-        if line.strip() and not line.startswith("#"):
-            name, *frame = line.split()
-            controls[name] = tuple(int(v) for v in frame)
-    return controls
+def read_layout():
+    controls, feet = {}, None
+    for line in (HERE / "layout.txt").read_text(encoding="utf-8").splitlines():
+        kind, *fields = line.split() or ["#"]
+        if kind == "control":
+            controls[fields[0]] = tuple(int(v) for v in fields[1:])
+        elif kind == "cat-feet":
+            feet = int(fields[0])
+    return controls, feet
 
 
-CONTROLS = read_controls()
+CONTROLS, FEET = read_layout()
 
 
 def run(*args):
@@ -113,21 +112,7 @@ def wait_until(condition, seconds):
 
 
 def main(command, *args):
-    if command == "control-point":
-        rect = window_rect("Tumblefur Settings")
-        if rect is None:
-            return 1
-        print(*control_point(args[0], rect[:2]))
-    elif command in ("cat-rect", "cat-inside"):
-        panel = window_rect("Desktop cat")
-        if panel is None:
-            return 1
-        rect = cat_rect(panel, int(float(args[0])))
-        if command == "cat-rect":
-            print(*rect)
-        else:
-            return 0 if inside(*rect, tuple(int(v) for v in args[1:5])) else 1
-    elif command == "reported-inside":
+    if command == "reported-inside":
         text = json.load(open(args[0]))["desktopFrame"]
         frame = tuple(float(v) for v in re.findall(r"-?[0-9.]+", text))
         return 0 if inside(*reported_cat_rect(frame, float(args[1])), tuple(float(v) for v in args[2:6])) else 1

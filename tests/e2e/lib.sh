@@ -1,12 +1,13 @@
 # The whole-program test library, for every e2e folder and the monkey run: a private X server with a
 # desktop (desktop.sh), private config and runtime folders, the program or a demo started and every
 # process ended by PID, waits with a deadline in seconds on an event (a window, a file, a report), the
-# settings window's controls clicked by name (settings-controls.txt), and the desktop cat found, patted
-# and picked up (its place read through e2e.py).
+# settings window's controls clicked by name and the desktop cat found in its panel (both from
+# layout.txt, which the monkey run reads too, through e2e.py), patted, picked up and carried.
 # Source it, then call e2e_setup BUNDLE_DIR [DESKTOP] for the program, or e2e_desktop [DESKTOP] alone for
 # a demo. DESKTOP names the desktop as start_desktop knows it; openbox when not given.
 
 e2e_lib=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+layout="$e2e_lib/layout.txt"
 work=$(mktemp -d)
 diagnostics=""
 conf=""
@@ -215,9 +216,15 @@ pointer_at() {
 
 # --- The settings window ------------------------------------------------------------------------------
 
-# Prints "X Y" of a settings control's centre on the screen, by its name in settings-controls.txt.
+# Prints "X Y" of a settings control's centre on the screen, by its name in layout.txt.
 control_point() {
-    python3 "$e2e_lib/e2e.py" control-point "$1"
+    local origin
+    origin=$(window_origin "Tumblefur Settings") || return 1
+    awk -v name="$1" -v origin="$origin" '
+        BEGIN { split(origin, o, " ") }
+        $1 == "control" && $2 == "content" { height = $6 }
+        $1 == "control" && $2 == name { x = $3; y = $4; w = $5; h = $6; found = 1 }
+        END { if (!found) exit 1; print o[1] + x + int(w / 2), o[2] + height - (y + int(h / 2)) }' "$layout"
 }
 
 click_control() {
@@ -237,18 +244,22 @@ pick_entry() {
 
 # --- The desktop cat ----------------------------------------------------------------------------------
 
-# Prints "X Y SIZE" of the cat's square (its top-left corner) on the screen, now.
+# Prints "X Y SIZE" of the cat's square (its top-left corner) on the screen, now: centred in its panel,
+# its feet above the panel's bottom by layout.txt's cat-feet.
 cat_rect() {
-    if [ -z "${cat_size:-}" ]; then
-        cat_size=$(report desktopCatSize | cut -d. -f1)
-    fi
-    python3 "$e2e_lib/e2e.py" cat-rect "$cat_size"
+    local frame
+    [ -n "${cat_size:-}" ] || cat_size=$(report desktopCatSize | cut -d. -f1)
+    frame=$(window_frame "Desktop cat") || return 1
+    awk -v frame="$frame" -v size="$cat_size" '$1 == "cat-feet" {
+        split(frame, f, " "); print f[1] + int(f[3] / 2) - int(size / 2), f[2] + f[4] - $2 - size, size }' "$layout"
 }
 
 # Whether the cat is shown and wholly inside the rectangle X Y WIDTH HEIGHT (X11 coordinates). The cat,
 # not its panel: at the top of a screen the panel's empty upper part may stick out.
 cat_inside() {
-    python3 "$e2e_lib/e2e.py" cat-inside "$cat_size" "$@"
+    local x y size
+    read -r x y size < <(cat_rect) || return 1
+    [ "$x" -ge "$1" ] && [ "$y" -ge "$2" ] && [ $((x + size)) -le $(($1 + $3)) ] && [ $((y + size)) -le $(($2 + $4)) ]
 }
 
 # Whether the cat of the panel frame in the diagnostics file is inside X Y WIDTH HEIGHT (the design's
