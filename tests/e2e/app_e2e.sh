@@ -40,11 +40,7 @@ e2e_setup "$source_bundle"
 
 # How many copies of our bundle's program run now.
 copies_running() {
-    local exe count=0
-    for exe in /proc/[0-9]*/exe; do
-        [ "$(readlink "$exe" 2>/dev/null)" = "$bundle/tumblefur" ] && count=$((count + 1))
-    done
-    echo "$count"
+    find /proc/[0-9]*/exe -maxdepth 0 -lname "$bundle/tumblefur" 2>/dev/null | wc -l
 }
 
 case "$scenario" in
