@@ -10,65 +10,28 @@ set -euo pipefail
 demo=$1
 mode=$2
 screenshot=$3
-work=$(mktemp -d)
-mkdir -m 700 "$work/runtime" "$work/config"
-pids=()
+source "$(dirname "$0")/../e2e/lib.sh"
 
-cleanup() {
-    local i
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[$i]}" 2>/dev/null || true
-        wait "${pids[$i]}" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "$mode: $*" >&2
-    echo "pointer: $(xdotool getmouselocation 2>&1); focus: $(xdotool getwindowfocus 2>&1)" >&2
-    echo "--- demo output" >&2
-    cat "$work/demo.out" "$work/demo.err" >&2 2>/dev/null || true
-    exit 1
+e2e_on_fail() {
+    echo "$mode: pointer: $(xdotool getmouselocation 2>&1); focus: $(xdotool getwindowfocus 2>&1)"
 }
 
-# Waits until the command succeeds, checking every 0.05 s for at most $1 seconds.
-wait_for() {
-    local deadline=$((SECONDS + $1)); shift
-    until "$@" >/dev/null 2>&1; do
-        if [ "$SECONDS" -ge "$deadline" ]; then return 1; fi
-        sleep 0.05
-    done
-}
+e2e_desktop openbox
+if [ "$mode" = composited ]; then start_helper xcompmgr xcompmgr; fi
+export QT_QPA_PLATFORM=xcb
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 20 grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
-export XDG_RUNTIME_DIR=$work/runtime XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=xcb
-
-# openbox runs the startup command once it manages windows; a window mapped before then stays unmapped.
-openbox --config-file /dev/null --startup "touch $work/openbox-ready" >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 20 test -f "$work/openbox-ready" || fail "openbox did not start"
-if [ "$mode" = composited ]; then
-    xcompmgr >"$work/xcompmgr.log" 2>&1 &
-    pids+=($!)
-fi
-
-"$demo" --at 300,300 >"$work/demo.out" 2>"$work/demo.err" &
-pids+=($!)
-wait_for 30 grep -q '^ready panel' "$work/demo.out" || fail "the panel never showed"
+start_helper demo "$demo" --at 300,300
+wait_for 30 grep -q '^ready panel' "$work/demo.log" || fail "the panel never showed"
 expected_compositor=false
 [ "$mode" = composited ] && expected_compositor=true
-compositor_is() { [ "$(grep '^compositor' "$work/demo.out" | tail -n 1)" = "compositor $1" ]; }
+compositor_is() { [ "$(grep '^compositor' "$work/demo.log" | tail -n 1)" = "compositor $1" ]; }
 wait_for 10 compositor_is "$expected_compositor" ||
     fail "the panel did not see the compositor state '$expected_compositor'"
 
-read -r _ _ panel panel_x panel_y _ _ < <(grep '^ready panel' "$work/demo.out")
-read -r _ cat_x cat_y < <(grep '^cat ' "$work/demo.out")
-read -r _ clear_x clear_y < <(grep '^transparent ' "$work/demo.out")
-read -r _ beneath < <(grep '^beneath [0-9]' "$work/demo.out")
+read -r _ _ panel panel_x panel_y _ _ < <(grep '^ready panel' "$work/demo.log")
+read -r _ cat_x cat_y < <(grep '^cat ' "$work/demo.log")
+read -r _ clear_x clear_y < <(grep '^transparent ' "$work/demo.log")
+read -r _ beneath < <(grep '^beneath [0-9]' "$work/demo.log")
 
 # Unmanaged: the window manager neither frames, focuses nor lists it, and it is on every workspace.
 xwininfo -id "$panel" | grep -q "Override Redirect State: yes" || fail "the panel is a managed window"
@@ -90,23 +53,23 @@ wait_for 10 shows_green_around_the_cat ||
 # A click on a transparent pixel passes through to the window beneath, which the window manager raises
 # and activates: the cat stays above it.
 xdotool mousemove --sync "$clear_x" "$clear_y" click 1
-wait_for 10 grep -q "^beneath click $clear_x $clear_y\$" "$work/demo.out" ||
+wait_for 10 grep -q "^beneath click $clear_x $clear_y\$" "$work/demo.log" ||
     fail "the click on a transparent pixel at $clear_x,$clear_y did not reach the window beneath"
 wait_for 10 shows_green_around_the_cat || fail "the clicked window beneath covers the cat"
 active=$(xdotool getactivewindow)
 # A click on the cat reaches the view.
 xdotool mousemove --sync "$cat_x" "$cat_y" click 1
-wait_for 10 grep -qx tap "$work/demo.out" || fail "the click on the cat at $cat_x,$cat_y was not a tap"
-if [ "$(grep -c '^beneath click' "$work/demo.out")" != 1 ]; then fail "the click on the cat also reached beneath"; fi
+wait_for 10 grep -qx tap "$work/demo.log" || fail "the click on the cat at $cat_x,$cat_y was not a tap"
+if [ "$(grep -c '^beneath click' "$work/demo.log")" != 1 ]; then fail "the click on the cat also reached beneath"; fi
 
 # Hold the cat, carry it 80 right and 30 up, let go.
 xdotool mousemove "$cat_x" "$cat_y" mousedown 1
-wait_for 10 grep -qx pickup "$work/demo.out" || fail "holding the cat did not pick it up"
+wait_for 10 grep -qx pickup "$work/demo.log" || fail "holding the cat did not pick it up"
 xdotool mousemove $((cat_x + 40)) $((cat_y - 15))
 xdotool mousemove $((cat_x + 80)) $((cat_y - 30))
-wait_for 10 grep -qx "moved $((panel_x + 80)) $((panel_y - 30))" "$work/demo.out" || fail "the drag did not follow"
+wait_for 10 grep -qx "moved $((panel_x + 80)) $((panel_y - 30))" "$work/demo.log" || fail "the drag did not follow"
 xdotool mouseup 1
-wait_for 10 grep -qx release "$work/demo.out" || fail "letting go did not release the cat"
+wait_for 10 grep -qx release "$work/demo.log" || fail "letting go did not release the cat"
 at_drop() {
     local geometry
     geometry=$(xwininfo -id "$panel")
@@ -118,14 +81,13 @@ wait_for 10 at_drop || fail "the panel is not where the cat was dropped: $(xwini
 focused_beneath || fail "the panel took the focus: $(xdotool getwindowfocus) instead of $beneath"
 [ "$(xdotool getactivewindow)" = "$active" ] ||
     fail "a click and a drag on the cat made $(xdotool getactivewindow) active instead of $active"
-grep -q '^stroke' "$work/demo.out" && fail "a hold became a stroke"
+grep -q '^stroke' "$work/demo.log" && fail "a hold became a stroke"
 
 # A window opened over the cat maps above it, and the cat comes back on top; the rest of the panel shows
 # the new window.
 read -r drop_x drop_y < <(xwininfo -id "$panel" |
     awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF} END {print x, y}')
-xterm -bg blue -geometry 60x30+$((drop_x - 20))+$((drop_y - 20)) -title Cover >"$work/xterm.log" 2>&1 &
-pids+=($!)
+start_helper xterm xterm -bg blue -geometry 60x30+$((drop_x - 20))+$((drop_y - 20)) -title Cover
 wait_for 10 xdotool search --onlyvisible --name '^Cover$' || fail "the covering window never showed"
 clear_x=$((drop_x + 6)) clear_y=$((drop_y + 6))
 # The cat may have changed its pose since it was put down: any drawing in the panel's area will do.
@@ -139,10 +101,9 @@ wait_for 10 shows_cat_over_blue ||
          "$(pixel "$clear_x" "$clear_y") at $clear_x,$clear_y"
 
 # Placed exactly where asked, partly above and left of the screen included.
-"$demo" --at -60,-50 >"$work/offscreen.out" 2>&1 &
-pids+=($!)
-wait_for 30 grep -q '^ready panel' "$work/offscreen.out" || fail "the second panel never showed"
-read -r _ _ offscreen_panel _ < <(grep '^ready panel' "$work/offscreen.out")
+start_helper offscreen "$demo" --at -60,-50
+wait_for 30 grep -q '^ready panel' "$work/offscreen.log" || fail "the second panel never showed"
+read -r _ _ offscreen_panel _ < <(grep '^ready panel' "$work/offscreen.log")
 placed_off_screen() {
     local geometry
     geometry=$(xwininfo -id "$offscreen_panel")

@@ -38,10 +38,9 @@ fi
 
 e2e_setup "$source_bundle"
 
-launched() {
-    wait_for 60 window_shown "Tumblefur Settings" || fail "the settings window did not open"
-    wait_for 10 test -f "$diagnostics" || fail "no diagnostics file beside the bundle"
-    cat_size=$(report desktopCatSize | cut -d. -f1)
+# How many copies of our bundle's program run now.
+copies_running() {
+    find /proc/[0-9]*/exe -maxdepth 0 -lname "$bundle/tumblefur" 2>/dev/null | wc -l
 }
 
 case "$scenario" in
@@ -53,9 +52,9 @@ fresh)
     wait_for 10 window_shown "Desktop cat" || fail "the desktop cat is not shown"
     report_is desktopVisible true || fail "desktopVisible $(report desktopVisible)"
     report_is requested false || fail "the Touch Bar was requested"
-    report_is version '"'"$("$bundle/tumblefur" --version 2>/dev/null | awk '{print $NF}' || true)"'"' ||
-        true # --version is not offered; the version only has to be there
     [ "$(report version)" != '"unknown"' ] || fail "no version in the report"
+    # The version the program was built as (set by the test's CMake file).
+    report_is version "\"$TUMBLEFUR_VERSION\"" || fail "version $(report version), built as $TUMBLEFUR_VERSION"
     for key in companion companionDisplay petNickname economical gentleCheers; do
         [ -z "$(stored "$key")" ] || fail "starting stored $key"
     done
@@ -77,11 +76,9 @@ modes)
         if [ "$wanted_touch" = true ]; then
             # The virtual Touch Bar shows the scene; the report written after the presentation says so.
             wait_for 10 report_is sceneOnscreen true || fail "$mode: the scene never came on screen"
-            wait_for 5 window_shown "Touch Bar" || true
+            wait_for 5 window_shown "Touch Bar" || fail "$mode: no Touch Bar strip"
         fi
-        kill -TERM "$app_pid"
-        wait_exit 10
-        [ "$exit_status" = 0 ] || fail "$mode: SIGTERM ended the program with $exit_status"
+        end_app TERM
     done
     ;;
 corrupt-settings)
@@ -137,19 +134,15 @@ fifo-sprites)
     ;;
 click-and-stroke)
     start_app
-    launched
-    wait_for 10 window_shown "Desktop cat" || fail "no desktop cat"
+    launched cat
     rm -f "$diagnostics"
     pat_cat || fail "a click on the cat was not a pat"
     report_is desktopMood '"petted"' || fail "mood $(report desktopMood)"
-    python3 - "$diagnostics" <<'PY'
-import json, os, sys
-os.remove(sys.argv[1])
-PY
+    rm "$diagnostics"
     read -r x y < <(cat_point)
     xdotool mousemove "$x" "$y" mousedown 1 mousemove "$((x + 8))" "$y" mousemove "$((x + 16))" "$y" \
         mousemove "$((x + 8))" "$y" mouseup 1
-    wait_for 5 report_is event '"desktop pet stroked"' || fail "a stroke on the cat was not a pat"
+    wait_event 5 "desktop pet stroked" || fail "a stroke on the cat was not a pat"
     # A click beside the cat goes through to whatever is below.
     xdotool mousemove "$((x - 90))" "$((y - 150))" click 1
     app_running || fail "the program ended"
@@ -157,17 +150,12 @@ PY
 drag)
     printf '[General]\ndesktopPetPosition=0.3\n' >"$conf"
     start_app
-    launched
-    wait_for 10 window_shown "Desktop cat" || fail "no desktop cat"
+    launched cat
     hold_cat
     read -r x y < <(pointer_at)
-    for step in 1 2 3 4 5 6 7 8; do
-        xdotool mousemove "$((x + step * 60))" "$((y - step * 30))"
-        sleep 0.05
-    done
+    carry_to "$((x + 480))" "$((y - 240))"
     xdotool mouseup 1
-    wait_for 5 bash -c "[ \"\$(python3 -c 'import configparser,sys;p=configparser.RawConfigParser();p.optionxform=str;p.read(sys.argv[1]);print(p.get(\"General\",\"desktopPetPosition\"))' '$conf')\" != 0.3 ]" ||
-        fail "releasing the cat did not store its new place"
+    wait_for 5 stored_differs desktopPetPosition 0.3 || fail "releasing the cat did not store its new place"
     position=$(stored desktopPetPosition)
     python3 -c "import sys; sys.exit(0 if float('$position') > 0.5 else 1)" || fail "stored place $position"
     [ -n "$(stored desktopPetY)" ] || fail "no stored height"
@@ -178,33 +166,26 @@ settings)
     start_app
     launched
     # Wheel notches over the closed pop-ups choose nothing.
-    for y in 272 232 192; do
-        click_point=$(window_origin "Tumblefur Settings")
-        read -r sx sy <<<"$click_point"
-        xdotool mousemove "$((sx + 264))" "$((sy + 370 - y))" click 5 click 5 click 4 click 5
+    for control in cat place size; do
+        read -r x y < <(control_point "$control")
+        xdotool mousemove "$x" "$y" click 5 click 5 click 4 click 5
     done
-    sleep 0.5
+    # A click after the notches: once it is stored, the notches before it have been handled too.
+    click_control low-power
+    wait_for 5 stored_is economical true || fail "low power was not stored"
     # (The desktop pet stores its size once at the first launch, whatever the pop-up does.)
     for key in companion companionDisplay; do
         [ -z "$(stored "$key")" ] || fail "a wheel over a pop-up stored $key=$(stored "$key")"
     done
     [ "$(stored desktopPetSize)" = 64 ] || fail "a wheel over a pop-up stored desktopPetSize=$(stored desktopPetSize)"
     window_shown "Touch Bar" && fail "a wheel over a pop-up opened the strip"
-    click_settings 344 153     # "Low power"
-    wait_for 5 stored_is economical true || fail "low power was not stored"
-    click_settings 149 153     # "Gentle reminders every 15 minutes"
+    click_control reminders
     wait_for 5 stored_is gentleCheers false || fail "reminders were not stored"
-    click_settings 217 272     # the cat
-    sleep 0.5
-    xdotool key Down Return
+    pick_entry cat Down Return
     wait_for 5 stored_is companion sunny || fail "the cat was not stored ($(stored companion))"
-    click_settings 264 232     # where it lives
-    sleep 0.5
-    xdotool key Down Return
+    pick_entry place Down Return
     wait_for 5 stored_is companionDisplay both || fail "the place was not stored ($(stored companionDisplay))"
-    click_settings 264 192     # desktop size
-    sleep 0.5
-    xdotool key Down Return
+    pick_entry size Down Return
     wait_for 5 stored_is desktopPetSize 80 || fail "the size was not stored ($(stored desktopPetSize))"
     ;;
 big-scale)
@@ -232,8 +213,8 @@ reopen)
     "$bundle/tumblefur" >"$work/second.log" 2>&1 || status=$?
     [ "$status" = 0 ] || fail "the second launch ended with $status"
     wait_for 10 window_shown "Tumblefur Settings" || fail "the second launch did not bring the window back"
-    [ "$(pgrep -c -x tumblefur -U "$(id -u)" -P 1 2>/dev/null || true)" != 2 ] || true
     kill -0 "$first" || fail "the first program ended"
+    [ "$(copies_running)" = 1 ] || fail "$(copies_running) copies run after the second launch"
     ;;
 reopen-unresponsive)
     # A stuck instance: it holds the socket and takes connections, and never answers.
@@ -285,24 +266,25 @@ PY
         app_pid=$!
         launched
         app_running || fail "the program ended"
-        kill -TERM "$app_pid"
-        wait_exit 10
-        [ "$exit_status" = 0 ] || fail "SIGTERM ended the program with $exit_status"
+        end_app TERM
     fi
     ;;
 quit-keys | sigterm | sighup)
     printf '[General]\ndesktopPetPosition=0.3\n' >"$conf"
     start_app
-    launched
-    wait_for 10 window_shown "Desktop cat" || fail "no desktop cat"
-    sleep 2 # let the cat wander from its stored place
+    launched cat
+    # Once the cat has wandered from its stored place, ending must store the new one.
+    start_x=$(panel_x)
+    wait_for 10 panel_left "$start_x" || fail "the cat never left its stored place"
     case $scenario in
-    quit-keys) xdotool windowactivate --sync "$(window_id "Tumblefur Settings")" key ctrl+q ;;
-    sigterm) kill -TERM "$app_pid" ;;
-    sighup) kill -HUP "$app_pid" ;; # the terminal closed, the session ended
+    quit-keys)
+        xdotool windowactivate --sync "$(window_id "Tumblefur Settings")" key ctrl+q
+        wait_exit 10
+        [ "$exit_status" = 0 ] || fail "ctrl+q ended the program with $exit_status"
+        ;;
+    sigterm) end_app TERM ;;
+    sighup) end_app HUP ;; # the terminal closed, the session ended
     esac
-    wait_exit 10
-    [ "$exit_status" = 0 ] || fail "the program ended with $exit_status"
     [ -n "$(stored desktopPetY)" ] || fail "ending did not store the desktop cat's place"
     [ "$(stored desktopPetPosition)" != 0.3 ] || fail "the stored place is the old one"
     ;;

@@ -77,13 +77,14 @@ panel_id() {
     window_id "Desktop cat"
 }
 
-# Where the panel is, shown or not: a panel taken off the screen is looked for where it would be.
-panel_origin() {
+# Where the panel is, shown or not (X Y WIDTH HEIGHT): a panel taken off the screen is looked for where
+# it would be.
+panel_frame() {
     local id
     id=$(xdotool search --name "^Desktop cat\$" 2>/dev/null | head -n 1)
     [ -n "$id" ] || return 1
-    xwininfo -id "$id" |
-        awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF} END {print x, y}'
+    xwininfo -id "$id" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+        /^ +Width:/ {w = $NF} /^ +Height:/ {h = $NF} END {print x, y, w, h}'
 }
 
 # Looks at the screen around the cat: MODE is `visible` (the cat's pixels show), `hidden` (nothing of it
@@ -93,14 +94,17 @@ panel_origin() {
 # cat's rectangle is then the span of where it was before and after.
 look() {
     local mode=$1 before after shot="$work/shot.rgb"
-    before=$(panel_origin) || return 1
+    before=$(panel_frame) || return 1
     import -window root -depth 8 "rgb:$shot" 2>/dev/null || return 1
-    after=$(panel_origin) || return 1
-    python3 - "$shot" "$width" "$height" "$before" "$after" "$cat_size" "$mode" <<'PY'
+    after=$(panel_frame) || return 1
+    python3 - "$e2e_lib" "$shot" "$width" "$height" "$before" "$after" "$cat_size" "$mode" <<'PY'
 import sys
-shot, W, H = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-(bx, by), (ax, ay) = map(int, sys.argv[4].split()), map(int, sys.argv[5].split())
-size, mode = int(float(sys.argv[6])), sys.argv[7]
+sys.path.insert(0, sys.argv[1])
+from e2e import cat_rect
+shot, W, H = sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+before, after = tuple(map(int, sys.argv[5].split())), tuple(map(int, sys.argv[6].split()))
+(bx, by, pw, _), (ax, ay, _, _) = before, after
+size, mode = int(float(sys.argv[7])), sys.argv[8]
 if abs(ax - bx) > 24 or ay != by:
     sys.exit(1)  # moved too far while the screen was read: look again
 data = open(shot, "rb").read()
@@ -109,10 +113,10 @@ def pixel(x, y):
     return data[i:i + 3]
 def near(a, b, tolerance=8):
     return all(abs(p - q) <= tolerance for p, q in zip(a, b))
-# The cat stands 10 points above the panel's bottom, centred.
 left, right = min(ax, bx), max(ax, bx)
-cx0, cx1, cy = left + 110 - size // 2, right + 110 + size // 2, by + 192 - 10 - size
-background = pixel(min(max(left + 110, 0), W - 1), max(by - 60, 0))
+(cx0, cy, _), (cx1, _, _) = cat_rect((left, by, *before[2:]), size), cat_rect((right, by, *before[2:]), size)
+cx1 += size
+background = pixel(min(max(left + pw // 2, 0), W - 1), max(by - 60, 0))
 cat = [(x, y) for y in range(max(cy, 0), min(cy + size, H)) for x in range(max(cx0, 0), min(cx1, W))]
 if mode == "visible":
     shown = sum(1 for x, y in cat if not near(pixel(x, y), background, 40))
@@ -123,7 +127,7 @@ if mode == "hidden":
 margin, clearance = 14, 14
 bad = 0
 for y in range(max(by - margin, 0), min(cy + size, H)):
-    for x in range(max(left - margin, 0), min(right + 220 + margin, W)):
+    for x in range(max(left - margin, 0), min(right + pw + margin, W)):
         if cx0 - clearance <= x < cx1 + clearance and cy - clearance <= y < cy + size + clearance:
             continue
         if not near(pixel(x, y), background):
@@ -214,16 +218,13 @@ click_goes_through() {
 # The program, the desktop cat only.
 printf '[General]\ncompanionDisplay=desktop\n' >"$conf"
 start_app
-wait_for 60 window_shown "Tumblefur Settings" || fail "the settings window did not open"
-wait_for 10 test -f "$diagnostics" || fail "no diagnostics file beside the bundle"
-wait_for 10 window_shown "Desktop cat" || fail "the desktop cat is not shown"
-cat_size=$(report desktopCatSize | cut -d. -f1)
+launched cat
 
 # Where the panel is: on the screen's bottom, inside the screen, where the program put it.
 placed_on_the_bottom() {
-    local x y
-    read -r x y < <(window_origin "Desktop cat")
-    [ "$((y + 192))" = "$height" ] && [ "$x" -ge 0 ] && [ "$((x + 220))" -le "$width" ]
+    local x y w h
+    read -r x y w h < <(window_frame "Desktop cat")
+    [ "$((y + h))" = "$height" ] && [ "$x" -ge 0 ] && [ "$((x + w))" -le "$width" ]
 }
 
 # Everything a user of a desktop with windows to click expects of the cat.

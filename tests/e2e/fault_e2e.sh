@@ -38,13 +38,6 @@ if [ "$(id -u)" = 0 ]; then
     unprivileged=(setpriv --bounding-set=-dac_override,-dac_read_search,-fowner --)
 fi
 
-launched() {
-    wait_for 60 window_shown "Tumblefur Settings" || fail "the settings window did not open"
-    wait_for 10 test -f "$diagnostics" || fail "no diagnostics file beside the bundle"
-    cat_size=$(report desktopCatSize | cut -d. -f1)
-    wait_for 10 window_shown "Desktop cat" || fail "no desktop cat"
-}
-
 # A plain desktop background, so that anything painted over it shows. A compositor paints its own
 # (xcompmgr: grey), so each look compares with the background of the same screenshot, never black.
 background_shown() {
@@ -54,24 +47,23 @@ background_shown() {
 wait_for 10 background_shown || fail "the desktop background could not be set"
 
 # Whether every pixel of the panel's two top corners (16 × 16, 4 px in) shows the background: the cat
-# and its effects stay near the bottom middle of its 220 × 192 panel, so anything else there is a box
-# painted over the desktop.
+# and its effects stay near the bottom middle of its panel, so anything else there is a box painted over
+# the desktop.
 panel_corners_clear() {
-    local origin x y
+    local frame
     import -window root -depth 8 "rgb:$work/screen.rgb" || return 1
-    origin=$(window_origin "Desktop cat") || return 1
-    read -r x y <<<"$origin"
-    python3 - "$work/screen.rgb" "$x" "$y" <<'PY'
+    frame=$(window_frame "Desktop cat") || return 1
+    python3 - "$work/screen.rgb" $frame <<'PY'
 import sys
 data = open(sys.argv[1], "rb").read()
-x0, y0 = int(sys.argv[2]), int(sys.argv[3])
+x0, y0, panel_width = int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 width, height = 1280, 800
 background = data[(2 * width + 2) * 3:(2 * width + 2) * 3 + 3]
 if background == bytes(3):
     print("the desktop itself is black", file=sys.stderr)
     sys.exit(1)
 bad = []
-for cx in (x0 + 4, x0 + 200):
+for cx in (x0 + 4, x0 + panel_width - 20):
     for y in range(y0 + 4, y0 + 20):
         for x in range(cx, cx + 16):
             if 0 <= x < width and 0 <= y < height:
@@ -94,18 +86,22 @@ no_black_box() {
     done
 }
 
-# Clicks a check box of the settings window (X Y in its bottom-left based coordinates) through the
-# transparent top of the cat's panel: the settings window is moved so that the box lies under the
-# panel's top middle, which the panel, kept above, covers. Only a click that passes the panel reaches it.
+# Clicks a check box of the settings window (by its name) through the transparent top of the cat's
+# panel: the settings window is moved so that the box lies under the panel's top middle, which the
+# panel, kept above, covers. Only a click that passes the panel reaches it.
 click_through_panel() {
-    local box_x=$1 box_y=$2 id px py sx sy tries
+    local id px py pw sx sy box_x box_y tries
     id=$(window_id "Tumblefur Settings")
     [ -n "$id" ] || fail "no settings window"
+    # The box's centre relative to the window's content.
+    read -r sx sy < <(window_origin "Tumblefur Settings")
+    read -r box_x box_y < <(control_point "$1")
+    box_x=$((box_x - sx)) box_y=$((box_y - sy))
     for tries in 1 2 3 4 5; do
-        read -r px py < <(window_origin "Desktop cat") || fail "no cat panel"
-        px=$((px + 110)) py=$((py + 12))
+        read -r px py pw _ < <(window_frame "Desktop cat") || fail "no cat panel"
+        px=$((px + pw / 2)) py=$((py + 12))
         # Where the box's window must go; the window manager may add its frame, so correct once.
-        local want_x=$((px - box_x)) want_y=$((py - (370 - box_y)))
+        local want_x=$((px - box_x)) want_y=$((py - box_y))
         xdotool windowmove --sync "$id" "$want_x" "$want_y" 2>/dev/null || true
         read -r sx sy < <(window_origin "Tumblefur Settings")
         xdotool windowmove --sync "$id" "$((2 * want_x - sx))" "$((2 * want_y - sy))" 2>/dev/null || true
@@ -114,7 +110,7 @@ click_through_panel() {
         # The cat walks: the point must still be well inside the panel's top.
         local cx cy
         read -r cx cy < <(window_origin "Desktop cat")
-        if [ "$px" -ge "$((cx + 8))" ] && [ "$px" -le "$((cx + 212))" ] && [ "$cy" = "$((py - 12))" ]; then
+        if [ "$px" -ge "$((cx + 8))" ] && [ "$px" -le "$((cx + pw - 8))" ] && [ "$cy" = "$((py - 12))" ]; then
             xdotool mousemove "$px" "$py" click 1
             sleep 0.3
             # Out of the cat's way again (without a window manager nothing keeps the panel above it).
@@ -132,11 +128,6 @@ pat_without_focus() {
     pat_cat || fail "$1: a click on the cat was not a pat"
     cat=$(window_id "Desktop cat")
     [ "$(($(xdotool getwindowfocus 2>/dev/null || echo 0)))" != "$((cat))" ] || fail "$1: the cat took the focus"
-}
-
-# Clicks "Low power" in the settings window, which stores the flag at once.
-toggle_low_power() {
-    click_settings 344 153
 }
 
 file_digest() {
@@ -174,37 +165,33 @@ PY
 case "$scenario" in
 compositor)
     start_app
-    launched
+    launched cat
     # The settings window is not needed, and must not stand behind the cat.
     xdotool windowactivate --sync "$(window_id "Tumblefur Settings")" key alt+F4
 
     no_black_box "without a compositor"
-    xcompmgr >"$work/xcompmgr.log" 2>&1 &
-    compositor_pid=$!
-    extra_pids="$extra_pids $compositor_pid"
+    start_helper xcompmgr xcompmgr
     no_black_box "after the compositor started"
-    kill "$compositor_pid"
-    wait "$compositor_pid" 2>/dev/null || true
+    end_helper "$helper_pid"
     no_black_box "after the compositor stopped"
-    xcompmgr >"$work/xcompmgr.log" 2>&1 &
-    extra_pids="$extra_pids $!"
+    start_helper xcompmgr xcompmgr
     no_black_box "after a compositor started again"
     app_running || fail "the program ended"
     ;;
 window-manager)
     start_app
-    launched
-    click_through_panel 344 153 # "Low power"
+    launched cat
+    click_through_panel low-power
     wait_for 10 stored_is economical true || fail "before: a click beside the cat does not pass"
     pat_without_focus "before"
     kill -KILL "$wm_pid"
     wait "$wm_pid" 2>/dev/null || true
     wm_pid=""
-    wait_for 10 bash -c '! xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || true
+    wait_for 10 window_manager_gone || fail "openbox did not go"
     sleep 1
     app_running || fail "the program ended with the window manager"
     window_shown "Desktop cat" || fail "the cat went with the window manager"
-    click_through_panel 344 153
+    click_through_panel low-power
     wait_for 10 stored_is economical false ||
         fail "without a window manager: a click beside the cat does not pass"
     pat_without_focus "without a window manager"
@@ -214,51 +201,47 @@ window-manager)
     sleep 1
     app_running || fail "the program ended when a window manager came"
     window_shown "Desktop cat" || fail "the cat is gone under the new window manager"
-    click_through_panel 344 153
+    click_through_panel low-power
     wait_for 10 stored_is economical true || fail "after: a click beside the cat does not pass"
     pat_without_focus "after"
     ;;
 sleep-without-bus)
     # A private bus stands in for the system bus; the session bus is still missing (see lib.sh).
-    dbus-daemon --session --nofork --address="unix:path=$work/system-bus" --print-pid=4 \
-        4>"$work/bus.pid" >"$work/dbus.log" 2>&1 &
-    extra_pids="$extra_pids $!"
+    start_helper dbus dbus-daemon --session --nofork --address="unix:path=$work/system-bus"
     wait_for 10 test -S "$work/system-bus" || fail "the private bus did not start"
     export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system-bus"
     start_app
-    launched
+    launched cat
     sleep_signals() {
         "$fake_logind" "$@" >>"$work/logind.log" 2>&1 || fail "the stand-in for logind failed"
     }
     rm -f "$diagnostics"
     sleep_signals sleep
-    wait_for 10 report_is event '"screen/system sleep"' || fail "the first sleep was not seen"
+    wait_event 10 "screen/system sleep" || fail "the first sleep was not seen"
     rm -f "$diagnostics"
     sleep_signals sleep
     sleep_signals wake
-    wait_for 10 report_is event '"screen/system wake"' || fail "the wake after two sleeps was not seen"
+    wait_event 10 "screen/system wake" || fail "the wake after two sleeps was not seen"
     sleep_signals wake
     rm -f "$diagnostics"
     sleep_signals sleep
-    wait_for 10 report_is event '"screen/system sleep"' || fail "the sleep after two wakes was not seen"
+    wait_event 10 "screen/system sleep" || fail "the sleep after two wakes was not seen"
     sleep_signals wake
-    wait_for 10 report_is event '"screen/system wake"' || fail "the last wake was not seen"
+    wait_event 10 "screen/system wake" || fail "the last wake was not seen"
     app_running || fail "the program ended"
     pat_without_focus "after the sleeps"
     ;;
 settings-garbage)
     start_app
-    launched
+    launched cat
     head -c 4096 /dev/urandom >"$conf"
     printf '\n[General\ncompanion=\x01\neconomical=[\n' >>"$conf"
-    toggle_low_power
+    click_control low-power
     wait_for 10 stored_is economical true || fail "low power was not stored over the garbage"
     valid_ini "$conf" || fail "the file written over the garbage is not a whole INI file"
     only_our_keys "$conf" || fail "the garbage came back as settings"
     app_running || fail "the program ended"
-    kill -TERM "$app_pid"
-    wait_exit 10
-    [ "$exit_status" = 0 ] || fail "the program ended with $exit_status"
+    end_app TERM
     valid_ini "$conf" || fail "the file saved at the end is not a whole INI file"
     stored_is economical true || fail "the end lost low power"
     [ -n "$(stored desktopPetPosition)" ] || fail "the end did not store the cat's place"
@@ -268,21 +251,19 @@ settings-read-only)
     # The program runs without the right to override permissions (see above).
     "${unprivileged[@]}" "$bundle/tumblefur" >"$work/app.log" 2>&1 &
     app_pid=$!
-    launched
+    launched cat
     before=$(file_digest "$conf")
     chmod a-w "$conf"
-    toggle_low_power
+    click_control low-power
     # The click on the cat after it is the sign that the click on the button has been handled.
     pat_without_focus "with a read-only file"
     [ "$(file_digest "$conf")" = "$before" ] || fail "the read-only file changed"
     chmod u+w "$conf"
     chmod a-w "$(dirname "$conf")"
-    click_settings 149 153 # "Gentle reminders"
+    click_control reminders
     pat_without_focus "in a read-only folder"
     [ "$(file_digest "$conf")" = "$before" ] || fail "the file in the read-only folder changed"
-    kill -TERM "$app_pid"
-    wait_exit 10
-    [ "$exit_status" = 0 ] || fail "the program ended with $exit_status"
+    end_app TERM
     [ "$(file_digest "$conf")" = "$before" ] || fail "ending changed the file in the read-only folder"
     [ "$(ls -A "$(dirname "$conf")")" = "Tumblefur.conf" ] || fail "left behind: $(ls -A "$(dirname "$conf")")"
     chmod u+w "$(dirname "$conf")"
@@ -290,18 +271,16 @@ settings-read-only)
 settings-removed)
     printf '[General]\ndesktopPetPosition=0.3\n' >"$conf"
     start_app
-    launched
+    launched cat
     rm "$conf"
-    toggle_low_power
+    click_control low-power
     wait_for 10 stored_is economical true || fail "the next change did not write the file again"
     valid_ini "$conf" || fail "the new file is not a whole INI file"
     rm -r "$(dirname "$conf")"
-    click_settings 149 153 # "Gentle reminders"
+    click_control reminders
     wait_for 10 stored_is gentleCheers false || fail "the next change did not make the folder again"
     valid_ini "$conf" || fail "the new file is not a whole INI file"
-    kill -TERM "$app_pid"
-    wait_exit 10
-    [ "$exit_status" = 0 ] || fail "the program ended with $exit_status"
+    end_app TERM
     [ -n "$(stored desktopPetPosition)" ] || fail "the end did not store the cat's place"
     ;;
 settings-hand-edited)
@@ -310,12 +289,10 @@ settings-hand-edited)
     printf 'desktopPetSize=80\ncompactDesktopSizeV2=true\n\n[Window]\ngeometry=@Rect(1 2 3 4)\n' >>"$conf"
     cp "$conf" "$work/before.conf"
     start_app
-    launched
-    toggle_low_power
+    launched cat
+    click_control low-power
     wait_for 10 stored_is economical true || fail "low power was not stored"
-    kill -TERM "$app_pid"
-    wait_exit 10
-    [ "$exit_status" = 0 ] || fail "the program ended with $exit_status"
+    end_app TERM
     python3 - "$work/before.conf" "$conf" <<'PY' || fail "the hand-edited lines did not survive"
 import sys
 ours = (b"economical=", b"desktopPetPosition=", b"desktopPetY=", b"desktopPetScreen=")
@@ -332,49 +309,42 @@ settings-fifo)
     rm -f "$conf"
     mkfifo "$conf"
     start_app
-    launched
-    wait_for 10 window_shown "Desktop cat" || fail "no desktop cat"
-    kill -TERM "$app_pid"
-    wait_exit 10
-    [ "$exit_status" = 0 ] || fail "the program ended with $exit_status"
+    launched cat
+    end_app TERM
     [ -p "$conf" ] || fail "the FIFO was replaced without a change of the user's"
     grep -q "is not a settings file" "$work/app.log" || fail "nothing said about the FIFO"
     ;;
 settings-fifo-later)
     start_app
-    launched
+    launched cat
     rm -f "$conf"
     mkfifo "$conf"
-    toggle_low_power
+    click_control low-power
     wait_for 10 test -f "$conf" || fail "the change did not replace the FIFO"
     stored_is economical true || fail "low power was not stored"
     app_running || fail "the program ended"
-    kill -TERM "$app_pid"
-    wait_exit 10
-    [ "$exit_status" = 0 ] || fail "the program ended with $exit_status"
+    end_app TERM
     ;;
 autostart-fifo)
     mkdir -p "$XDG_CONFIG_HOME/autostart"
     mkfifo "$XDG_CONFIG_HOME/autostart/tumblefur.desktop"
     start_app
-    launched
+    launched cat
     app_running || fail "the program ended"
-    kill -TERM "$app_pid"
-    wait_exit 10
-    [ "$exit_status" = 0 ] || fail "the program ended with $exit_status"
+    end_app TERM
     [ -p "$XDG_CONFIG_HOME/autostart/tumblefur.desktop" ] || fail "the FIFO was replaced"
     ;;
 diagnostics-read-only)
     "${unprivileged[@]}" "$bundle/tumblefur" >"$work/app.log" 2>&1 &
     app_pid=$!
-    launched
+    launched cat
     folder=$(dirname "$diagnostics")
     before=$(file_digest "$diagnostics")
     chmod a-w "$folder"
     read -r x y < <(cat_point)
     xdotool mousemove "$x" "$y" click 1
     # The stored flag is the sign that the pat before it has been handled (and its report tried).
-    toggle_low_power
+    click_control low-power
     wait_for 10 stored_is economical true || fail "low power was not stored"
     [ "$(file_digest "$diagnostics")" = "$before" ] || fail "the file in the read-only folder changed"
     app_running || fail "the program ended"
@@ -393,24 +363,19 @@ diagnostics-system-folder)
         fail "no diagnostics file in the state folder"
     diagnostics="$XDG_STATE_HOME/Tumblefur/touchbar-diagnostics.json"
     report_is event '"launch"' || fail "event is $(report event)"
-    kill -TERM "$app_pid"
-    wait_exit 10
-    [ "$exit_status" = 0 ] || fail "the program ended with $exit_status"
+    end_app TERM
     chmod u+w "$work/build"
     [ "$(ls -A "$work/build")" = "Tumblefur" ] || fail "written beside the bundle: $(ls -A "$work/build")"
     ;;
 sigterm-drag)
     printf '[General]\ndesktopPetPosition=0.3\n' >"$conf"
     start_app
-    launched
+    launched cat
     xdotool windowactivate --sync "$(window_id "Tumblefur Settings")" key alt+F4
     hold_cat
     read -r x y < <(pointer_at)
     # Up and right, past the top edge of the screen.
-    for step in 1 2 3 4 5 6 7 8 9 10; do
-        xdotool mousemove "$((x + step * 30))" "$((y - step * 100))"
-        sleep 0.05
-    done
+    carry_to "$((x + 300))" "$((y - 1000))"
     rm -f "$diagnostics"
     kill -TERM "$app_pid"
     wait_exit 10

@@ -1,10 +1,13 @@
-# Shared pieces of the whole-program tests: a private X server with a window manager, a private copy of
-# the bundle (so the diagnostics file beside it is ours alone), private config and runtime folders, and
-# helpers that wait on events rather than guessing times. Everything started is ended by PID.
-# Source it, then call e2e_setup BUNDLE_DIR [DESKTOP]. E2E_SCREEN_SIZE (default 1280x800) sets the X
-# screen's size, for tests that divide it into monitors. DESKTOP names the window manager (and the
-# compositor or bar its users run with it) as `start_desktop` knows them; openbox when not given.
+# The whole-program test library, for every e2e folder and the monkey run: a private X server with a
+# desktop (desktop.sh), private config and runtime folders, the program or a demo started and every
+# process ended by PID, waits with a deadline in seconds on an event (a window, a file, a report), the
+# settings window's controls clicked by name and the desktop cat found in its panel (both from
+# layout.txt, which the monkey run reads too, through e2e.py), patted, picked up and carried.
+# Source it, then call e2e_setup BUNDLE_DIR [DESKTOP] for the program, or e2e_desktop [DESKTOP] alone for
+# a demo. DESKTOP names the desktop as start_desktop knows it; openbox when not given.
 
+e2e_lib=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+layout="$e2e_lib/layout.txt"
 work=$(mktemp -d)
 diagnostics=""
 conf=""
@@ -28,18 +31,22 @@ end_process() {
     wait "$pid" 2>/dev/null || true
 }
 
+# The newest first: a demo before the compositor it draws under, the window manager before its X server.
 e2e_cleanup() {
-    local pid
-    for pid in $app_pid $extra_pids $wm_pid $xvfb_pid; do
-        end_process "$pid"
+    local pid pids=() i
+    for pid in $xvfb_pid $wm_pid $extra_pids $app_pid; do pids+=("$pid"); done
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        end_process "${pids[$i]}"
     done
     chmod -R u+w "$work" 2>/dev/null || true
     rm -rf "$work"
 }
 trap e2e_cleanup EXIT
 
+# A test may define e2e_on_fail to print more of what it knows when it fails.
 fail() {
     echo "FAIL: $*" >&2
+    if declare -F e2e_on_fail >/dev/null; then e2e_on_fail >&2 || true; fi
     for log in "$work"/*.log; do
         [ -s "$log" ] && { echo "--- $log" >&2; tail -n 20 "$log" >&2; }
     done
@@ -58,6 +65,35 @@ wait_for() {
     done
 }
 
+# Starts a program that ends with the test (a compositor, a bus, a demo): its output goes to
+# $work/NAME.log, its PID to helper_pid. Not in a subshell: the PID must reach extra_pids.
+start_helper() {
+    local name=$1; shift
+    "$@" >"$work/$name.log" 2>&1 &
+    helper_pid=$!
+    extra_pids="$extra_pids $helper_pid"
+}
+
+# Ends a helper started above, before the test ends.
+end_helper() {
+    end_process "$1"
+    extra_pids=$(tr ' ' '\n' <<<"$extra_pids" | grep -vx "$1" | tr '\n' ' ')
+}
+
+# Private config and runtime folders, no session bus of the desktop's (the program must run without one).
+e2e_session() {
+    export XDG_CONFIG_HOME="$work/config"
+    export XDG_RUNTIME_DIR="$work/runtime"
+    mkdir -p "$XDG_CONFIG_HOME/Tumblefur" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    conf="$XDG_CONFIG_HOME/Tumblefur/Tumblefur.conf"
+    unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
+}
+
+source "$e2e_lib/desktop.sh"
+
+# A private copy of the bundle (so the diagnostics file beside it is ours alone), then the desktop.
 e2e_setup() {
     local source_bundle=$1
     bundle="$work/build/Tumblefur"
@@ -65,154 +101,11 @@ e2e_setup() {
     cp "$source_bundle/tumblefur" "$bundle/"
     cp -r "$source_bundle/CatSprites" "$bundle/"
     diagnostics="$work/build/touchbar-diagnostics.json"
-    export XDG_CONFIG_HOME="$work/config"
-    export XDG_RUNTIME_DIR="$work/runtime"
-    mkdir -p "$XDG_CONFIG_HOME/Tumblefur" "$XDG_RUNTIME_DIR"
-    chmod 700 "$XDG_RUNTIME_DIR"
-    conf="$XDG_CONFIG_HOME/Tumblefur/Tumblefur.conf"
-    unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-    # No session bus of the desktop's: the program must run without one.
-    export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
-
-    if [ "${2:-}" = weston ]; then
-        start_weston
-        return 0
-    fi
-    Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN_SIZE:-1280x800}x24" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    wait_for 20 grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not start"
-    export DISPLAY=":$(head -n 1 "$work/display")"
-    start_desktop "${2:-openbox}"
+    e2e_session
+    e2e_desktop "${2:-}"
 }
 
-# weston without a screen, its X server (XWayland) for the program: no Xvfb. XWayland's display number is
-# weston's choice, read from its log; the X server starts when the first X client connects.
-start_weston() {
-    desktop=weston
-    local size=${E2E_SCREEN_SIZE:-1280x800}
-    env -u DISPLAY weston --backend=headless-backend.so --width="${size%x*}" --height="${size#*x}" --xwayland \
-        --socket="tumblefur-$$" --idle-time=0 >"$work/weston.log" 2>&1 &
-    wm_pid=$!
-    wait_for 20 grep -q 'xserver listening on display' "$work/weston.log" || fail "weston did not start XWayland"
-    export DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" | head -n 1)
-    wait_for 20 xdpyinfo || fail "XWayland did not answer"
-}
-
-# Starts a program that belongs to the desktop (a compositor, a session bus) and ends with the test.
-desktop_helper() {
-    local log=$1; shift
-    "$@" >"$work/$log.log" 2>&1 &
-    extra_pids="$extra_pids $!"
-}
-
-# A session bus of the desktop's own, for window managers that will not start without one, its address
-# in `bus`; the program keeps running without any (DBUS_SESSION_BUS_ADDRESS stays as e2e_setup left it).
-# Not in a subshell: the bus's PID must reach extra_pids.
-desktop_bus() {
-    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/desktop-bus" >"$work/dbus.log" 2>&1 &
-    extra_pids="$extra_pids $!"
-    wait_for 10 grep -q . "$work/desktop-bus" || fail "the desktop's session bus did not start"
-    bus=$(head -n 1 "$work/desktop-bus")
-}
-
-# Starts a desktop by name, as its users start it: the window manager, with the compositor or bar that
-# makes the desktop what it is (openbox, xfwm4, xfwm4-compositor, fluxbox-picom, icewm-picom, i3, kwin,
-# mutter, metacity). Window managers keep their files in a private home.
-start_desktop() {
-    desktop=$1
-    local home="$work/home" bus
-    mkdir -p "$home"
-    case "$desktop" in
-    openbox)
-        # openbox names itself on the root window before it is ready to manage windows: a window mapped in
-        # between stays unmapped and unmanaged. It runs the startup command once it is ready.
-        HOME=$home openbox --startup "touch $work/openbox-ready" >"$work/openbox.log" 2>&1 &
-        wm_pid=$!
-        wait_for 20 test -f "$work/openbox-ready" || fail "openbox did not start"
-        return 0
-        ;;
-    xfwm4 | xfwm4-compositor)
-        # Its settings come through xfconf, over the session bus; its compositor is chosen on the command line.
-        desktop_bus
-        local compositor=off
-        [ "$desktop" = xfwm4-compositor ] && compositor=on
-        HOME=$home DBUS_SESSION_BUS_ADDRESS=$bus NO_AT_BRIDGE=1 xfwm4 --compositor=$compositor >"$work/wm.log" 2>&1 &
-        ;;
-    fluxbox-picom)
-        # Without a wallpaper setter its default start-up pops up a message box over the screen.
-        mkdir -p "$home/.fluxbox"
-        printf 'session.styleOverlay: %s\n' "$home/.fluxbox/overlay" >"$home/.fluxbox/init"
-        printf 'background: none\n' >"$home/.fluxbox/overlay"
-        printf '[begin] (fluxbox)\n[end]\n' >"$home/.fluxbox/menu"
-        HOME=$home fluxbox -rc "$home/.fluxbox/init" >"$work/wm.log" 2>&1 &
-        ;;
-    icewm-picom)
-        HOME=$home icewm >"$work/wm.log" 2>&1 &
-        ;;
-    i3)
-        # A bar along the bottom, as i3's own default configuration has; no status line.
-        printf '# i3 config file (v4)\nfont pango:DejaVu Sans 8\nbar {\n    position bottom\n}\n' >"$work/i3.conf"
-        HOME=$home i3 -c "$work/i3.conf" >"$work/wm.log" 2>&1 &
-        ;;
-    kwin)
-        desktop_bus
-        HOME=$home DBUS_SESSION_BUS_ADDRESS=$bus QT_QPA_PLATFORM=xcb kwin_x11 >"$work/wm.log" 2>&1 &
-        ;;
-    mutter)
-        desktop_bus
-        HOME=$home DBUS_SESSION_BUS_ADDRESS=$bus mutter --x11 --sm-disable >"$work/wm.log" 2>&1 &
-        ;;
-    metacity)
-        desktop_bus
-        HOME=$home DBUS_SESSION_BUS_ADDRESS=$bus metacity --sm-disable >"$work/wm.log" 2>&1 &
-        ;;
-    *)
-        fail "unknown desktop $desktop"
-        ;;
-    esac
-    wm_pid=$!
-    wait_for 30 window_manager_ready || fail "$desktop did not start"
-    case "$desktop" in
-    *-picom)
-        # Its shipped sample configuration: shadows on every window, inactive windows dimmed. Xvfb has no GL
-        # and no vertical blank to wait for.
-        desktop_helper picom picom --config /usr/share/doc/picom/examples/picom.sample.conf --backend xrender \
-            --no-vsync
-        wait_for 20 compositor_running || fail "picom did not start"
-        ;;
-    i3)
-        wait_for 20 bar_shown || fail "i3bar did not show"
-        ;;
-    esac
-}
-
-# Whether the window manager manages windows: a window mapped now gets its WM_STATE. A window mapped
-# before it is ready may stay unmanaged for good, so each try maps a new one.
-window_manager_ready() {
-    local probe state
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || return 1
-    xmessage -name tumblefur-wm-probe -geometry +0+0 probe >/dev/null 2>&1 &
-    probe=$!
-    state=1
-    wait_for 3 probe_managed && state=0
-    kill "$probe" 2>/dev/null
-    wait "$probe" 2>/dev/null
-    return $state
-}
-
-probe_managed() {
-    local id
-    id=$(xdotool search --classname tumblefur-wm-probe 2>/dev/null | head -n 1)
-    [ -n "$id" ] && xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'window state'
-}
-
-compositor_running() {
-    [ -n "$(xdotool search --class '^picom$' 2>/dev/null | head -n 1)" ]
-}
-
-bar_shown() {
-    xwininfo -root -tree 2>/dev/null | grep -q '"i3bar"'
-}
+# --- The program ------------------------------------------------------------------------------------
 
 start_app() {
     "$bundle/tumblefur" "$@" >"$work/app.log" 2>&1 &
@@ -221,6 +114,17 @@ start_app() {
 
 app_running() {
     kill -0 "$app_pid" 2>/dev/null
+}
+
+# Waits until the launch is done: the settings window is open and the diagnostics file written; with
+# `cat`, the desktop cat is shown too. Its size is then in cat_size.
+launched() {
+    wait_for 60 window_shown "Tumblefur Settings" || fail "the settings window did not open"
+    wait_for 10 test -f "$diagnostics" || fail "no diagnostics file beside the bundle"
+    cat_size=$(report desktopCatSize | cut -d. -f1)
+    if [ "${1:-}" = cat ]; then
+        wait_for 10 window_shown "Desktop cat" || fail "the desktop cat is not shown"
+    fi
 }
 
 # Waits at most $1 seconds for the program to end and puts its exit status in exit_status.
@@ -232,6 +136,15 @@ wait_exit() {
     app_pid=""
 }
 
+# Sends the program a signal (TERM when not given) and expects it to end within 10 s with status 0.
+end_app() {
+    kill "-${1:-TERM}" "$app_pid"
+    wait_exit 10
+    [ "$exit_status" = 0 ] || fail "SIG${1:-TERM} ended the program with $exit_status"
+}
+
+# --- What it reports and stores -----------------------------------------------------------------------
+
 # The value of a diagnostics key, as JSON text.
 report() {
     python3 -c 'import json,sys; print(json.dumps(json.load(open(sys.argv[1]))[sys.argv[2]]))' "$diagnostics" "$1"
@@ -239,6 +152,11 @@ report() {
 
 report_is() {
     [ -f "$diagnostics" ] && [ "$(report "$1" 2>/dev/null)" = "$2" ]
+}
+
+# Waits at most $1 seconds for the diagnostics file to report the event $2 (its phrase).
+wait_event() {
+    wait_for "$1" report_is event "\"$2\""
 }
 
 # The stored setting's value, as the INI file holds it (empty when absent).
@@ -260,6 +178,12 @@ stored_is() {
     [ "$(stored "$1")" = "$2" ]
 }
 
+stored_differs() {
+    [ "$(stored "$1")" != "$2" ]
+}
+
+# --- Windows and the pointer --------------------------------------------------------------------------
+
 window_id() {
     xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
 }
@@ -268,39 +192,87 @@ window_shown() {
     [ -n "$(window_id "$1")" ]
 }
 
-# Prints "X Y" of the window's top-left corner (its content, without decorations). xwininfo, because
+# Prints "X Y WIDTH HEIGHT" of the window (its content, without decorations). xwininfo, because
 # xdotool's geometry is off by the frame under a reparenting window manager.
-window_origin() {
+window_frame() {
     local id
     id=$(window_id "$1")
     [ -n "$id" ] || return 1
-    xwininfo -id "$id" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF} END {print x, y}'
+    xwininfo -id "$id" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+        /^ +Width:/ {w = $NF} /^ +Height:/ {h = $NF} END {print x, y, w, h}'
 }
 
-# Where the desktop cat's body is, now: the middle of the cat inside its 220 × 192 panel.
-cat_point() {
-    local origin x y size
-    origin=$(window_origin "Desktop cat") || return 1
-    read -r x y <<<"$origin"
-    if [ -z "${cat_size:-}" ]; then
-        cat_size=$(python3 -c 'import json,sys; print(int(json.load(open(sys.argv[1]))["desktopCatSize"]))' \
-            "$diagnostics")
-    fi
-    size=$cat_size
-    echo "$((x + 110)) $((y + 192 - 10 - size / 2))"
-}
-
-# Clicks a point of the settings window given in its own bottom-left based coordinates (430 × 370).
-click_settings() {
-    local origin x y
-    origin=$(window_origin "Tumblefur Settings") || fail "no settings window"
-    read -r x y <<<"$origin"
-    xdotool mousemove "$((x + $1))" "$((y + 370 - $2))" click 1
+# Prints "X Y" of the window's top-left corner.
+window_origin() {
+    local frame
+    frame=$(window_frame "$1") || return 1
+    cut -d' ' -f1-2 <<<"$frame"
 }
 
 # Prints "X Y" of the pointer.
 pointer_at() {
     xdotool getmouselocation --shell | sed -n 's/^[XY]=//p' | paste -sd' '
+}
+
+# --- The settings window ------------------------------------------------------------------------------
+
+# Prints "X Y" of a settings control's centre on the screen, by its name in layout.txt.
+control_point() {
+    local origin
+    origin=$(window_origin "Tumblefur Settings") || return 1
+    awk -v name="$1" -v origin="$origin" '
+        BEGIN { split(origin, o, " ") }
+        $1 == "control" && $2 == "content" { height = $6 }
+        $1 == "control" && $2 == name { x = $3; y = $4; w = $5; h = $6; found = 1 }
+        END { if (!found) exit 1; print o[1] + x + int(w / 2), o[2] + height - (y + int(h / 2)) }' "$layout"
+}
+
+click_control() {
+    local x y
+    read -r x y < <(control_point "$1") || fail "no settings window"
+    xdotool mousemove "$x" "$y" click 1
+}
+
+# Opens the pop-up list of a control and picks the entry the keys given lead to, once it is open.
+pick_entry() {
+    local control=$1; shift
+    click_control "$control"
+    python3 "$e2e_lib/e2e.py" wait-popup open 5 || fail "the $control list did not open"
+    xdotool key "$@"
+    python3 "$e2e_lib/e2e.py" wait-popup closed 5 || fail "the $control list stayed open"
+}
+
+# --- The desktop cat ----------------------------------------------------------------------------------
+
+# Prints "X Y SIZE" of the cat's square (its top-left corner) on the screen, now: centred in its panel,
+# its feet above the panel's bottom by layout.txt's cat-feet.
+cat_rect() {
+    local frame
+    [ -n "${cat_size:-}" ] || cat_size=$(report desktopCatSize | cut -d. -f1)
+    frame=$(window_frame "Desktop cat") || return 1
+    awk -v frame="$frame" -v size="$cat_size" '$1 == "cat-feet" {
+        split(frame, f, " "); print f[1] + int(f[3] / 2) - int(size / 2), f[2] + f[4] - $2 - size, size }' "$layout"
+}
+
+# Whether the cat is shown and wholly inside the rectangle X Y WIDTH HEIGHT (X11 coordinates). The cat,
+# not its panel: at the top of a screen the panel's empty upper part may stick out.
+cat_inside() {
+    local x y size
+    read -r x y size < <(cat_rect) || return 1
+    [ "$x" -ge "$1" ] && [ "$y" -ge "$2" ] && [ $((x + size)) -le $(($1 + $3)) ] && [ $((y + size)) -le $(($2 + $4)) ]
+}
+
+# Whether the cat of the panel frame in the diagnostics file is inside X Y WIDTH HEIGHT (the design's
+# coordinates: origin at the primary monitor's bottom-left corner, y up).
+reported_inside() {
+    python3 "$e2e_lib/e2e.py" reported-inside "$diagnostics" "$cat_size" "$@"
+}
+
+# Where the cat's body is, now: its square's middle.
+cat_point() {
+    local x y size
+    read -r x y size < <(cat_rect) || return 1
+    echo "$((x + size / 2)) $((y + size / 2))"
 }
 
 # The desktop cat's panel's x (X11 coordinates).
@@ -316,12 +288,15 @@ pat_cat() {
     for ((clicks = 0; clicks < 4; clicks++)); do
         read -r x y < <(cat_point)
         xdotool mousemove "$x" "$y" click 1
-        wait_for 4 report_is event '"desktop pet stroked"' && return 0
+        wait_event 4 "desktop pet stroked" && return 0
     done
     return 1
 }
 
 # Presses the cat at its middle and waits until it is held: then the panel follows the pointer exactly.
+# The hold is told from the panel, not from the diagnostics file: the program writes that file at the
+# events it logs (a pat, a sleep, a change of place), and picking the cat up is not one of them, so the
+# file's desktopMood says "carried" only if something else happens to be logged during the hold.
 # Until the hold the pointer stays within 2 pixels of the press (the program reads the pointer when it
 # gets to the press, perhaps after a move), so the press never becomes a stroke (more than 3 points).
 # The pointer wiggles on one side of the press, each try the other side: a held cat at the edge of the
@@ -334,24 +309,42 @@ hold_cat() {
         xdotool mousemove "$x" "$y" mousedown 1
         for ((tries = 0; tries < 16; tries++)); do
             side=$((tries % 2 ? -1 : 1))
-            xdotool mousemove "$((x + 2 * side))" "$y"
-            sleep 0.1
-            a=$(panel_x)
-            xdotool mousemove "$((x + side))" "$y"
-            sleep 0.1
-            b=$(panel_x)
+            a=$(panel_x_after "$((x + 2 * side))" "$y")
+            b=$(panel_x_after "$((x + side))" "$y")
             [ $((a - b)) = "$side" ] || continue
             # A cat walking on its own never goes back and forth with the pointer: two more steps to be sure.
-            xdotool mousemove "$((x + 2 * side))" "$y"
-            sleep 0.1
-            c=$(panel_x)
-            xdotool mousemove "$((x + side))" "$y"
-            sleep 0.1
-            d=$(panel_x)
+            c=$(panel_x_after "$((x + 2 * side))" "$y")
+            d=$(panel_x_after "$((x + side))" "$y")
             [ $((c - b)) = "$side" ] && [ $((c - d)) = "$side" ] && return 0
         done
         xdotool mouseup 1
         sleep 0.5
     done
     fail "pressing the cat never picked it up (last press at $x,$y)"
+}
+
+# Moves the pointer to X Y in steps of at most 100 pixels, as a hand would (a held cat is carried along).
+carry_to() {
+    local to_x=$1 to_y=$2 x y steps i
+    read -r x y < <(pointer_at)
+    local dx=$((to_x - x)) dy=$((to_y - y))
+    dx=${dx#-}
+    dy=${dy#-}
+    steps=$(((dx > dy ? dx : dy) / 100 + 1))
+    for ((i = 1; i <= steps; i++)); do
+        xdotool mousemove "$((x + (to_x - x) * i / steps))" "$((y + (to_y - y) * i / steps))"
+        sleep 0.02
+    done
+}
+
+# Whether the panel has left the x given.
+panel_left() {
+    [ "$(panel_x)" != "$1" ]
+}
+
+# Moves the pointer to X Y and prints the panel's x once a held panel has had a frame to follow.
+panel_x_after() {
+    xdotool mousemove "$1" "$2"
+    sleep 0.1
+    panel_x
 }

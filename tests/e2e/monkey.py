@@ -18,76 +18,20 @@ import subprocess
 import sys
 import time
 
-SETTINGS_W, SETTINGS_H = 430, 370
-# Controls of the settings window, in its bottom-left based coordinates.
-CAT_PICKER = (217, 272)
-PLACE_PICKER = (264, 232)
-SIZE_PICKER = (264, 192)
-REMINDERS = (149, 153)
-LOW_POWER = (344, 153)
+from e2e import cat_rect, control_point, popup_open, wait_until, window_rect
+
 CATS = ["biscuit", "sunny", "snow", "midnight", "mist", "tuxedo", "dumpling"]
 PLACES = ["touchBar", "desktop", "both"]
 SIZES = ["48", "64", "80", "112"]
 SCREEN_W, SCREEN_H = 1280, 800
-PANEL_W, PANEL_H = 220, 192
 
 
 class Failure(Exception):
     pass
 
 
-def run(*args):
-    return subprocess.run(args, capture_output=True, text=True, check=False).stdout
-
-
 def xdotool(*args):
     subprocess.run(("xdotool",) + tuple(str(a) for a in args), capture_output=True, check=False)
-
-
-def window_rect(title, known=None):
-    """X, Y, width, height of the shown window with that title; `known` caches window ids by title."""
-    window = known.get(title) if known is not None else None
-    if window is None:
-        ids = run("xdotool", "search", "--onlyvisible", "--name", f"^{title}$").split()
-        if not ids:
-            return None
-        window = ids[0]
-    info = run("xwininfo", "-id", window)
-    if "IsViewable" not in info:
-        if known is not None:
-            known.pop(title, None)
-        return None
-    if known is not None:
-        known[title] = window
-    fields = {}
-    for line in info.splitlines():
-        for name in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
-            if line.strip().startswith(name + ":"):
-                fields[name] = int(line.split()[-1])
-    if len(fields) < 4:
-        return None
-    return (fields["Absolute upper-left X"], fields["Absolute upper-left Y"], fields["Width"], fields["Height"])
-
-
-def window_origin(title, known=None):
-    rect = window_rect(title, known)
-    return None if rect is None else rect[:2]
-
-
-def popup_open():
-    """Whether one of the settings window's pop-up lists is open (Qt names it after the program)."""
-    # Its title is only in _NET_WM_NAME, which `xdotool search --name` does not read.
-    return any(run("xdotool", "getwindowname", window).strip() == "Tumblefur"
-               for window in run("xdotool", "search", "--onlyvisible", "--classname", "tumblefur").split())
-
-
-def wait_until(condition, seconds):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.05)
-    return condition()
 
 
 def stored(path):
@@ -132,17 +76,17 @@ class Monkey:
             return False
 
     def settings_point(self, control):
-        origin = window_origin("Tumblefur Settings", self.window_ids)
-        if origin is None:
+        rect = window_rect("Tumblefur Settings", self.window_ids)
+        if rect is None:
             raise Failure("the settings window is gone")
-        return origin[0] + control[0], origin[1] + SETTINGS_H - control[1]
+        return control_point(control, rect[:2])
 
     def cat_point(self):
-        origin = window_origin("Desktop cat", self.window_ids)
-        if origin is None:
+        panel = window_rect("Desktop cat", self.window_ids)
+        if panel is None:
             return None
-        size = int(SIZES[self.size])
-        return origin[0] + PANEL_W // 2, origin[1] + PANEL_H - 10 - size // 2
+        x, y, size = cat_rect(panel, int(SIZES[self.size]))
+        return x + size // 2, y + size // 2
 
     def wait_stored(self, key, wanted, alternatives=()):
         """Waits until the file holds `wanted` for `key`; returns the value it settled on."""
@@ -234,7 +178,7 @@ class Monkey:
         return step
 
     def change_cat(self, step=None):
-        step = self.pick(CAT_PICKER, step)
+        step = self.pick("cat", step)
         old = CATS[self.cat]
         new = CATS[min(max(self.cat + step, 0), len(CATS) - 1)]
         if new == old:
@@ -248,7 +192,7 @@ class Monkey:
             self.expected["companion"] = new
 
     def change_place(self, step=None):
-        step = self.pick(PLACE_PICKER, step)
+        step = self.pick("place", step)
         index = min(max(self.place + step, 0), len(PLACES) - 1)
         if index != self.place:
             self.place = index
@@ -256,7 +200,7 @@ class Monkey:
             self.wait_stored("companionDisplay", PLACES[index])
 
     def change_size(self, step=None):
-        step = self.pick(SIZE_PICKER, step)
+        step = self.pick("size", step)
         index = min(max(self.size + step, 0), len(SIZES) - 1)
         if index != self.size:
             self.size = index
@@ -264,13 +208,13 @@ class Monkey:
             self.wait_stored("desktopPetSize", SIZES[index])
 
     def toggle_reminders(self):
-        xdotool("mousemove", *self.settings_point(REMINDERS), "click", 1)
+        xdotool("mousemove", *self.settings_point("reminders"), "click", 1)
         self.reminders = not self.reminders
         self.expected["gentleCheers"] = str(self.reminders).lower()
         self.wait_stored("gentleCheers", self.expected["gentleCheers"])
 
     def toggle_low_power(self):
-        xdotool("mousemove", *self.settings_point(LOW_POWER), "click", 1)
+        xdotool("mousemove", *self.settings_point("low-power"), "click", 1)
         self.low_power = not self.low_power
         self.expected["economical"] = str(self.low_power).lower()
         self.wait_stored("economical", self.expected["economical"])

@@ -15,14 +15,12 @@ actions=${TUMBLEFUR_MONKEY_ACTIONS:-1000}
 
 e2e_setup "$source_bundle"
 # Sleep and wake come from a stand-in for logind on a private bus given as the system bus.
-dbus-daemon --session --nofork --address="unix:path=$work/system-bus" >"$work/dbus.log" 2>&1 &
-extra_pids="$extra_pids $!"
+start_helper dbus dbus-daemon --session --nofork --address="unix:path=$work/system-bus"
 wait_for 10 test -S "$work/system-bus" || fail "the private bus did not start"
 export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/system-bus"
 
 start_app
-wait_for 60 window_shown "Tumblefur Settings" || fail "the settings window did not open"
-wait_for 10 window_shown "Desktop cat" || fail "no desktop cat"
+launched cat
 
 monkey=(python3 "$here/monkey.py" --pid "$app_pid" --settings "$conf" --logind "$fake_logind" --seed "$seed"
         --actions "$actions" --state "$work/expected")

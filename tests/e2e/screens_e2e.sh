@@ -39,22 +39,6 @@ monitor() {
     fi
 }
 
-# Whether the desktop cat is shown and wholly inside the rectangle X Y WIDTH HEIGHT (X11 coordinates).
-# The cat, not its panel: at the top of a screen the panel's empty upper part may stick out.
-cat_inside() {
-    local id info px py left top
-    id=$(window_id "Desktop cat")
-    [ -n "$id" ] || return 1
-    info=$(xwininfo -id "$id")
-    grep -q "Map State: IsViewable" <<<"$info" || return 1
-    px=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
-    py=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
-    left=$((px + 110 - cat_size / 2))
-    top=$((py + 192 - 10 - cat_size))
-    [ "$left" -ge "$1" ] && [ "$top" -ge "$2" ] && [ $((left + cat_size)) -le $(($1 + $3)) ] &&
-        [ $((top + cat_size)) -le $(($2 + $4)) ]
-}
-
 # The held panel's x once it has caught up with the pointer: the same in two looks 0.1 s apart.
 held_panel_x() {
     local a b tries
@@ -68,39 +52,11 @@ held_panel_x() {
     fail "the held cat does not keep still"
 }
 
-# The cat inside its panel's frame in the diagnostics file (design coordinates, y up) is inside
-# X Y WIDTH HEIGHT.
-reported_inside() {
-    python3 - "$diagnostics" "$cat_size" "$@" <<'PY'
-import json, re, sys
-text = json.load(open(sys.argv[1]))["desktopFrame"]
-x, y, w, h = map(float, re.findall(r"-?[0-9.]+", text))
-size = float(sys.argv[2])
-X, Y, W, H = map(float, sys.argv[3:])
-left, bottom = x + w / 2 - size / 2, y + 10
-sys.exit(0 if X <= left and Y <= bottom and left + size <= X + W and bottom + size <= Y + H else 1)
-PY
-}
-
-# Moves the pointer to X Y in steps of at most 100 pixels, as a hand would.
-carry_to() {
-    local to_x=$1 to_y=$2 x y steps i
-    read -r x y < <(pointer_at)
-    local dx=$((to_x - x)) dy=$((to_y - y))
-    dx=${dx#-}
-    dy=${dy#-}
-    steps=$(((dx > dy ? dx : dy) / 100 + 1))
-    for ((i = 1; i <= steps; i++)); do
-        xdotool mousemove "$((x + (to_x - x) * i / steps))" "$((y + (to_y - y) * i / steps))"
-        sleep 0.02
-    done
-}
-
 # Whether the cat's panel stands on the line Y (X11 coordinates): its bottom edge there.
 panel_bottom_is() {
-    local y
-    y=$(window_origin "Desktop cat" | cut -d' ' -f2) || return 1
-    [ "$((y + 192))" = "$1" ]
+    local y height
+    read -r _ y _ height < <(window_frame "Desktop cat") || return 1
+    [ "$((y + height))" = "$1" ]
 }
 
 # A click on the cat reaches it: it is drawn, takes clicks and is free of any earlier press.
@@ -109,42 +65,58 @@ cat_takes_a_click() {
     pat_cat || fail "a click on the cat was not a pat"
 }
 
-# Ends the program the orderly way, which stores the cat's place.
-terminate() {
-    kill -TERM "$app_pid"
-    wait_exit 10
-    [ "$exit_status" = 0 ] || fail "the program ended with $exit_status"
+# The stored place matches a panel put down at X on the monitor at LEFT, WIDTH wide.
+stored_place_is() {
+    local want
+    want=$(python3 "$e2e_lib/e2e.py" stored-position "$@")
+    python3 -c "import sys; sys.exit(0 if abs($want - float('$(stored desktopPetPosition)')) < 0.01 else 1)"
 }
 
-launched() {
-    wait_for 60 window_shown "Tumblefur Settings" || fail "the settings window did not open"
-    wait_for 10 test -f "$diagnostics" || fail "no diagnostics file beside the bundle"
-    wait_for 10 window_shown "Desktop cat" || fail "the desktop cat is not shown"
-    cat_size=$(report desktopCatSize | cut -d. -f1)
+# Carries the cat to X Y, on the 1280 × 800 monitor NAME whose left edge is at LEFT, and puts it down
+# there: the stored screen is that monitor and the stored place is where the cat was put down.
+carry_onto() {
+    local to_x=$1 to_y=$2 name=$3 left=$4 x
+    hold_cat
+    carry_to "$to_x" "$to_y"
+    wait_for 10 cat_inside "$left" 0 1280 800 || fail "the cat was not carried onto $name"
+    # Read while held: once put down the cat may wander off.
+    x=$(held_panel_x)
+    xdotool mouseup 1
+    wait_for 10 stored_is desktopPetScreen "$name" || fail "stored screen $(stored desktopPetScreen)"
+    stored_place_is "$x" "$left" 1280 || fail "stored place $(stored desktopPetPosition) for a panel at $x"
 }
 
 case "$scenario" in
-right)
-    monitor MAIN 1280x800+0+0 primary
-    monitor RIGHT 1280x800+1280+0
-    printf '[General]\ndesktopPetScreen=RIGHT\n' >"$conf"
+right | above)
+    # The second monitor, right of or above the primary: where it is on the screen, and where the design
+    # puts it (y grows upwards from the primary's bottom: the monitor above starts at 800).
+    case $scenario in
+    right) primary=1280x800+0+0 other=1280x800+1280+0 on_screen="1280 0" designed="1280 0" ;;
+    above) primary=1280x800+0+800 other=1280x800+0+0 on_screen="0 0" designed="0 800" ;;
+    esac
+    monitor MAIN "$primary" primary
+    monitor OTHER "$other"
+    printf '[General]\ndesktopPetScreen=OTHER\n' >"$conf"
     start_app
-    launched
-    wait_for 10 cat_inside 1280 0 1280 800 || fail "the cat is not on its stored monitor: $(window_origin "Desktop cat")"
-    reported_inside 1280 0 1280 800 || fail "reported frame $(report desktopFrame)"
-    xrandr --delmonitor RIGHT
-    wait_for 10 cat_inside 0 0 1280 800 || fail "the cat did not come to the primary: $(window_origin "Desktop cat")"
+    launched cat
+    wait_for 10 cat_inside $on_screen 1280 800 || fail "the cat is not on its stored monitor: $(window_origin "Desktop cat")"
+    reported_inside $designed 1280 800 || fail "reported frame $(report desktopFrame)"
+    xrandr --delmonitor OTHER
+    read -r _ _ x y <<<"${primary//[x+]/ }"
+    wait_for 10 cat_inside "$x" "$y" 1280 800 || fail "the cat did not come to the primary: $(window_origin "Desktop cat")"
     wait_for 10 reported_inside 0 0 1280 800 || fail "reported frame $(report desktopFrame)"
     cat_takes_a_click
-    terminate
+    end_app TERM
     stored_is desktopPetScreen MAIN || fail "stored screen $(stored desktopPetScreen)"
+    python3 -c "import sys; sys.exit(0 if 0 <= float('$(stored desktopPetY)') < 800 else 1)" ||
+        fail "stored height $(stored desktopPetY)"
     ;;
 mid-drag)
     monitor MAIN 1280x800+0+0 primary
     monitor RIGHT 1280x800+1280+0
     printf '[General]\ndesktopPetScreen=RIGHT\n' >"$conf"
     start_app
-    launched
+    launched cat
     wait_for 10 cat_inside 1280 0 1280 800 || fail "the cat is not on its stored monitor"
     hold_cat
     carry_to 1900 300
@@ -172,56 +144,22 @@ left)
     monitor MAIN 1280x800+1280+0 primary
     printf '[General]\ndesktopPetScreen=LEFT\ndesktopPetPosition=0.06\n' >"$conf"
     start_app
-    launched
+    launched cat
     wait_for 10 cat_inside 0 0 1280 800 || fail "the cat is not on its stored monitor: $(window_origin "Desktop cat")"
     # The primary's bottom-left corner is the origin: the left monitor lies at negative x.
     reported_inside -1280 0 1280 800 || fail "reported frame $(report desktopFrame)"
-    hold_cat
-    carry_to 1900 400
-    wait_for 10 cat_inside 1280 0 1280 800 || fail "the cat was not carried onto the primary"
-    # Read while held: once put down the cat may wander off.
-    x=$(held_panel_x)
-    xdotool mouseup 1
-    wait_for 10 stored_is desktopPetScreen MAIN || fail "stored screen $(stored desktopPetScreen)"
-    # The stored place maps back to where the cat was put down.
-    python3 -c "import sys; sys.exit(0 if abs(0.06 + 0.88 * ($x - 1280) / 1060 - float('$(stored desktopPetPosition)')) < 0.01 else 1)" ||
-        fail "stored place $(stored desktopPetPosition) for a panel at $x"
-    hold_cat
-    carry_to 500 400
-    wait_for 10 cat_inside 0 0 1280 800 || fail "the cat was not carried back to the left monitor"
-    x=$(held_panel_x)
-    xdotool mouseup 1
-    wait_for 10 stored_is desktopPetScreen LEFT || fail "stored screen $(stored desktopPetScreen)"
-    python3 -c "import sys; sys.exit(0 if abs(0.06 + 0.88 * $x / 1060 - float('$(stored desktopPetPosition)')) < 0.01 else 1)" ||
-        fail "stored place $(stored desktopPetPosition) for a panel at $x"
+    carry_onto 1900 400 MAIN 1280
+    carry_onto 500 400 LEFT 0
     xrandr --delmonitor LEFT
     wait_for 10 cat_inside 1280 0 1280 800 || fail "the cat did not come to the primary: $(window_origin "Desktop cat")"
     cat_takes_a_click
-    ;;
-above)
-    monitor TOP 1280x800+0+0
-    monitor MAIN 1280x800+0+800 primary
-    printf '[General]\ndesktopPetScreen=TOP\n' >"$conf"
-    start_app
-    launched
-    wait_for 10 cat_inside 0 0 1280 800 || fail "the cat is not on its stored monitor: $(window_origin "Desktop cat")"
-    # y grows upwards from the primary's bottom: the monitor above starts at 800.
-    reported_inside 0 800 1280 800 || fail "reported frame $(report desktopFrame)"
-    xrandr --delmonitor TOP
-    wait_for 10 cat_inside 0 800 1280 800 || fail "the cat did not come to the primary: $(window_origin "Desktop cat")"
-    wait_for 10 reported_inside 0 0 1280 800 || fail "reported frame $(report desktopFrame)"
-    cat_takes_a_click
-    terminate
-    stored_is desktopPetScreen MAIN || fail "stored screen $(stored desktopPetScreen)"
-    python3 -c "import sys; sys.exit(0 if 0 <= float('$(stored desktopPetY)') < 800 else 1)" ||
-        fail "stored height $(stored desktopPetY)"
     ;;
 resolution)
     # Xvfb knows one mode, its screen's size: give it a smaller one to change to, as a monitor has.
     xrandr --newmode 640x480 25.175 640 656 752 800 480 490 492 525 >/dev/null
     xrandr --addmode screen 640x480
     start_app
-    launched
+    launched cat
     # No panels under openbox here: the panel's bottom is the screen's bottom.
     wait_for 10 panel_bottom_is 1080 || fail "the cat does not start on the bottom: $(window_origin "Desktop cat")"
     xrandr --output screen --mode 640x480
@@ -229,12 +167,12 @@ resolution)
     xrandr --output screen --mode 1920x1080
     wait_for 10 panel_bottom_is 1080 || fail "the cat floats above the bottom: $(window_origin "Desktop cat")"
     cat_takes_a_click
-    terminate
+    end_app TERM
     stored_is desktopPetY 0 || fail "stored height $(stored desktopPetY)"
     ;;
 struts)
     start_app
-    launched
+    launched cat
     bar_top=$(xwininfo -id "$(xdotool search --class '^i3bar$' | head -n 1)" |
         awk '/Absolute upper-left Y/ {print $NF}')
     [ "$bar_top" -lt 800 ] || fail "no bar along the bottom (top at $bar_top)"
@@ -245,7 +183,7 @@ struts)
 strip)
     printf '[General]\ncompanionDisplay=both\n' >"$conf"
     start_app
-    launched
+    launched cat
     wait_for 10 window_shown "Touch Bar" || fail "the strip is not shown"
     strip_top=$(window_origin "Touch Bar" | cut -d' ' -f2)
     wait_for 10 panel_bottom_is "$strip_top" || fail "the cat does not walk above the strip at $strip_top: $(window_origin "Desktop cat")"
