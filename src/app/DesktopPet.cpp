@@ -1,6 +1,7 @@
 #include "DesktopPet.h"
 
 #include "DesktopPetController.h"
+#include "DesktopPetMetrics.h"
 #include "DesktopPetView.h"
 #include "EventPhrase.h"
 #include "Sprite.h"
@@ -24,7 +25,7 @@ DesktopPet::~DesktopPet() = default;
 void DesktopPet::start()
 {
     m_life.gentleReminders = false;
-    m_life.settleNear(m_controller->storedPosition(), settleRadius, autoNapAfter);
+    m_life.settleNear(m_controller->storedPosition(), DesktopPetMetrics::settleRadius, DesktopPetMetrics::autoNapAfter);
 
     // The view and its callbacks live inside this object, so the callbacks never outlive it.
     DesktopPetView& view = m_controller->view();
@@ -41,7 +42,7 @@ void DesktopPet::start()
     };
     view.onRelease = [this] {
         m_life.putDown();
-        m_life.settleNear(m_life.position, settleRadius, autoNapAfter);
+        m_life.settleNear(m_life.position, DesktopPetMetrics::settleRadius, DesktopPetMetrics::autoNapAfter);
         save();
         onChanged();
     };

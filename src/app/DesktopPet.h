@@ -19,9 +19,6 @@ struct Sprite;
 // gestures; the application hears of them through the callbacks below.
 class DesktopPet {
 public:
-    static constexpr double settleRadius = 0.045; // width fraction around the place the cat is left
-    static constexpr double autoNapAfter = 90;    // s of activity before the desktop pet naps
-
     DesktopPet(SettingsStore& settings, Screens& screens, Clock& clock, DesktopSurfaces& surfaces);
     ~DesktopPet();
 

@@ -1,6 +1,7 @@
 #include "DiagnosticsRecorder.h"
 
 #include "AppSettings.h"
+#include "BottomLeft.h"
 #include "CustomTouchBarItem.h"
 #include "DesktopPet.h"
 #include "DesktopPetController.h"
@@ -24,7 +25,7 @@ QRectF frameInSuperview(const QWidget& view)
     const QWidget* superview = view.parentWidget();
     if (!superview)
         return frame;
-    return QRectF(frame.x(), superview->height() - frame.y() - frame.height(), frame.width(), frame.height());
+    return BottomLeft::fromTopLeft(frame, superview->height());
 }
 
 } // namespace
