@@ -25,7 +25,8 @@ DesktopPet::~DesktopPet() = default;
 void DesktopPet::start()
 {
     m_life.gentleReminders = false;
-    m_life.settleNear(m_controller->storedPosition(), DesktopPetMetrics::settleRadius, DesktopPetMetrics::autoNapAfter);
+    m_life.settleNear(m_controller->storedPosition(), DesktopPetMetrics::settleRadius,
+                      DesktopPetMetrics::autoNapAfter);
 
     // The view and its callbacks live inside this object, so the callbacks never outlive it.
     DesktopPetView& view = m_controller->view();

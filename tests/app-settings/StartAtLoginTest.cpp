@@ -1,6 +1,7 @@
 #include "StartAtLogin.h"
 #include "AutostartEntry.h"
 #include "SettingsWindow.h"
+#include "TestFiles.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -16,20 +17,6 @@ namespace {
 
 const QStringList catNames{"Biscuit (Rust)", "Sunny (Ginger)"};
 const QStringList locationTitles{"Touch Bar", "Desktop", "Desktop + Touch Bar"};
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 // The settings window wired to the user's autostart entry in a temporary XDG_CONFIG_HOME.
 class StartAtLoginTest : public ::testing::Test {

@@ -1,4 +1,5 @@
 #include "AutostartEntry.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,20 +34,6 @@ private:
     const char* m_name;
     std::optional<QByteArray> m_old;
 };
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 
 // desktop-file-validate's verdict on `bytes`, or nullopt when the tool is not installed.
 std::optional<QString> validatorComplaints(const QByteArray& bytes)

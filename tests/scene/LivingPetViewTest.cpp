@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QTest>
 
 #include <cmath>
@@ -335,13 +334,3 @@ TEST(PlaygroundView, FillsItsWholeBoundsUnderItsChildren)
 }
 
 } // namespace
-
-// Widgets need an application object; without a display they are drawn offscreen.
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
