@@ -18,5 +18,5 @@ public:
     int writeCount = 0; // writes and removals so far
 
 protected:
-    std::expected<void, WriteError> store(QAnyStringView key, const QVariant& value) override;
+    [[nodiscard]] std::expected<void, WriteError> store(QAnyStringView key, const QVariant& value) override;
 };

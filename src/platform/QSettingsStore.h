@@ -41,7 +41,7 @@ public:
     void userChangedASetting() override { m_userChanged = true; }
 
 protected:
-    std::expected<void, WriteError> store(QAnyStringView key, const QVariant& value) override;
+    [[nodiscard]] std::expected<void, WriteError> store(QAnyStringView key, const QVariant& value) override;
 
 private:
     enum class Condition {
@@ -53,7 +53,7 @@ private:
     // Reads the file again when it changed on disk since we last looked.
     void follow() const;
     void load() const;
-    std::expected<void, WriteError> save();
+    [[nodiscard]] std::expected<void, WriteError> save();
 
     QString m_filePath;
     // The file as last read and written; a read may find it changed on disk, so these change on reads.
