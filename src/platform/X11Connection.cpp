@@ -84,11 +84,8 @@ X11Connection::~X11Connection()
 
 bool X11Connection::addEventMask(std::uint32_t window, std::uint32_t mask)
 {
-    // Errors about a window that went are taken here, not left for Qt to print as warnings.
-    xcb_generic_error_t* error = nullptr;
-    const Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-        m_connection, xcb_get_window_attributes(m_connection, window), &error));
-    std::free(error);
+    const auto attributes = quietReply(m_connection, xcb_get_window_attributes(m_connection, window),
+                                       xcb_get_window_attributes_reply);
     if (!attributes)
         return false;
     if ((attributes->your_event_mask & mask) == mask)

@@ -41,6 +41,18 @@ public:
     };
     template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
 
+    // The reply to a request about a window of another program, which can go at any moment: an error is
+    // taken here (the reply is then null), not left for Qt to print as a warning.
+    template <typename T, typename Cookie, typename Error>
+    static Reply<T> quietReply(xcb_connection_t* connection, Cookie cookie,
+                               T* (*fetch)(xcb_connection_t*, Cookie, Error**))
+    {
+        Error* error = nullptr;
+        Reply<T> result(fetch(connection, cookie, &error));
+        std::free(error);
+        return result;
+    }
+
     // Null without an X11 connection.
     static std::unique_ptr<X11Connection> create();
     ~X11Connection() override;

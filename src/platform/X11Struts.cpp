@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include <xcb/xcb.h>
 
@@ -13,23 +12,11 @@ namespace {
 
 using Atom = X11Connection::Atom;
 
-// Windows of other programs can go at any moment: an error about one is taken here, not left for Qt to
-// print as a warning.
-template <typename T, typename Cookie>
-X11Connection::Reply<T> reply(xcb_connection_t* connection, Cookie cookie,
-                              T* (*fetch)(xcb_connection_t*, Cookie, xcb_generic_error_t**))
-{
-    xcb_generic_error_t* error = nullptr;
-    X11Connection::Reply<T> result(fetch(connection, cookie, &error));
-    std::free(error);
-    return result;
-}
-
 // A 32-bit property's values; nothing when it is absent or of another format.
 std::vector<std::uint32_t> cardinals(xcb_connection_t* connection, xcb_get_property_cookie_t cookie,
                                      xcb_atom_t type)
 {
-    const auto property = reply(connection, cookie, xcb_get_property_reply);
+    const auto property = X11Connection::quietReply(connection, cookie, xcb_get_property_reply);
     if (!property || property->format != 32 || property->type != type)
         return {};
     const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(property.get()));
@@ -39,9 +26,9 @@ std::vector<std::uint32_t> cardinals(xcb_connection_t* connection, xcb_get_prope
 
 bool hasProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property)
 {
-    const auto value =
-        reply(connection, xcb_get_property(connection, false, window, property, XCB_ATOM_ANY, 0, 0),
-              xcb_get_property_reply);
+    const auto value = X11Connection::quietReply(
+        connection, xcb_get_property(connection, false, window, property, XCB_ATOM_ANY, 0, 0),
+        xcb_get_property_reply);
     return value && value->type != XCB_ATOM_NONE;
 }
 
@@ -81,7 +68,7 @@ std::vector<std::uint32_t> X11Struts::dockCandidates() const
         c, xcb_get_property(c, false, root, m_x11->atom(Atom::netClientList), XCB_ATOM_WINDOW, 0, 4096),
         XCB_ATOM_WINDOW);
     const auto children = [c](xcb_query_tree_cookie_t cookie) {
-        const auto tree = reply(c, cookie, xcb_query_tree_reply);
+        const auto tree = X11Connection::quietReply(c, cookie, xcb_query_tree_reply);
         if (!tree)
             return std::vector<std::uint32_t>();
         const xcb_window_t* first = xcb_query_tree_children(tree.get());
@@ -109,7 +96,8 @@ bool X11Struts::rescan()
     xcb_connection_t* c = m_x11->connection();
     const xcb_atom_t strutPartial = m_x11->atom(Atom::netWmStrutPartial);
     const xcb_atom_t strut = m_x11->atom(Atom::netWmStrut);
-    const auto geometry = reply(c, xcb_get_geometry(c, m_x11->root()), xcb_get_geometry_reply);
+    const auto geometry =
+        X11Connection::quietReply(c, xcb_get_geometry(c, m_x11->root()), xcb_get_geometry_reply);
     const QSize rootSize = geometry ? QSize(geometry->width, geometry->height) : m_rootSize;
     const bool hasWorkArea = hasProperty(c, m_x11->root(), m_x11->atom(Atom::netWorkarea));
 
