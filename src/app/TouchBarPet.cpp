@@ -164,6 +164,7 @@ std::unique_ptr<CustomTouchBarItem> TouchBarPet::makeItemForIdentifier(TouchBar&
         button->setIcon(ballIcons().front());
         button->setIconSize(QSize(24, 24));
         button->setProperty("ballIcon", 0);
+        m_shownBallIcon = -1; // the next frame brings every button to the box's state
         button->setToolTip(QStringLiteral("Open a box to meet the next cat"));
         button->setAccessibleName(QStringLiteral("Meet next cat"));
         connect(button.get(), &QPushButton::clicked, this, [this] { onNextCat(); });
@@ -227,6 +228,7 @@ QPushButton& TouchBarPet::ensureTrayButton()
         m_trayButton->setFocusPolicy(Qt::NoFocus);
         m_trayButton->setIconSize(QSize(32, 22));
         m_trayButton->setAccessibleName(QStringLiteral("Open Tumblefur"));
+        m_trayButton->setToolTip(QStringLiteral("Choose another cat"));
         connect(m_trayButton.get(), &QPushButton::clicked, this, [this] { onShowRequested(); });
     }
     return *m_trayButton;
@@ -262,30 +264,26 @@ void TouchBarPet::update(const Sprite& sprite, Companion companion, bool reduceM
         const double opening = m_life.reveal().opening() * (ballIconCount - 1);
         iconIndex = std::clamp(int(opening), 0, ballIconCount - 1);
     }
-    if (!m_ballButtons.empty()) {
-        const QIcon& icon = ballIcons()[std::size_t(iconIndex)];
-        for (const QPointer<QPushButton>& button : m_ballButtons) {
-            if (!button)
-                continue;
-            // Setting an icon repaints the button; only do it when the box really changed.
-            if (button->property("ballIcon").toInt() != iconIndex || button->icon().isNull()) {
-                button->setIcon(icon);
-                button->setProperty("ballIcon", iconIndex);
-            }
-            button->setEnabled(!selectionBlocked);
+    // Setting an icon repaints a button: only when the box really changed.
+    const bool boxChanged = iconIndex != m_shownBallIcon;
+    m_shownBallIcon = iconIndex;
+    for (const QPointer<QPushButton>& button : m_ballButtons) {
+        if (!button)
+            continue;
+        if (boxChanged) {
+            button->setIcon(ballIcons()[std::size_t(iconIndex)]);
+            button->setProperty("ballIcon", iconIndex);
         }
+        button->setEnabled(!selectionBlocked);
     }
 
     QPushButton& tray = ensureTrayButton();
-    if (tray.property("iconCompanion").toInt() != companion.index() || tray.icon().isNull()) {
+    if (m_trayIconCompanion != companion.index()) {
         QPixmap icon = QPixmap::fromImage(sprite.icon);
         icon.setDevicePixelRatio(2);
         tray.setIcon(QIcon(icon));
-        tray.setProperty("iconCompanion", companion.index());
+        m_trayIconCompanion = companion.index();
     }
-    static const QString trayToolTip = QStringLiteral("Choose another cat");
-    if (tray.toolTip() != trayToolTip)
-        tray.setToolTip(trayToolTip);
 }
 
 // --- Showing and hiding -----------------------------------------------------------------------------------

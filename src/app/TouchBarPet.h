@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AttachedTouchBars;
@@ -132,7 +133,9 @@ private:
     QPointer<QPushButton> m_napButton;
     std::vector<QPointer<QPushButton>> m_ballButtons;
     std::vector<QIcon> m_ballIcons;
+    int m_shownBallIcon = -1; // the box image the next-cat buttons show; -1 before the first frame
     std::unique_ptr<QPushButton> m_trayButton;
+    std::optional<int> m_trayIconCompanion; // whose icon the launcher shows
     TouchBarRecovery m_recovery;
     QMetaObject::Connection m_visibilityObservation;
     Wakeup m_recoveryTimer;
