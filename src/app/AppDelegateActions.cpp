@@ -99,6 +99,7 @@ void AppDelegate::refresh()
         .desktopSize = int(m_desktop.controller().size()),
         .economical = m_economical,
         .reminders = m_touchBar.life().gentleReminders,
+        .saveProblem = m_environment.settings.saveProblem(),
     });
 }
 

@@ -95,10 +95,11 @@ QString Diagnostics::location(const std::optional<QString>& bundleFolder)
         return {};
     const QString folder = QFileInfo(beside).absolutePath();
     const QString resolved = QFileInfo(folder).canonicalFilePath();
-    const bool underUsr = [](const QString& path) {
-        return path == u"/usr" || path.startsWith(u"/usr/");
+    // Under /proc: the bundle is reached through a descriptor (see bundleResourceRoot); its folder is not.
+    const bool systemFolder = [](const QString& path) {
+        return path == u"/usr" || path.startsWith(u"/usr/") || path.startsWith(u"/proc/");
     }(resolved.isEmpty() ? QDir::cleanPath(folder) : resolved);
-    if (underUsr || ::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+    if (systemFolder || ::access(QFile::encodeName(folder).constData(), W_OK) != 0)
         return stateLocation();
     return beside;
 }

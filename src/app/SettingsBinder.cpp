@@ -61,5 +61,6 @@ void SettingsBinder::show(const SettingsShown& shown)
     window.setSelectedSize(shown.desktopSize);
     window.setEconomical(shown.economical);
     window.setGentleReminders(shown.reminders);
+    window.setSaveProblem(shown.saveProblem);
     m_shown = shown;
 }

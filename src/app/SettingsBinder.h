@@ -4,6 +4,7 @@
 #include "CompanionDisplay.h"
 
 #include <QList>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@ struct SettingsShown {
     int desktopSize = 0; // pt
     bool economical = false;
     bool reminders = true;
+    QString saveProblem; // why the latest save failed; empty when it succeeded
 
     bool operator==(const SettingsShown&) const = default;
 };

@@ -147,8 +147,8 @@ void SettingsWindow::buildControls(const QStringList& catNames, const QStringLis
     const QFont fieldLabelFont = systemFont(fieldLabelFontSize, QFont::Medium);
 
     addLabel(content, QStringLiteral("Tumblefur"), titleFrame, systemFont(titleFontSize, QFont::Bold));
-    addLabel(content, QStringLiteral("Choose your cat and where it lives. Everything saves automatically."),
-             subtitleFrame, systemFont(subtitleFontSize, QFont::Normal));
+    m_subtitle = addLabel(content, QString(), subtitleFrame, systemFont(subtitleFontSize, QFont::Normal));
+    setSaveProblem({});
 
     QLabel* catLabel = addLabel(content, QStringLiteral("Cat"), catLabelFrame, fieldLabelFont);
     m_petPicker = new QComboBox(content);
@@ -325,6 +325,18 @@ void SettingsWindow::setStartAtLoginNote(const QString& note)
     if (m_loginNote->text() != note)
         m_loginNote->setText(note);
     m_loginNote->setVisible(!note.isEmpty());
+}
+
+void SettingsWindow::setSaveProblem(const QString& problem)
+{
+    const QString saving = problem.isEmpty() ? QStringLiteral("Everything saves automatically.")
+                                             : QStringLiteral("Settings can't be saved: %1.").arg(problem);
+    const QString text = QStringLiteral("Choose your cat and where it lives. ") + saving;
+    if (m_subtitle->text() == text)
+        return;
+    m_subtitle->setText(text);
+    // A long reason may not fit the line: the whole of it stays at hand.
+    m_subtitle->setToolTip(problem.isEmpty() ? QString() : saving);
 }
 
 void SettingsWindow::setPetShown(bool shown)

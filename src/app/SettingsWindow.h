@@ -50,6 +50,8 @@ public:
     void setStartsAtLogin(bool on);
     // Why the "Start at login" box cannot be changed, shown under it; empty hides it.
     void setStartAtLoginNote(const QString& note);
+    // Why settings cannot be saved, said where the window otherwise promises that they are; empty: they are.
+    void setSaveProblem(const QString& problem);
 
     QComboBox* petPicker() const { return m_petPicker; }
     QComboBox* locationPicker() const { return m_locationPicker; }
@@ -58,6 +60,7 @@ public:
     QCheckBox* economyButton() const { return m_economyButton; }
     QCheckBox* loginButton() const { return m_loginButton; }
     QLabel* loginNote() const { return m_loginNote; }
+    QLabel* subtitle() const { return m_subtitle; }
     QPushButton* renameButton() const { return m_renameButton; }
     QPushButton* visibilityButton() const { return m_visibilityButton; }
     QPushButton* quitButton() const { return m_quitButton; }
@@ -96,6 +99,7 @@ private:
     QCheckBox* m_economyButton = nullptr;
     QCheckBox* m_loginButton = nullptr;
     QLabel* m_loginNote = nullptr;
+    QLabel* m_subtitle = nullptr;
     QPushButton* m_renameButton = nullptr;
     QPushButton* m_visibilityButton = nullptr;
     QPushButton* m_quitButton = nullptr;

@@ -4,10 +4,15 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -123,20 +128,61 @@ SafeFile::Stamp SafeFile::stampOf(const QString& path)
     return stampFrom(info);
 }
 
-std::expected<void, SafeFile::ReplaceProblem> SafeFile::replace(const QString& path, QByteArrayView contents,
-                                                                ReplaceOptions options)
+namespace {
+
+constexpr int mostLinksFollowed = 8;
+
+// The folder part and the name part of a path in bytes, as the system sees it.
+std::pair<QByteArray, QByteArray> splitPath(const QByteArray& path)
 {
-    const QFileInfo location(path);
-    const QByteArray folderName = QFile::encodeName(location.absolutePath());
-    const QByteArray name = QFile::encodeName(location.fileName());
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return {QByteArrayLiteral("."), path};
+    return {slash == 0 ? QByteArrayLiteral("/") : path.first(slash), path.sliced(slash + 1)};
+}
+
+// Where a link of ours at `name` in `folder` leads, when the folder is ours and nobody else may write to
+// it: then the link can only be the user's own doing. Empty otherwise.
+QByteArray ownLinkTarget(int folder, const QByteArray& folderName, const QByteArray& name)
+{
+    struct stat folderInfo {};
+    struct stat link {};
+    if (::fstat(folder, &folderInfo) != 0 || folderInfo.st_uid != ::geteuid() ||
+        (folderInfo.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return {};
+    if (::fstatat(folder, name.constData(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode) ||
+        link.st_uid != ::geteuid())
+        return {};
+    QByteArray target(qsizetype(PATH_MAX), '\0');
+    const ssize_t length = ::readlinkat(folder, name.constData(), target.data(), size_t(target.size()));
+    if (length <= 0 || length >= target.size())
+        return {};
+    target.truncate(length);
+    return target.startsWith('/') ? target : folderName + '/' + target;
+}
+
+std::expected<void, SafeFile::ReplaceProblem> replaceIn(const QByteArray& folderName, const QByteArray& name,
+                                                        QByteArrayView contents,
+                                                        const SafeFile::ReplaceOptions& options,
+                                                        int linksLeft)
+{
+    using SafeFile::ReplaceProblem;
     if (name.isEmpty() || name == "." || name == "..")
         return std::unexpected(ReplaceProblem::occupied);
 
     // The folder may be a link (a settings folder kept with the user's dotfiles): whoever can swap the
-    // folder itself owns its parent already. Only the name inside it is never followed.
+    // folder itself owns its parent already. Only the name inside it is never followed, unless it is the
+    // user's own link in the user's own folder and the caller asks for that.
     const Descriptor folder(::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid())
         return std::unexpected(ReplaceProblem::noFolder);
+
+    if (options.followOwnLinks && linksLeft > 0) {
+        if (const QByteArray target = ownLinkTarget(folder.get(), folderName, name); !target.isEmpty()) {
+            const auto [targetFolder, targetName] = splitPath(target);
+            return replaceIn(targetFolder, targetName, contents, options, linksLeft - 1);
+        }
+    }
 
     struct stat existing {};
     if (::fstatat(folder.get(), name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -169,11 +215,68 @@ std::expected<void, SafeFile::ReplaceProblem> SafeFile::replace(const QString& p
     const bool written = writeAll(file.get(), contents) && ::fsync(file.get()) == 0 &&
                          ::renameat(folder.get(), temporary.constData(), folder.get(), name.constData()) == 0;
     if (!written) {
+        const int cause = errno;
         ::unlinkat(folder.get(), temporary.constData(), 0);
+        errno = cause;
         return std::unexpected(ReplaceProblem::failed);
     }
     (void)::fsync(folder.get()); // the rename itself survives a crash
     return {};
+}
+
+// Whether `entry` is named as replace() names its temporary files for `name`.
+bool isTemporaryName(QByteArrayView entry, QByteArrayView name)
+{
+    const QByteArray prefix = '.' + name.toByteArray() + '.';
+    if (!entry.startsWith(prefix) || !entry.endsWith(".new"))
+        return false;
+    const QByteArrayView middle = entry.sliced(prefix.size()).chopped(4);
+    return !middle.isEmpty() && std::ranges::all_of(middle, [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
+    });
+}
+
+} // namespace
+
+std::expected<void, SafeFile::ReplaceProblem> SafeFile::replace(const QString& path, QByteArrayView contents,
+                                                                ReplaceOptions options)
+{
+    const QFileInfo location(path);
+    return replaceIn(QFile::encodeName(location.absolutePath()), QFile::encodeName(location.fileName()),
+                     contents, options, mostLinksFollowed);
+}
+
+int SafeFile::removeLeftovers(const QString& path, int age)
+{
+    const QFileInfo location(path);
+    const QByteArray name = QFile::encodeName(location.fileName());
+    const int folder =
+        ::open(QFile::encodeName(location.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return 0;
+    DIR* entries = ::fdopendir(folder); // owns the descriptor from here
+    if (!entries) {
+        ::close(folder);
+        return 0;
+    }
+    const qint64 now = nanoseconds([] {
+        timespec time{};
+        ::clock_gettime(CLOCK_REALTIME, &time);
+        return time;
+    }());
+    int removed = 0;
+    while (const dirent* entry = ::readdir(entries)) {
+        if (!isTemporaryName(entry->d_name, name))
+            continue;
+        struct stat info {};
+        if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != ::geteuid() || now - nanoseconds(info.st_mtim) < qint64(age) * 1'000'000'000)
+            continue;
+        if (::unlinkat(folder, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(entries);
+    return removed;
 }
 
 bool SafeFile::removeName(const QString& path)

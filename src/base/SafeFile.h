@@ -15,7 +15,8 @@
 //
 // A replacement never writes through a link: the folder is opened once, the new contents go to a fresh
 // file made in it (never an existing one), and that file is renamed over the name. A link at the name, or
-// one that appears there meanwhile, is replaced itself; whatever it pointed at stays untouched.
+// one that appears there meanwhile, is replaced itself; whatever it pointed at stays untouched. (Only the
+// user's own link in the user's own folder may be followed, where the caller asks for it.)
 namespace SafeFile {
 
 // What identifies one version of a file on disk; equal stamps mean nothing changed that we can tell.
@@ -64,12 +65,21 @@ struct ReplaceOptions {
     bool onlyOverPlainFiles = false;
     // Refuse when the file at the name is read-only to us, as an editor would.
     bool respectReadOnly = true;
+    // A link at the name that we made in a folder of ours that nobody else may write to (a file kept
+    // with the user's dotfiles) is followed: the file it leads to is replaced, atomically in its own folder,
+    // and the link stays. Anywhere else a link is treated as above and nothing is written through it.
+    bool followOwnLinks = false;
 };
 
 // Replaces the file at `path` with `contents` atomically: a crash at any point leaves either the old file
-// or the new one whole.
+// or the new one whole. On failure errno tells why.
 [[nodiscard]] std::expected<void, ReplaceProblem> replace(const QString& path, QByteArrayView contents,
                                                           ReplaceOptions options = {});
+
+// Removes the temporary files that replacements of `path` left behind when they were cut short (a crash,
+// a kill): plain files of ours, named as replace() names them, not modified for `age` seconds (a
+// replacement under way writes its file in one go). Returns how many were removed.
+int removeLeftovers(const QString& path, int age);
 
 // Removes the name `path` itself (a link is removed, never its target); true when nothing is there after.
 [[nodiscard]] bool removeName(const QString& path);

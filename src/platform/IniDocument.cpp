@@ -35,12 +35,20 @@ int digitValue(char c, int base)
     return value < base ? value : -1;
 }
 
+// How a logical line that runs to the end of the data leaves it: what follows it must first close these.
+struct OpenEnd {
+    bool quote = false;  // a quote is open
+    bool escape = false; // a backslash is waiting for the character it escapes
+};
+
 // The next logical line from `pos`, which moves past it: [start, end) and the first unquoted '='.
 // Comment lines (';' first) are skipped on the way. False at the end of the data.
-bool nextLine(QByteArrayView data, qsizetype& pos, qsizetype& start, qsizetype& end, qsizetype& equals)
+bool nextLine(QByteArrayView data, qsizetype& pos, qsizetype& start, qsizetype& end, qsizetype& equals,
+              OpenEnd& open)
 {
     const qsizetype size = data.size();
     bool inQuotes = false;
+    open = {};
     equals = -1;
     start = pos;
     while (start < size && isBlank(data[start]))
@@ -66,6 +74,8 @@ bool nextLine(QByteArrayView data, qsizetype& pos, qsizetype& start, qsizetype& 
                     if ((escaped == '\n' && after == '\r') || (escaped == '\r' && after == '\n'))
                         ++i;
                 }
+            } else {
+                open.escape = true;
             }
         } else if (c == '"') {
             inQuotes = !inQuotes;
@@ -84,6 +94,7 @@ bool nextLine(QByteArrayView data, qsizetype& pos, qsizetype& start, qsizetype& 
     }
     pos = i;
     end = i;
+    open.quote = inQuotes;
     return end > start;
 }
 
@@ -369,14 +380,21 @@ void IniDocument::parse()
     m_strayLines = 0;
     m_mainKeys.clear();
     m_mainSectionEnd = -1;
+    m_openQuoteAtEnd = false;
+    m_openEscapeAtEnd = false;
 
     QByteArrayView data(m_bytes);
     const qsizetype offset = data.startsWith("\xef\xbb\xbf") ? 3 : 0;
     data = data.sliced(offset);
     bool inMain = true;
     qsizetype pos = 0, start = 0, end = 0, equals = -1;
-    while (nextLine(data, pos, start, end, equals)) {
+    OpenEnd open;
+    while (nextLine(data, pos, start, end, equals, open)) {
         const QByteArrayView line = data.sliced(start, end - start);
+        if (end == data.size()) {
+            m_openQuoteAtEnd = open.quote;
+            m_openEscapeAtEnd = open.escape;
+        }
         if (line.startsWith('[')) {
             const qsizetype close = line.indexOf(']');
             const QByteArrayView name = line.sliced(1, (close < 0 ? line.size() : close) - 1).trimmed();
@@ -422,6 +440,18 @@ bool IniDocument::holdsBinaryValue(const QString& key) const
     return binary;
 }
 
+QByteArray IniDocument::closingOfTheEnd() const
+{
+    // An escaped line break only joins lines; then the quote closes after the text it held, which Qt read
+    // up to the end of the file, so the open value reads the same as before.
+    QByteArray closing;
+    if (m_openEscapeAtEnd)
+        closing += '\n';
+    if (m_openQuoteAtEnd)
+        closing += '"';
+    return closing;
+}
+
 qsizetype IniDocument::endOfPhysicalLine(qsizetype end) const
 {
     while (end < m_bytes.size() && !isLineBreak(m_bytes[end]))
@@ -463,9 +493,13 @@ void IniDocument::setValue(const QString& key, const QVariant& value)
     } else if (m_mainSectionEnd >= 0) {
         const qsizetype at = endOfPhysicalLine(m_mainSectionEnd);
         const bool crlf = at + 1 < m_bytes.size() && m_bytes[at] == '\r' && m_bytes[at + 1] == '\n';
-        m_bytes.insert(at, (crlf ? QByteArray("\r\n") : QByteArray("\n")) + line);
+        // At the end of the file, the last line may leave a quote or an escape open that would take in ours.
+        const QByteArray closing = at == m_bytes.size() ? closingOfTheEnd() : QByteArray();
+        m_bytes.insert(at, closing + (crlf ? QByteArray("\r\n") : QByteArray("\n")) + line);
     } else {
-        if (!m_bytes.isEmpty() && !isLineBreak(m_bytes.back()))
+        if (const QByteArray closing = closingOfTheEnd(); !closing.isEmpty())
+            m_bytes += closing + '\n';
+        else if (!m_bytes.isEmpty() && !isLineBreak(m_bytes.back()))
             m_bytes += '\n';
         // After other sections, the main one needs its header; Qt joins every [General] into one.
         m_bytes += "[General]\n" + line + '\n';

@@ -50,6 +50,8 @@ private:
     void parse();
     // Where a new line goes after the entry that ends at `end`: past a comment on the same line.
     qsizetype endOfPhysicalLine(qsizetype end) const;
+    // What to add at the end of the file before a line of ours, so that Qt reads that line as a key.
+    QByteArray closingOfTheEnd() const;
 
     QByteArray m_bytes;
     qsizetype m_keyCount = 0;
@@ -58,4 +60,7 @@ private:
     QHash<QString, std::vector<Entry>> m_mainKeys;
     // Where the main section's last line ends (-1: there is no main section yet).
     qsizetype m_mainSectionEnd = -1;
+    // The file's last line leaves a quote or a backslash open at its end (a hand edit without its close).
+    bool m_openQuoteAtEnd = false;
+    bool m_openEscapeAtEnd = false;
 };

@@ -12,6 +12,7 @@ std::expected<void, WriteError> MemorySettingsStore::store(QAnyStringView key, c
         values.insert(key.toString(), value);
     else
         values.remove(key.toString());
+    setSaveProblem(failWrites ? QStringLiteral("writes fail in this test") : QString());
     if (failWrites)
         return std::unexpected(*failWrites);
     return {};

@@ -3,10 +3,32 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 // Ours holds a few dozen short lines; a hand-kept file with thousands of other keys is still read whole.
-constexpr qint64 largestSettingsFile = 64 << 20; // bytes
+// Every save writes the whole file and waits for the disk: a file far larger than this is refused (read as
+// empty and never replaced) rather than making each change freeze the program for seconds.
+constexpr qint64 largestSettingsFile = 4 << 20; // bytes
+// A temporary file of a save not touched for this long was left by a save cut short.
+constexpr int leftoverAge = 60; // s
+
+// A crash can leave a file padded with zeros where its last blocks should be; Qt reads the keys before
+// them, and so do we. Zeros anywhere else mean binary data.
+bool holdsBinaryData(const QByteArray& bytes)
+{
+    qsizetype end = bytes.size();
+    while (end > 0 && (bytes[end - 1] == '\0' || QChar::isSpace(uchar(bytes[end - 1]))))
+        --end;
+    return QByteArrayView(bytes).first(end).contains('\0');
+}
+
+QString systemReason(int error)
+{
+    return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("unknown error");
+}
 
 bool isAbsoluteVariable(const char* name, QString& value)
 {
@@ -24,6 +46,7 @@ QSettingsStore::QSettingsStore(const QString& filePath) : m_filePath(filePath)
         qWarning("Tumblefur: neither HOME nor XDG_CONFIG_HOME is set, so the settings cannot be saved");
         return;
     }
+    (void)SafeFile::removeLeftovers(m_filePath, leftoverAge);
     load();
 }
 
@@ -46,13 +69,17 @@ void QSettingsStore::load() const
     if (read) {
         m_stamp = read->stamp;
         IniDocument document(read->bytes);
-        // Text without a single key, or with NUL bytes, is something else that happens to be here.
-        if (read->bytes.contains('\0') || (document.keyCount() == 0 && document.strayLineCount() > 0))
+        // Text without a single key, or binary data, is something else that happens to be here.
+        if (holdsBinaryData(read->bytes) || (document.keyCount() == 0 && document.strayLineCount() > 0))
             m_condition = Condition::foreign;
         else
             m_document = std::move(document);
     } else {
+        const int cause = errno;
         m_stamp = SafeFile::stampOf(m_filePath);
+        m_unreadable = read.error() == SafeFile::ReadProblem::tooLarge
+                           ? QStringLiteral("the file is larger than any settings file")
+                           : QStringLiteral("the file cannot be read (%1)").arg(systemReason(cause));
         switch (read.error()) {
         case SafeFile::ReadProblem::missing:
             break;
@@ -113,14 +140,28 @@ std::expected<void, WriteError> QSettingsStore::store(QAnyStringView key, const 
     return save();
 }
 
+std::expected<void, WriteError> QSettingsStore::notSaved(const QString& reason)
+{
+    if (saveProblem().isEmpty()) {
+        qWarning("Tumblefur: settings can't be saved to %s: %s; changes last only until Tumblefur ends",
+                 qPrintable(m_filePath), qPrintable(reason));
+    }
+    setSaveProblem(reason);
+    return std::unexpected(WriteError::notWritable);
+}
+
 std::expected<void, WriteError> QSettingsStore::save()
 {
-    if (m_filePath.isEmpty())
+    // Both of these were said on standard error when the store was made.
+    if (m_filePath.isEmpty()) {
+        setSaveProblem(QStringLiteral("neither HOME nor XDG_CONFIG_HOME is set"));
         return std::unexpected(WriteError::notWritable);
+    }
     follow();
     IniDocument changed;
     switch (m_condition) {
     case Condition::unreadable:
+        setSaveProblem(m_unreadable);
         return std::unexpected(WriteError::notWritable);
     case Condition::foreign:
         if (!m_userChanged)
@@ -142,11 +183,21 @@ std::expected<void, WriteError> QSettingsStore::save()
     if (changed.bytes() == m_document.bytes() && m_condition == Condition::settings &&
         (m_stamp.exists || changed.bytes().isEmpty())) {
         m_unsaved.clear();
+        setSaveProblem({});
         return {};
     }
     const QString folder = QFileInfo(m_filePath).absolutePath();
-    if (!QDir().mkpath(folder) || !SafeFile::replace(m_filePath, changed.bytes()))
-        return std::unexpected(WriteError::notWritable);
+    errno = 0;
+    if (!QDir().mkpath(folder))
+        return notSaved(QStringLiteral("the folder %1 cannot be made (%2)").arg(folder, systemReason(errno)));
+    // A file the user keeps with their dotfiles is linked here from their own folder: it stays linked.
+    if (const auto replaced = SafeFile::replace(m_filePath, changed.bytes(), {.followOwnLinks = true});
+        !replaced) {
+        return notSaved(replaced.error() == SafeFile::ReplaceProblem::occupied
+                            ? QStringLiteral("something else is in the file's place")
+                            : systemReason(errno));
+    }
+    setSaveProblem({});
     m_document = std::move(changed);
     m_condition = Condition::settings;
     m_stamp = SafeFile::stampOf(m_filePath);

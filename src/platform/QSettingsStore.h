@@ -21,9 +21,9 @@
 // a folder in its place) reads as empty and is left alone, with one line on standard error; writes are
 // kept for this run without being saved, until the user changes a setting (`userChangedASetting`): then
 // it is replaced by a file holding every value written since the start. A file that cannot be read
-// (permissions, or far larger than any settings file) is never replaced. Without a place for the file
-// (no HOME and no XDG_CONFIG_HOME) nothing is saved, and one line on standard error says so.
-// One store per file per process.
+// (permissions, or far larger than any settings file: over 4 MB) is never replaced. Without a place for the
+// file (no HOME and no XDG_CONFIG_HOME) nothing is saved, and one line on standard error says so. One store
+// per file per process.
 class QSettingsStore final : public SettingsStore {
 public:
     QSettingsStore();
@@ -54,12 +54,15 @@ private:
     void follow() const;
     void load() const;
     [[nodiscard]] std::expected<void, WriteError> save();
+    // Says why on standard error, once until a save succeeds again.
+    [[nodiscard]] std::expected<void, WriteError> notSaved(const QString& reason);
 
     QString m_filePath;
     // The file as last read and written; a read may find it changed on disk, so these change on reads.
     mutable IniDocument m_document;
     mutable SafeFile::Stamp m_stamp;
     mutable Condition m_condition = Condition::settings;
+    mutable QString m_unreadable; // why, when the file cannot be read
     mutable bool m_toldAboutFile = false;
     mutable QSet<QString> m_toldAboutKeys;
     // Every value written this run, and the keys among them not yet on disk.

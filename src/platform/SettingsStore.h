@@ -45,6 +45,10 @@ public:
     // The value as stored, of whatever type; invalid when absent.
     [[nodiscard]] virtual QVariant value(QAnyStringView key) const = 0;
 
+    // Why the latest save failed, in a few words for people ("No space left on device"); empty when it
+    // succeeded. Every write reports here, so a caller may leave a write's result unread.
+    [[nodiscard]] const QString& saveProblem() const { return m_saveProblem; }
+
     // The next write is a choice the user made (not a start-up adjustment or a position kept at the
     // end): a store that holds back from a file it does not understand may then replace it.
     virtual void userChangedASetting() {}
@@ -58,4 +62,10 @@ protected:
     // Stores `value` under `key` and saves; an invalid `value` removes the key.
     [[nodiscard]] virtual std::expected<void, WriteError> store(QAnyStringView key,
                                                                 const QVariant& value) = 0;
+
+    // For the stores: the outcome of each attempt to save (empty: it succeeded).
+    void setSaveProblem(QString problem) { m_saveProblem = std::move(problem); }
+
+private:
+    QString m_saveProblem;
 };

@@ -1,6 +1,7 @@
 #include "SingleInstance.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
 #include <QLocalServer>
@@ -9,6 +10,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -86,22 +88,33 @@ SingleInstance::Claim SingleInstance::claim()
 {
     if (m_server)
         return Claim::primary;
+    QString folderProblem;
     if (m_directory.isEmpty()) {
-        return unavailable(
-            QStringLiteral("neither $XDG_RUNTIME_DIR nor %1 is a folder only this user may enter")
-                .arg(fallbackDirectory()));
+        folderProblem = QStringLiteral("neither $XDG_RUNTIME_DIR nor %1 is a folder only this user may enter")
+                            .arg(fallbackDirectory());
+    } else if (!isPrivateFolder(m_directory)) {
+        folderProblem = QStringLiteral("%1 is not a folder only this user may enter").arg(m_directory);
+    } else if (const std::optional<Claim> claimed = claimInFolder(folderProblem)) {
+        return *claimed;
     }
-    if (!isPrivateFolder(m_directory))
-        return unavailable(QStringLiteral("%1 is not a folder only this user may enter").arg(m_directory));
+    // A folder that cannot be written (read-only, or on a full disk) cannot hold a socket file: a name in
+    // the kernel's abstract namespace needs none.
+    return claimAbstractName(folderProblem);
+}
 
+std::optional<SingleInstance::Claim> SingleInstance::claimInFolder(QString& problem)
+{
     QLockFile lock(m_directory + QStringLiteral("/tumblefur.lock"));
     lock.setStaleLockTime(staleLockAge);
     if (!lock.tryLock(claimLockWait)) {
-        const QString why =
-            lock.error() == QLockFile::LockFailedError   ? QStringLiteral("another launch holds it")
-            : lock.error() == QLockFile::PermissionError ? QStringLiteral("the folder cannot be written")
-                                                         : QStringLiteral("unknown error");
-        return unavailable(QStringLiteral("cannot lock %1/tumblefur.lock (%2)").arg(m_directory, why));
+        if (lock.error() == QLockFile::LockFailedError) {
+            return unavailable(
+                QStringLiteral("cannot lock %1/tumblefur.lock (another launch holds it)").arg(m_directory));
+        }
+        // QLockFile tells no more than this; errno still holds the cause.
+        problem = QStringLiteral("cannot lock %1/tumblefur.lock (%2)")
+                      .arg(m_directory, QString::fromLocal8Bit(std::strerror(errno)));
+        return std::nullopt;
     }
 
     QLocalSocket running;
@@ -115,15 +128,58 @@ SingleInstance::Claim SingleInstance::claim()
                         .arg(socketPath());
         return Claim::unresponsive;
     }
+    // An instance that started while this folder could not be written listens on the abstract name.
+    QLocalSocket abstract;
+    abstract.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    abstract.connectToServer(abstractName());
+    if (abstract.waitForConnected(connectWait))
+        return handOver(abstract);
 
     // Nobody listens: whatever socket file is there was left by an instance that ended without removing it.
     QLocalServer::removeServer(socketPath());
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(socketPath())) {
+        problem = QStringLiteral("cannot listen on %1 (%2)").arg(socketPath(), server->errorString());
+        delete server;
+        return std::nullopt;
+    }
+    m_server = server;
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
+    return Claim::primary;
+}
+
+QString SingleInstance::abstractName() const
+{
+    // Per user, and per folder the instance would otherwise use, so that separate sessions of one user
+    // (and tests with folders of their own) stay apart as their socket files do.
+    const QString folder = m_directory.isEmpty() ? fallbackDirectory() : m_directory;
+    return QStringLiteral("tumblefur-%1-%2")
+        .arg(getuid())
+        .arg(QString::fromLatin1(
+            QCryptographicHash::hash(QFile::encodeName(folder), QCryptographicHash::Sha1).toHex().left(16)));
+}
+
+SingleInstance::Claim SingleInstance::claimAbstractName(const QString& folderProblem)
+{
+    const QString name = abstractName();
+    const auto connectToRunning = [&](QLocalSocket& running) {
+        running.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+        running.connectToServer(name);
+        return running.waitForConnected(connectWait);
+    };
+    if (QLocalSocket running; connectToRunning(running))
+        return handOver(running);
+    auto* server = new QLocalServer(this);
+    server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    if (!server->listen(name)) {
         const QString why = server->errorString();
         delete server;
-        return unavailable(QStringLiteral("cannot listen on %1 (%2)").arg(socketPath(), why));
+        // Another launch took the name a moment ago: it is the one running.
+        if (QLocalSocket running; connectToRunning(running))
+            return handOver(running);
+        return unavailable(QStringLiteral("%1, and the abstract socket @%2 cannot be had either (%3)")
+                               .arg(folderProblem, name, why));
     }
     m_server = server;
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
@@ -133,9 +189,12 @@ SingleInstance::Claim SingleInstance::claim()
 SingleInstance::Claim SingleInstance::handOver(QLocalSocket& running)
 {
     // Only a socket of our own user is asked; the folder is private, so anything else is a fault.
+    const QString where = running.socketOptions().testFlag(QLocalSocket::AbstractNamespaceOption)
+                              ? QLatin1Char('@') + abstractName()
+                              : socketPath();
     const auto owner = peer(running.socketDescriptor());
     if (!owner || owner->uid != getuid())
-        return unavailable(QStringLiteral("%1 belongs to another user").arg(socketPath()));
+        return unavailable(QStringLiteral("%1 belongs to another user").arg(where));
 
     running.write(reopenRequest);
     QByteArray answer;
@@ -161,7 +220,7 @@ SingleInstance::Claim SingleInstance::handOver(QLocalSocket& running)
         QStringLiteral("another Tumblefur (process %1) holds %2 but did not answer within %3 seconds; "
                        "not starting a second copy")
             .arg(owner->pid)
-            .arg(socketPath())
+            .arg(where)
             .arg(m_answerWait / 1000.0);
     return Claim::unresponsive;
 }

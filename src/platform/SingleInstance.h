@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QLocalServer;
 class QLocalSocket;
@@ -14,7 +15,9 @@ class QLocalSocket;
 // socket accepts only connections from the same user and only the exact reopen request. A socket file left
 // by a crashed instance is taken over; a lock file around the claim keeps two simultaneous launches from
 // both winning. An instance that holds the socket but never answers (stuck) is never replaced: two copies
-// would write the same settings.
+// would write the same settings. Where the folder cannot take a socket (read-only, a full disk, none at
+// all), the socket is a name in Linux's abstract namespace instead; anyone may connect to such a name, so
+// both ends check that the other is this user.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -45,6 +48,8 @@ public:
     QString problem() const { return m_problem; }
 
     QString socketPath() const;
+    // The name in the abstract namespace used where the folder cannot hold the socket.
+    QString abstractName() const;
 
     // Called on the primary instance for every reopen request.
     std::function<void()> onReopen;
@@ -53,6 +58,10 @@ private:
     void accept();
     void read(QLocalSocket* connection, QByteArray& received);
 
+    // The socket file in the folder; none (`problem` says why) when the folder cannot take one.
+    std::optional<Claim> claimInFolder(QString& problem);
+    // The same claim on a name in Linux's abstract namespace, which needs no file at all.
+    Claim claimAbstractName(const QString& folderProblem);
     Claim handOver(QLocalSocket& running);
     Claim unavailable(QString problem);
 

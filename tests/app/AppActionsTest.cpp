@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include <functional>
@@ -247,6 +248,29 @@ TEST_F(AppFixture, RefreshBringsTheSettingsControlsInLine)
     EXPECT_TRUE(window.remindersButton()->isChecked());
     EXPECT_EQ(settings.values.value("gentleCheers"), true);
     EXPECT_FALSE(app->desktopLife().gentleReminders);
+}
+
+// A save that fails, whichever part of the program made it, shows in the settings window in place of the
+// promise that everything saves, until a save succeeds.
+TEST_F(AppFixture, FailedSavesShowInTheSettingsWindowUntilOneSucceeds)
+{
+    launch();
+    const QLabel& subtitle = *app->companionWindow()->subtitle();
+    const QString saving = "Choose your cat and where it lives. Everything saves automatically.";
+    const QString failing =
+        "Choose your cat and where it lives. Settings can't be saved: writes fail in this test.";
+    EXPECT_EQ(subtitle.text(), saving);
+
+    settings.failWrites = WriteError::notWritable;
+    app->toggleReminders();
+    EXPECT_EQ(subtitle.text(), failing);
+    EXPECT_EQ(settings.values.value("gentleCheers"), false) << "kept for the run";
+    app->desktopSizeChanged(112);
+    EXPECT_EQ(subtitle.text(), failing);
+
+    settings.failWrites.reset();
+    app->toggleReminders();
+    EXPECT_EQ(subtitle.text(), saving);
 }
 
 TEST_F(AppFixture, LocationChoicesShowAndHideThePets)

@@ -3,8 +3,8 @@
 # settings file. One scenario per run:
 #   app_e2e.sh BUNDLE_DIR SCENARIO
 # Scenarios: fresh, modes, corrupt-settings, missing-sprites, missing-sprites-sigterm, fifo-sprites,
-# click-and-stroke, drag, settings, reopen, reopen-unresponsive, instance-off, sigpipe, quit-keys, sigterm,
-# sighup, big-scale, no-display.
+# click-and-stroke, non-utf8-bundle, drag, settings, reopen, reopen-unresponsive, instance-off, instance-read-only,
+# instance-full-tmp, sigpipe, quit-keys, sigterm, sighup, big-scale, no-display.
 set -euo pipefail
 source_bundle=$1
 scenario=$2
@@ -41,6 +41,34 @@ e2e_setup "$source_bundle"
 # How many copies of our bundle's program run now.
 copies_running() {
     find /proc/[0-9]*/exe -maxdepth 0 -lname "$bundle/tumblefur" 2>/dev/null | wc -l
+}
+
+# The abstract socket name the process $1 listens on ("@name"), from the kernel's table of sockets.
+abstract_name() {
+    python3 - "$1" <<'PY'
+import os, sys
+pid = sys.argv[1]
+inodes = set()
+for fd in os.listdir(f"/proc/{pid}/fd"):
+    target = os.readlink(f"/proc/{pid}/fd/{fd}")
+    if target.startswith("socket:["):
+        inodes.add(target[8:-1])
+for line in open("/proc/net/unix").read().splitlines()[1:]:
+    fields = line.split()
+    # Flags 00010000: listening.
+    if len(fields) >= 8 and fields[6] in inodes and fields[3] == "00010000" and fields[7].startswith("@tumblefur"):
+        print(fields[7])
+        sys.exit(0)
+sys.exit(1)
+PY
+}
+
+# A second launch hands its request to the running program and ends with status 0: one copy runs.
+second_launch_hands_over() {
+    local status=0
+    "$bundle/tumblefur" >"$work/second.log" 2>&1 || status=$?
+    [ "$status" = 0 ] || fail "the second launch ended with $status: $(cat "$work/second.log")"
+    [ "$(copies_running)" = 1 ] || fail "$(copies_running) copies run after the second launch"
 }
 
 case "$scenario" in
@@ -113,6 +141,23 @@ missing-sprites | missing-sprites-sigterm)
     wait_exit 10
     [ "$exit_status" = 1 ] || fail "the program ended with $exit_status, not 1"
     stored_is companion snow || fail "the stored cat changed"
+    ;;
+non-utf8-bundle)
+    # The bundle in a folder whose name is not valid UTF-8 (a Latin-1 "é"): its files are found all the same.
+    odd="$work/build/Caf$(printf '\xe9')"
+    mv "$bundle" "$odd"
+    bundle=$odd
+    status=0
+    "$bundle/tumblefur" --self-test >"$work/self-test.log" 2>&1 || status=$?
+    [ "$status" = 0 ] || fail "the self-test ended with $status: $(cat "$work/self-test.log")"
+    grep -q "^PASS" "$work/self-test.log" || fail "the self-test passed no cat"
+    # The diagnostics go to the user's state folder: the folder beside the bundle is reached by a descriptor.
+    export XDG_STATE_HOME="$work/state"
+    diagnostics="$XDG_STATE_HOME/Tumblefur/touchbar-diagnostics.json"
+    start_app
+    launched cat
+    ! grep -qi "no such file" "$work/app.log" || fail "a file was not found: $(cat "$work/app.log")"
+    end_app TERM
     ;;
 fifo-sprites)
     # A FIFO in place of each file the cat is loaded from: nobody ever writes it, and still the alert comes
@@ -239,9 +284,26 @@ PY
     window_shown "Tumblefur Settings" && fail "a second copy opened its window"
     echo "stuck instance: $(cat "$work/err.log")"
     ;;
+instance-read-only | instance-full-tmp)
+    if [ "$scenario" = instance-read-only ]; then
+        # The runtime folder is ours and private, but read-only: no lock or socket file can be made there.
+        mount_tmpfs "$XDG_RUNTIME_DIR" ro,mode=0700,size=64k
+    else
+        # No runtime folder, and the temporary folder's disk is full.
+        unset XDG_RUNTIME_DIR
+        export TMPDIR="$work/tmp"
+        mount_tmpfs "$TMPDIR" mode=1777,size=64k
+        head -c 1M /dev/zero >"$TMPDIR/filler" 2>/dev/null || true
+    fi
+    start_app
+    launched
+    ! grep -q "running without the check" "$work/app.log" || fail "the check is off: $(cat "$work/app.log")"
+    second_launch_hands_over
+    end_app TERM
+    ;;
 instance-off | sigpipe)
     # Another user took our folder under the temporary folder, and the runtime folder is open to others:
-    # the program runs without the check, and says so in one line on standard error.
+    # the check is made on a name in the abstract namespace instead.
     export TMPDIR="$work/tmp"
     mkdir -p "$TMPDIR/tumblefur-$(id -u)"
     chown 65534:65534 "$TMPDIR/tumblefur-$(id -u)"
@@ -249,13 +311,32 @@ instance-off | sigpipe)
     if [ "$scenario" = instance-off ]; then
         start_app
         launched
+        ! grep -q '^Tumblefur: ' "$work/app.log" || fail "a line of ours: $(cat "$work/app.log")"
+        name=$(abstract_name "$app_pid") || fail "the program listens on no abstract name"
+        second_launch_hands_over
+        end_app TERM
+        # Another user takes that name too: now no check can be had, and the program runs without it,
+        # saying why in one line on standard error.
+        start_helper squatter setpriv --reuid=65534 --regid=65534 --clear-groups python3 -c '
+import socket, sys, time
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+s.bind("\0" + sys.argv[1])
+s.listen(8)
+open(sys.argv[2], "w").close()
+while True:
+    time.sleep(60)' "${name#@}" "$work/squatter-ready"
+        wait_for 10 test -f "$work/squatter-ready" || fail "the other user could not take the name"
+        start_app
+        launched
         # (Qt itself may complain about the runtime folder too.)
         [ "$(grep -c '^Tumblefur: ' "$work/app.log")" = 1 ] || fail "expected one line of ours: $(cat "$work/app.log")"
         grep -q "^Tumblefur: running without the check" "$work/app.log" || fail "the line does not say so"
-        grep -qF "tumblefur-$(id -u)" "$work/app.log" || fail "the line does not name the folder"
+        grep -qF "$name belongs to another user" "$work/app.log" || fail "the line does not say why"
         echo "instance check off: $(grep '^Tumblefur: ' "$work/app.log")"
     else
-        # Standard error is a pipe whose reader is gone: that line must not end the program.
+        # Standard error is a pipe whose reader is gone: a line there must not end the program. A file
+        # that is not settings makes sure there is one.
+        printf '\x89PNG\r\n\x1a\n\0\0' >"$conf"
         python3 - "$bundle/tumblefur" <<'PY' &
 import os, sys
 read_end, write_end = os.pipe()

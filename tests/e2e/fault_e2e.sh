@@ -10,6 +10,8 @@
 #   settings-garbage      the settings file is overwritten with garbage, then a setting changes
 #   settings-read-only    the settings file, then its folder, are made read-only, then settings change
 #                         and the program ends: the file is left exactly as it was
+#   settings-full-disk    the settings folder's disk (a small tmpfs) fills up, then settings change: it is
+#                         said once on standard error and in the settings window until a save succeeds
 #   settings-removed      the settings file is removed, then a setting changes: the file comes back
 #   settings-hand-edited  a hand-edited settings file (a Latin-1 comment, a line without '=', a continued
 #                         line, other sections and keys): a change and the end keep every other line
@@ -128,6 +130,25 @@ pat_without_focus() {
     pat_cat || fail "$1: a click on the cat was not a pat"
     cat=$(window_id "Desktop cat")
     [ "$(($(xdotool getwindowfocus 2>/dev/null || echo 0)))" != "$((cat))" ] || fail "$1: the cat took the focus"
+}
+
+# The pixels of the settings window's line under its title (see layout.txt), into the file $1.
+subtitle_shot() {
+    local origin x y
+    origin=$(window_origin "Tumblefur Settings") || return 1
+    read -r x y < <(awk -v origin="$origin" '
+        BEGIN { split(origin, o, " ") }
+        $1 == "control" && $2 == "content" { height = $6 }
+        $1 == "control" && $2 == "subtitle" { print o[1] + $3, o[2] + height - ($4 + $6) }' "$layout")
+    command import -window root -crop "382x18+$x+$y" -depth 8 "rgb:$1"
+}
+
+subtitle_is() {
+    subtitle_shot "$work/subtitle-now.rgb" && cmp -s "$1" "$work/subtitle-now.rgb"
+}
+
+subtitle_differs() {
+    subtitle_shot "$work/subtitle-now.rgb" && ! cmp -s "$1" "$work/subtitle-now.rgb"
 }
 
 file_digest() {
@@ -267,6 +288,33 @@ settings-read-only)
     [ "$(file_digest "$conf")" = "$before" ] || fail "ending changed the file in the read-only folder"
     [ "$(ls -A "$(dirname "$conf")")" = "Tumblefur.conf" ] || fail "left behind: $(ls -A "$(dirname "$conf")")"
     chmod u+w "$(dirname "$conf")"
+    ;;
+settings-full-disk)
+    mount_tmpfs "$(dirname "$conf")" size=64k
+    printf '[General]\ndesktopPetPosition=0.3\n' >"$conf"
+    start_app
+    launched cat
+    subtitle_shot "$work/saving.rgb" || fail "no settings window to look at"
+    # Fill the disk; what fits is written, the rest is refused.
+    head -c 1M /dev/zero >"$(dirname "$conf")/filler" 2>/dev/null || true
+    click_control low-power
+    wait_for 10 grep -q "settings can't be saved" "$work/app.log" || fail "the failed save was not said"
+    grep -q "settings can't be saved to $conf: No space left on device" "$work/app.log" ||
+        fail "the line does not give the file and the reason: $(grep "can't be saved" "$work/app.log")"
+    wait_for 10 subtitle_differs "$work/saving.rgb" || fail "the settings window still says everything saves"
+    click_control reminders
+    pat_without_focus "after a second failed save"
+    [ "$(grep -c "can't be saved" "$work/app.log")" = 1 ] || fail "said more than once: $(cat "$work/app.log")"
+    ! stored_is economical true || fail "a save on a full disk reached the file"
+    # Room again: the next change saves everything, and the window says so again.
+    rm "$(dirname "$conf")/filler"
+    click_control low-power
+    wait_for 10 stored_is economical false || fail "the change after the disk had room was not saved"
+    stored_is gentleCheers false || fail "the change made while the disk was full was not saved with it"
+    wait_for 10 subtitle_is "$work/saving.rgb" || fail "the settings window did not say again that everything saves"
+    [ -z "$(ls -A "$(dirname "$conf")" | grep -v '^Tumblefur.conf$')" ] ||
+        fail "left behind: $(ls -A "$(dirname "$conf")")"
+    end_app TERM
     ;;
 settings-removed)
     printf '[General]\ndesktopPetPosition=0.3\n' >"$conf"

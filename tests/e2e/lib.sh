@@ -15,6 +15,7 @@ xvfb_pid=""
 wm_pid=""
 app_pid=""
 extra_pids=""
+mounts=""
 
 # Ends one process we started: asked first, killed after 5 s (fluxbox can hang in its own SIGTERM
 # handler).
@@ -38,6 +39,7 @@ e2e_cleanup() {
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
         end_process "${pids[$i]}"
     done
+    for mount in $mounts; do umount -l "$mount" 2>/dev/null || true; done
     chmod -R u+w "$work" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -81,6 +83,17 @@ end_helper() {
 }
 
 # Private config and runtime folders, no session bus of the desktop's (the program must run without one).
+# Mounts a small tmpfs of the test's own at $1 with the options $2 (a full or read-only disk), or skips
+# the scenario (status 77) where mounting is not permitted.
+mount_tmpfs() {
+    mkdir -p "$1"
+    if ! mount -t tmpfs -o "$2" tumblefur-e2e "$1" 2>"$work/mount.err"; then
+        echo "skipped: a tmpfs cannot be mounted here ($(cat "$work/mount.err"))"
+        exit 77
+    fi
+    mounts="$1 $mounts"
+}
+
 e2e_session() {
     export XDG_CONFIG_HOME="$work/config"
     export XDG_RUNTIME_DIR="$work/runtime"

@@ -1,5 +1,6 @@
 #include "MemorySettingsStore.h"
 #include "QSettingsStore.h"
+#include "TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,8 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -269,6 +277,22 @@ TEST_F(SettingsFile, UnreadableFileReadsAsEmptyAndWritesFailWithoutACrash)
     EXPECT_TRUE(QFileInfo(path()).isDir());
 }
 
+// A file of 60 MB is far larger than any settings file: every save would write it all. It is refused at
+// once, without being read: it reads as empty, is never replaced, and the reason is told.
+TEST_F(SettingsFile, AFileFarLargerThanAnySettingsFileIsRefusedAndKept)
+{
+    writeFile("[General]\npetNickname=Mochi\n");
+    ASSERT_TRUE(QFile::resize(path(), 60 << 20));
+    const SafeFile::Stamp before = SafeFile::stampOf(path());
+    QSettingsStore store;
+    EXPECT_EQ(store.readText("petNickname"), absent);
+    store.userChangedASetting();
+    EXPECT_EQ(store.writeBool("economical", true), std::unexpected(WriteError::notWritable));
+    EXPECT_EQ(store.readBool("economical"), true) << "kept for this run";
+    EXPECT_EQ(store.saveProblem(), QStringLiteral("the file is larger than any settings file"));
+    EXPECT_EQ(SafeFile::stampOf(path()), before);
+}
+
 TEST_F(SettingsFile, WriteAfterAFailedOneSavesEverything)
 {
     // A plain file where the settings folder should be.
@@ -441,6 +465,204 @@ TEST_F(SettingsFile, EveryOtherLineIsKeptThroughALaunchAChangeAndTheEnd)
         EXPECT_EQ(reread.readBool("economical"), true);
         EXPECT_EQ(qt.value("petNickname").toString(), QString::fromUtf8(c.nickname));
     }
+}
+
+namespace {
+
+// Every key Qt's own reader finds in `path`, with its value.
+QVariantMap readByQt(const QString& path)
+{
+    const QSettings qt(path, QSettings::IniFormat);
+    QVariantMap values;
+    for (const QString& key : qt.allKeys())
+        values.insert(key, qt.value(key));
+    return values;
+}
+
+} // namespace
+
+// Files that end where a crash or a hand edit left them: zeros where the last blocks should be, a quote
+// or a backslash left open. Our keys are added where Qt reads them as keys: through QSettings, every key
+// of the file reads as before and every key written reads back; a second run finds its keys again instead
+// of adding them once more. Bytes that are not keys stay.
+TEST_F(SettingsFile, KeysAreAddedWhereQtReadsThemWhateverTheFileEndsWith)
+{
+    const QByteArray zeros(4096, '\0');
+    const struct {
+        const char* what;
+        QByteArray file;
+        QByteArray keptTail; // bytes the file must still end with
+    } cases[] = {
+        {"a tail of zeros",
+         "[General]\npetNickname=Mochi\neconomical=true\nforeign=keep\n[Other]\nx=1\n" + zeros, zeros},
+        {"a tail of zeros in the main section", "[General]\npetNickname=Mochi\nforeign=keep\n" + zeros,
+         zeros},
+        {"an open quote at the end", "[General]\npetNickname=Mochi\nnote=\"remember\n", {}},
+        {"an open quote without a newline", "[General]\npetNickname=Mochi\nnote=\"remember", {}},
+        {"an open quote in another section", "[Other]\nnote=\"remember\n", {}},
+        {"a backslash at the end without a newline", "[General]\npetNickname=Mochi\nlastDir=C:\\", {}},
+        {"a backslash at the end of an open quote", "[General]\npetNickname=Mochi\nlastDir=\"C:\\", {}},
+        {"a backslash at the end of another section", "[Other]\nlastDir=C:\\", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(c.file);
+        const QVariantMap before = readByQt(copyForQt());
+        ASSERT_FALSE(before.isEmpty());
+        QByteArray afterFirstRun;
+        for (int run = 1; run <= 2; ++run) {
+            {
+                QSettingsStore store;
+                EXPECT_FALSE(store.foreignFile());
+                if (c.file.contains("petNickname"))
+                    EXPECT_EQ(store.readText("petNickname"), QStringLiteral("Mochi"));
+                ASSERT_TRUE(store.writeDouble("desktopPetSize", 64.0));
+                store.userChangedASetting();
+                ASSERT_TRUE(store.writeBool("economical", false));
+                ASSERT_TRUE(store.writeDouble("desktopPetPosition", 0.25));
+                ASSERT_TRUE(store.writeText("desktopPetScreen", QStringLiteral("HDMI-1")));
+            }
+            if (run == 1)
+                afterFirstRun = contents();
+        }
+        EXPECT_EQ(contents(), afterFirstRun) << "the second run added its keys again";
+        EXPECT_TRUE(contents().endsWith(c.keptTail));
+
+        QVariantMap after = readByQt(copyForQt());
+        EXPECT_EQ(after.take("desktopPetSize"), QVariant("64"));
+        EXPECT_EQ(after.take("economical"), QVariant("false"));
+        EXPECT_EQ(after.take("desktopPetPosition"), QVariant("0.25"));
+        EXPECT_EQ(after.take("desktopPetScreen"), QVariant("HDMI-1"));
+        QVariantMap expected = before;
+        expected.remove("economical");
+        EXPECT_EQ(after, expected);
+    }
+}
+
+// A settings file kept with the user's dotfiles (GNU Stow and the like) is a link the user made in their
+// own folder: it is followed, and the file it leads to is replaced in its own folder. A link that someone
+// else could have placed, in a folder others may write to or owned by another user, is never written
+// through: the link itself is replaced, as any other file in its place.
+TEST_F(SettingsFile, ALinkIsFollowedOnlyWhereTheUserAloneCouldHaveMadeIt)
+{
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* what;
+        mode_t folderMode;
+        bool linkOfAnotherUser;
+        bool followed;
+    } cases[] = {
+        {"the user's own folder", 0700, false, true},      {"a folder others may read", 0755, false, true},
+        {"a folder others may write", 0777, false, false}, {"a sticky shared folder", 01777, false, false},
+        {"a link of another user", 0755, true, false},
+    };
+    const QString folder = home.filePath(QStringLiteral("Tumblefur"));
+    const QString dotfiles = home.filePath(QStringLiteral("dotfiles/tumblefur"));
+    const QString target = dotfiles + QStringLiteral("/Tumblefur.conf");
+    const QByteArray original("[General]\npetNickname=Mochi\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.linkOfAnotherUser && !root) {
+            std::printf("skipped: only root can make a link of another user\n");
+            continue;
+        }
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QDir().mkpath(dotfiles));
+        writeAll(target, original);
+        ASSERT_EQ(::symlink("../dotfiles/tumblefur/Tumblefur.conf", QFile::encodeName(path()).constData()),
+                  0);
+        if (c.linkOfAnotherUser)
+            ASSERT_EQ(::lchown(QFile::encodeName(path()).constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
+        {
+            QSettingsStore store;
+            EXPECT_EQ(store.readText("petNickname"), QStringLiteral("Mochi")) << "a link is always read";
+            store.userChangedASetting();
+            ASSERT_TRUE(store.writeBool("economical", true));
+            ASSERT_TRUE(store.writeDouble("desktopPetSize", 64.0));
+        }
+        const QByteArray saved("[General]\npetNickname=Mochi\neconomical=true\ndesktopPetSize=64\n");
+        EXPECT_EQ(QFileInfo(path()).isSymLink(), c.followed);
+        EXPECT_EQ(readAll(target), c.followed ? saved : original);
+        EXPECT_EQ(contents(), saved);
+        // Nothing of ours is left in either folder.
+        EXPECT_EQ(QDir(dotfiles).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"Tumblefur.conf"});
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"Tumblefur.conf"});
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    }
+}
+
+// A save killed half-way leaves its temporary file (as large as the settings); the next start removes the
+// ones of ours that no save is writing any more, and nothing else.
+TEST_F(SettingsFile, TemporaryFilesOfSavesCutShortAreRemovedAtStart)
+{
+    writeFile("[General]\npetNickname=Mochi\n");
+    const QString folder = home.filePath(QStringLiteral("Tumblefur"));
+    const auto make = [&](const QString& name, bool old) {
+        const QString file = folder + u'/' + name;
+        writeAll(file, "half a save");
+        if (old) {
+            const timespec times[2] = {{1, 0}, {1, 0}};
+            EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+        }
+    };
+    make(QStringLiteral(".Tumblefur.conf.3k9x0a1b2c.new"), true); // a killed save
+    make(QStringLiteral(".Tumblefur.conf.zz1.new"), true);        // another one
+    make(QStringLiteral(".Tumblefur.conf.5f2b.new"), false);      // a save under way
+    make(QStringLiteral(".Tumblefur.conf.backup.NEW"), true);     // not a name we make
+    make(QStringLiteral(".Tumblefur.conf.new"), true);            // nor this
+    make(QStringLiteral(".other.conf.3k9x0a.new"), true);         // another file's
+    ASSERT_TRUE(QFile::link(home.filePath(QStringLiteral("elsewhere")),
+                            folder + QStringLiteral("/.Tumblefur.conf.link1.new")));
+
+    const QSettingsStore store;
+    EXPECT_EQ(store.readText("petNickname"), QStringLiteral("Mochi"));
+    QStringList left =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{".Tumblefur.conf.5f2b.new", ".Tumblefur.conf.backup.NEW",
+                                 ".Tumblefur.conf.link1.new", ".Tumblefur.conf.new", ".other.conf.3k9x0a.new",
+                                 "Tumblefur.conf"}));
+}
+
+// A save that fails says why, once, on standard error, and tells its reason to whoever shows the settings
+// until a save succeeds.
+TEST_F(SettingsFile, AFailedSaveIsSaidOnceWithItsReasonUntilASaveSucceeds)
+{
+    static QStringList said;
+    said.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { said.append(message); });
+    // A plain file where the settings folder should be.
+    writeAll(home.filePath(QStringLiteral("Tumblefur")), "in the way");
+
+    QSettingsStore store;
+    EXPECT_EQ(store.saveProblem(), QString());
+    EXPECT_FALSE(store.writeDouble("desktopPetY", 40.0));
+    const QString problem = store.saveProblem();
+    EXPECT_TRUE(problem.contains(QString::fromLocal8Bit(std::strerror(EEXIST))) ||
+                problem.contains(QString::fromLocal8Bit(std::strerror(ENOTDIR))))
+        << qPrintable(problem);
+    EXPECT_FALSE(store.writeDouble("desktopPetPosition", 0.5));
+    EXPECT_EQ(store.saveProblem(), problem);
+    ASSERT_EQ(said.size(), 1) << qPrintable(said.join(u'\n'));
+    EXPECT_TRUE(said.front().contains("can't be saved")) << qPrintable(said.front());
+    EXPECT_TRUE(said.front().contains(problem)) << qPrintable(said.front());
+    EXPECT_TRUE(said.front().contains(path())) << qPrintable(said.front());
+
+    ASSERT_TRUE(QFile::remove(home.filePath(QStringLiteral("Tumblefur"))));
+    EXPECT_TRUE(store.writeBool("economical", true));
+    EXPECT_EQ(store.saveProblem(), QString());
+    // A failure after a success is a new one, said again.
+    ASSERT_TRUE(QDir(home.filePath(QStringLiteral("Tumblefur"))).removeRecursively());
+    writeAll(home.filePath(QStringLiteral("Tumblefur")), "in the way again");
+    EXPECT_FALSE(store.writeBool("economical", false));
+    EXPECT_FALSE(store.saveProblem().isEmpty());
+    EXPECT_EQ(said.size(), 2);
+    qInstallMessageHandler(previous);
 }
 
 // Texts as the user may name a cat: written and read back exactly, by this store and by Qt's reader.

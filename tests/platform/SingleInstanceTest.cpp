@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -18,6 +21,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -125,28 +129,6 @@ TEST(SingleInstance, AnythingButTheExactRequestIsIgnored)
     ASSERT_TRUE(QTest::qWaitFor([&] { return reopens >= 1; }, eventWait));
     QCoreApplication::processEvents();
     EXPECT_EQ(reopens, 1);
-}
-
-TEST(SingleInstance, RefusesAFolderOthersCanEnterAndSaysWhy)
-{
-    QTemporaryDir directory;
-    ASSERT_EQ(chmod(QFile::encodeName(directory.path()).constData(), 0755), 0);
-    struct Case {
-        QString folder;
-        QString said; // what the one line must name
-    };
-    const Case cases[] = {
-        {directory.path(), directory.path() + " is not a folder only this user may enter"},
-        {directory.path() + "/missing", directory.path() + "/missing is not a folder"},
-        {QString(), "$XDG_RUNTIME_DIR"}, // no usable folder was found at all
-    };
-    for (const Case& c : cases) {
-        SingleInstance instance(c.folder);
-        EXPECT_EQ(instance.claim(), SingleInstance::Claim::unavailable) << qPrintable(c.folder);
-        EXPECT_TRUE(instance.problem().contains(c.said)) << qPrintable(instance.problem());
-        EXPECT_FALSE(instance.problem().contains('\n'));
-    }
-    EXPECT_FALSE(QFile::exists(directory.path() + "/tumblefur.socket"));
 }
 
 // Stand-ins for a running instance that is stuck: it holds the socket, but no answer ever comes.
@@ -294,4 +276,81 @@ TEST(SingleInstance, SimultaneousLaunchesLeaveExactlyOneRunning)
     primary->closeWriteChannel();
     EXPECT_TRUE(primary->waitForFinished(eventWait));
     EXPECT_EQ(primary->state(), QProcess::NotRunning);
+}
+
+// A folder that cannot hold the socket (others may enter it, it is missing, it is read-only, or none was
+// found at all): the claim is made on a name in the abstract namespace instead, and still only one
+// instance runs.
+TEST(SingleInstance, WithoutAUsableFolderOneInstanceStillRuns)
+{
+    QTemporaryDir shared;
+    QTemporaryDir readOnly;
+    QTemporaryDir temporary;
+    ScopedEnvironment temporaryVariable("TMPDIR", QFile::encodeName(temporary.path()));
+    ASSERT_EQ(chmod(QFile::encodeName(shared.path()).constData(), 0755), 0);
+    std::vector<QString> folders{shared.path(), shared.path() + "/missing", QString()};
+    // Permissions do not hold root back: a read-only file system does.
+    const bool mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", "ro,mode=0700,size=64k",
+                                                     "tumblefur-test", readOnly.path()}) == 0;
+    if (mounted)
+        folders.push_back(readOnly.path());
+    else
+        std::printf("the read-only folder is skipped: a tmpfs cannot be mounted here\n");
+    for (const QString& folder : folders) {
+        SCOPED_TRACE(folder.toStdString());
+        SingleInstance running(folder);
+        int reopens = 0;
+        running.onReopen = [&] { ++reopens; };
+        ASSERT_EQ(running.claim(), SingleInstance::Claim::primary) << qPrintable(running.problem());
+        SingleInstance second(folder);
+        EXPECT_EQ(second.claim(), SingleInstance::Claim::handedOver) << qPrintable(second.problem());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reopens == 1; }, eventWait));
+    }
+    if (mounted)
+        EXPECT_EQ(QProcess::execute("umount", {readOnly.path()}), 0);
+    EXPECT_FALSE(QFile::exists(shared.path() + "/tumblefur.socket"));
+}
+
+// Anyone may take a name in the abstract namespace: one another user holds is never handed a request, and
+// the launch says plainly why it runs without the check.
+TEST(SingleInstance, AnAbstractNameAnotherUserHoldsIsNotUsed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can listen as another user";
+    QTemporaryDir shared;
+    ASSERT_EQ(chmod(QFile::encodeName(shared.path()).constData(), 0755), 0);
+    SingleInstance launch(shared.path());
+    const QByteArray name = launch.abstractName().toUtf8();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t squatter = fork();
+    ASSERT_GE(squatter, 0);
+    if (squatter == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(1);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, name.constData(), name.size());
+        // The name as the kernel sees it may be the bytes given or the whole zero-padded field: both.
+        for (const auto length :
+             {socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size()), socklen_t(sizeof address)}) {
+            const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+            if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+                listen(listener, 4) != 0)
+                _exit(1);
+        }
+        (void)write(ready[1], "x", 1);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the other user could not listen";
+    close(ready[0]);
+
+    EXPECT_EQ(launch.claim(), SingleInstance::Claim::unavailable);
+    EXPECT_TRUE(launch.problem().contains("belongs to another user")) << qPrintable(launch.problem());
+    EXPECT_TRUE(launch.problem().contains(launch.abstractName())) << qPrintable(launch.problem());
+    kill(squatter, SIGKILL);
+    waitpid(squatter, nullptr, 0);
 }
