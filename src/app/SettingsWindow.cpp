@@ -329,14 +329,18 @@ void SettingsWindow::setStartAtLoginNote(const QString& note)
 
 void SettingsWindow::setSaveProblem(const QString& problem)
 {
-    const QString saving = problem.isEmpty() ? QStringLiteral("Everything saves automatically.")
-                                             : QStringLiteral("Settings can't be saved: %1.").arg(problem);
-    const QString text = QStringLiteral("Choose your cat and where it lives. ") + saving;
-    if (m_subtitle->text() == text)
+    // While saves fail, the whole line says so: the reason needs the room more than the invitation does.
+    const QString text =
+        problem.isEmpty()
+            ? QStringLiteral("Choose your cat and where it lives. Everything saves automatically.")
+            : QStringLiteral("Settings can't be saved: %1.").arg(problem);
+    const QString shown =
+        problem.isEmpty() ? text
+                          : m_subtitle->fontMetrics().elidedText(text, Qt::ElideRight, m_subtitle->width());
+    if (m_subtitle->text() == shown)
         return;
-    m_subtitle->setText(text);
-    // A long reason may not fit the line: the whole of it stays at hand.
-    m_subtitle->setToolTip(problem.isEmpty() ? QString() : saving);
+    m_subtitle->setText(shown);
+    m_subtitle->setToolTip(shown == text ? QString() : text);
 }
 
 void SettingsWindow::setPetShown(bool shown)

@@ -189,7 +189,7 @@ std::expected<void, WriteError> QSettingsStore::save()
     const QString folder = QFileInfo(m_filePath).absolutePath();
     errno = 0;
     if (!QDir().mkpath(folder))
-        return notSaved(QStringLiteral("the folder %1 cannot be made (%2)").arg(folder, systemReason(errno)));
+        return notSaved(QStringLiteral("its folder cannot be made (%1)").arg(systemReason(errno)));
     // A file the user keeps with their dotfiles is linked here from their own folder: it stays linked.
     if (const auto replaced = SafeFile::replace(m_filePath, changed.bytes(), {.followOwnLinks = true});
         !replaced) {

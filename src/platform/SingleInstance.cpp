@@ -168,8 +168,15 @@ SingleInstance::Claim SingleInstance::claimAbstractName(const QString& folderPro
         running.connectToServer(name);
         return running.waitForConnected(connectWait);
     };
+    // Whoever holds the name answers; when that is another user, the folder's problem is part of why.
+    const auto handOverOrSayWhy = [&](QLocalSocket& running) {
+        const Claim claimed = handOver(running);
+        if (claimed == Claim::unavailable)
+            m_problem = folderProblem + QStringLiteral(", and ") + m_problem;
+        return claimed;
+    };
     if (QLocalSocket running; connectToRunning(running))
-        return handOver(running);
+        return handOverOrSayWhy(running);
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
     if (!server->listen(name)) {
@@ -177,7 +184,7 @@ SingleInstance::Claim SingleInstance::claimAbstractName(const QString& folderPro
         delete server;
         // Another launch took the name a moment ago: it is the one running.
         if (QLocalSocket running; connectToRunning(running))
-            return handOver(running);
+            return handOverOrSayWhy(running);
         return unavailable(QStringLiteral("%1, and the abstract socket @%2 cannot be had either (%3)")
                                .arg(folderProblem, name, why));
     }

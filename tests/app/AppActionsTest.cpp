@@ -257,8 +257,7 @@ TEST_F(AppFixture, FailedSavesShowInTheSettingsWindowUntilOneSucceeds)
     launch();
     const QLabel& subtitle = *app->companionWindow()->subtitle();
     const QString saving = "Choose your cat and where it lives. Everything saves automatically.";
-    const QString failing =
-        "Choose your cat and where it lives. Settings can't be saved: writes fail in this test.";
+    const QString failing = "Settings can't be saved: writes fail in this test.";
     EXPECT_EQ(subtitle.text(), saving);
 
     settings.failWrites = WriteError::notWritable;

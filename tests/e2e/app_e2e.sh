@@ -315,17 +315,17 @@ instance-off | sigpipe)
         name=$(abstract_name "$app_pid") || fail "the program listens on no abstract name"
         second_launch_hands_over
         end_app TERM
+        ! grep -qF " $name" /proc/net/unix || fail "the name outlived the program"
         # Another user takes that name too: now no check can be had, and the program runs without it,
         # saying why in one line on standard error.
-        start_helper squatter setpriv --reuid=65534 --regid=65534 --clear-groups python3 -c '
+        start_helper squatter setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 -c '
 import socket, sys, time
 s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
 s.bind("\0" + sys.argv[1])
 s.listen(8)
-open(sys.argv[2], "w").close()
 while True:
-    time.sleep(60)' "${name#@}" "$work/squatter-ready"
-        wait_for 10 test -f "$work/squatter-ready" || fail "the other user could not take the name"
+    time.sleep(60)' "${name#@}"
+        wait_for 10 grep -qF " $name" /proc/net/unix || fail "the other user could not take the name"
         start_app
         launched
         # (Qt itself may complain about the runtime folder too.)
