@@ -36,7 +36,7 @@ void BM_ReadAtStart(benchmark::State& state)
     }
     state.SetLabel(std::to_string(state.range(0)) + " MB");
 }
-BENCHMARK(BM_ReadAtStart)->Arg(1)->Arg(4)->Arg(16)->Arg(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAtStart)->Arg(1)->Arg(3)->Arg(16)->Arg(60)->Unit(benchmark::kMillisecond);
 
 void BM_OneChange(benchmark::State& state)
 {
@@ -50,7 +50,7 @@ void BM_OneChange(benchmark::State& state)
     }
     state.SetLabel(std::to_string(state.range(0)) + " MB");
 }
-BENCHMARK(BM_OneChange)->Arg(1)->Arg(4)->Arg(16)->Arg(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneChange)->Arg(1)->Arg(3)->Arg(16)->Arg(60)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
