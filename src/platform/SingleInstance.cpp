@@ -128,12 +128,14 @@ std::optional<SingleInstance::Claim> SingleInstance::claimInFolder(QString& prob
                         .arg(socketPath());
         return Claim::unresponsive;
     }
-    // An instance that started while this folder could not be written listens on the abstract name.
+    // An instance that started while this folder could not be written listens on the abstract name. Anyone
+    // may take that name: one of another user's is passed by, and the folder, which is ours, decides.
     QLocalSocket abstract;
     abstract.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     abstract.connectToServer(abstractName());
-    if (abstract.waitForConnected(connectWait))
+    if (abstract.waitForConnected(connectWait) && isSameUser(abstract.socketDescriptor()))
         return handOver(abstract);
+    abstract.abort();
 
     // Nobody listens: whatever socket file is there was left by an instance that ended without removing it.
     QLocalServer::removeServer(socketPath());

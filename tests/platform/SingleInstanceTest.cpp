@@ -311,20 +311,15 @@ TEST(SingleInstance, WithoutAUsableFolderOneInstanceStillRuns)
     EXPECT_FALSE(QFile::exists(shared.path() + "/tumblefur.socket"));
 }
 
-// Anyone may take a name in the abstract namespace: one another user holds is never handed a request, and
-// the launch says plainly why it runs without the check.
-TEST(SingleInstance, AnAbstractNameAnotherUserHoldsIsNotUsed)
+namespace {
+
+// Listens on the abstract `name` as another user (nobody), as anyone on the machine could; -1 on failure.
+pid_t squat(const QByteArray& name)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "only root can listen as another user";
-    QTemporaryDir shared;
-    ASSERT_EQ(chmod(QFile::encodeName(shared.path()).constData(), 0755), 0);
-    SingleInstance launch(shared.path());
-    const QByteArray name = launch.abstractName().toUtf8();
     int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
+    if (pipe(ready) != 0)
+        return -1;
     const pid_t squatter = fork();
-    ASSERT_GE(squatter, 0);
     if (squatter == 0) {
         if (setgid(65534) != 0 || setuid(65534) != 0)
             _exit(1);
@@ -345,12 +340,43 @@ TEST(SingleInstance, AnAbstractNameAnotherUserHoldsIsNotUsed)
     }
     close(ready[1]);
     char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the other user could not listen";
+    const bool listening = squatter > 0 && read(ready[0], &byte, 1) == 1;
     close(ready[0]);
+    if (!listening && squatter > 0) {
+        kill(squatter, SIGKILL);
+        waitpid(squatter, nullptr, 0);
+    }
+    return listening ? squatter : -1;
+}
 
+} // namespace
+
+// Anyone may take a name in the abstract namespace: one another user holds is never handed a request. With
+// a usable folder the folder decides; without one, the launch says plainly why it runs without the check.
+TEST(SingleInstance, AnAbstractNameAnotherUserHoldsIsNotUsed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can listen as another user";
+    QTemporaryDir shared;
+    QTemporaryDir own;
+    ASSERT_EQ(chmod(QFile::encodeName(shared.path()).constData(), 0755), 0);
+    ASSERT_EQ(chmod(QFile::encodeName(own.path()).constData(), 0700), 0);
+
+    SingleInstance withFolder(own.path());
+    const pid_t first = squat(withFolder.abstractName().toUtf8());
+    ASSERT_GT(first, 0) << "the other user could not listen";
+    EXPECT_EQ(withFolder.claim(), SingleInstance::Claim::primary) << qPrintable(withFolder.problem());
+    kill(first, SIGKILL);
+    waitpid(first, nullptr, 0);
+
+    SingleInstance launch(shared.path());
+    const pid_t second = squat(launch.abstractName().toUtf8());
+    ASSERT_GT(second, 0) << "the other user could not listen";
     EXPECT_EQ(launch.claim(), SingleInstance::Claim::unavailable);
-    EXPECT_TRUE(launch.problem().contains("belongs to another user")) << qPrintable(launch.problem());
-    EXPECT_TRUE(launch.problem().contains(launch.abstractName())) << qPrintable(launch.problem());
-    kill(squatter, SIGKILL);
-    waitpid(squatter, nullptr, 0);
+    EXPECT_TRUE(launch.problem().contains(shared.path() + " is not a folder only this user may enter"))
+        << qPrintable(launch.problem());
+    EXPECT_TRUE(launch.problem().contains(launch.abstractName() + " belongs to another user"))
+        << qPrintable(launch.problem());
+    kill(second, SIGKILL);
+    waitpid(second, nullptr, 0);
 }
