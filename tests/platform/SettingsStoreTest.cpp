@@ -514,8 +514,9 @@ TEST_F(SettingsFile, KeysAreAddedWhereQtReadsThemWhateverTheFileEndsWith)
             {
                 QSettingsStore store;
                 EXPECT_FALSE(store.foreignFile());
-                if (c.file.contains("petNickname"))
+                if (c.file.contains("petNickname")) {
                     EXPECT_EQ(store.readText("petNickname"), QStringLiteral("Mochi"));
+                }
                 ASSERT_TRUE(store.writeDouble("desktopPetSize", 64.0));
                 store.userChangedASetting();
                 ASSERT_TRUE(store.writeBool("economical", false));
@@ -572,8 +573,9 @@ TEST_F(SettingsFile, ALinkIsFollowedOnlyWhereTheUserAloneCouldHaveMadeIt)
         writeAll(target, original);
         ASSERT_EQ(::symlink("../dotfiles/tumblefur/Tumblefur.conf", QFile::encodeName(path()).constData()),
                   0);
-        if (c.linkOfAnotherUser)
+        if (c.linkOfAnotherUser) {
             ASSERT_EQ(::lchown(QFile::encodeName(path()).constData(), 65534, 65534), 0);
+        }
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
         {
             QSettingsStore store;

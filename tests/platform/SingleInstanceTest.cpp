@@ -306,8 +306,9 @@ TEST(SingleInstance, WithoutAUsableFolderOneInstanceStillRuns)
         EXPECT_EQ(second.claim(), SingleInstance::Claim::handedOver) << qPrintable(second.problem());
         EXPECT_TRUE(QTest::qWaitFor([&] { return reopens == 1; }, eventWait));
     }
-    if (mounted)
+    if (mounted) {
         EXPECT_EQ(QProcess::execute("umount", {readOnly.path()}), 0);
+    }
     EXPECT_FALSE(QFile::exists(shared.path() + "/tumblefur.socket"));
 }
 
