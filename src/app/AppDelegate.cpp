@@ -22,7 +22,7 @@ AppDelegate::AppDelegate(AppEnvironment&& environment, const AppSettings& stored
       m_nickname(stored.nickname), m_economical(stored.economical), m_reminders(stored.reminders),
       m_reduceMotion(m_environment.systemEvents.reduceMotion()),
       m_cat(stored.companion, m_environment.resources), m_frameClock(m_environment.clock, [this] { tick(); }),
-      m_touchBar(m_environment.clock, m_environment.attachedTouchBars),
+      m_touchBar(m_environment.clock, m_environment.touchBarSystem, m_environment.attachedTouchBars),
       m_desktop(m_environment.settings, m_environment.screens, m_environment.clock, m_environment.surfaces),
       m_diagnostics(m_environment.clock, m_environment.diagnosticsPath, m_environment.version,
                     {m_touchBar, m_desktop, m_settings, m_displayMode})
