@@ -27,6 +27,7 @@ public:
 
     // Shows the panel above the user's windows without activating anything.
     void orderFront();
+    // Hides the panel.
     void orderOut();
     bool isShown() const { return isVisible(); }
 
@@ -36,7 +37,7 @@ public:
     QPoint frameOrigin() const { return m_origin; }
     QSize frameSize() const { return size(); }
 
-    // Cheap when unchanged.
+    // Click-through: while it ignores the mouse, every click reaches the window below. Cheap when unchanged.
     void setIgnoresMouseEvents(bool ignores);
     bool ignoresMouseEvents() const { return m_ignores; }
 
