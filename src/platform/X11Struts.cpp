@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 #include <xcb/xcb.h>
 
@@ -167,6 +168,9 @@ bool X11Struts::nativeEventFilter(const QByteArray& eventType, void* message, qi
     if (type != XCB_PROPERTY_NOTIFY)
         return false;
     const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+    const bool workArea = change->window == m_x11->root() && change->atom == m_x11->atom(Atom::netWorkarea);
+    if (workArea && (event->response_type & 0x80) != 0)
+        return false; // our own notice, after a burst: Qt reads the work area once
     const bool rootList =
         change->window == m_x11->root() &&
         (change->atom == m_x11->atom(Atom::netWorkarea) || change->atom == m_x11->atom(Atom::netClientList));
@@ -175,6 +179,11 @@ bool X11Struts::nativeEventFilter(const QByteArray& eventType, void* message, qi
                            std::find(m_docks.begin(), m_docks.end(), change->window) != m_docks.end();
     if (rootList || dockStrut)
         rescanSoon();
+    if (workArea) {
+        // Qt reads the property on every notice, a round trip each: kept from Qt and told once per burst.
+        m_workAreaChanged = true;
+        return true;
+    }
     return false; // Qt needs these events too
 }
 
@@ -188,7 +197,24 @@ void X11Struts::rescanSoon()
         if (!self)
             return;
         self->m_rescanPending = false;
+        if (std::exchange(self->m_workAreaChanged, false))
+            self->tellWorkAreaChanged();
         if (self->rescan())
             emit self->changed();
     });
+}
+
+void X11Struts::tellWorkAreaChanged()
+{
+    // A notice sent to the root reaches every client that listens there, this one too: others read the
+    // property again, which costs them no more than the real notices did.
+    xcb_property_notify_event_t notice{};
+    notice.response_type = XCB_PROPERTY_NOTIFY;
+    notice.window = m_x11->root();
+    notice.atom = m_x11->atom(Atom::netWorkarea);
+    notice.time = XCB_CURRENT_TIME;
+    notice.state = XCB_PROPERTY_NEW_VALUE;
+    xcb_send_event(m_x11->connection(), false, m_x11->root(), XCB_EVENT_MASK_PROPERTY_CHANGE,
+                   reinterpret_cast<const char*>(&notice));
+    m_x11->flushSoon();
 }

@@ -41,6 +41,7 @@ signals:
 
 private:
     void rescanSoon();
+    void tellWorkAreaChanged();
     void listen(std::uint32_t window, std::uint32_t mask);
     std::vector<std::uint32_t> dockCandidates() const;
 
@@ -48,6 +49,7 @@ private:
     QSize m_rootSize;
     bool m_hasWorkArea = true;
     bool m_rescanPending = false;
+    bool m_workAreaChanged = false; // notices kept from Qt since the last rescan
     std::vector<Strut> m_struts;
     std::vector<std::uint32_t> m_docks;    // windows with a strut, whose strut changes we hear
     std::vector<std::uint32_t> m_listened; // windows whose property changes we asked for
