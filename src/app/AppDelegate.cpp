@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QMenu>
 
 AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     : AppDelegate(std::move(environment), AppSettings::read(environment.settings), parent)
@@ -43,6 +44,7 @@ void AppDelegate::connectParts()
     m_touchBar.onPresented = [this] { m_diagnostics.writeNowAndSoon(); };
     m_desktop.onActed = [this](const char* event) { finishAction(event, Report::yes); };
     m_desktop.onChanged = [this] { refresh(); };
+    m_desktop.onMenuRequested = [this](QPoint at) { showCatMenu(at); };
     m_settings.onCreated = [this](SettingsWindow& window) {
         window.onPickerChanged = [this](int index) { pickerChanged(index); };
         window.onLocationChanged = [this](int index) { locationChanged(index); };
@@ -89,6 +91,24 @@ void AppDelegate::buildMainMenu()
     m_quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_quitAction->setShortcutContext(Qt::ApplicationShortcut);
     connect(m_quitAction, &QAction::triggered, this, &AppDelegate::quit);
+}
+
+void AppDelegate::showCatMenu(QPoint at)
+{
+    if (!m_catMenu) {
+        // A popup: it holds the keyboard only while it is open, and as the newest unmanaged window it
+        // stays above the cat, which keeps below other programs' menus.
+        m_catMenu = std::make_unique<QMenu>();
+        m_catMenu->addAction(m_settingsAction);
+        QAction* hide = m_catMenu->addAction(QStringLiteral("Hide Cat"));
+        connect(hide, &QAction::triggered, this, [this] {
+            if (petShown())
+                togglePetVisibility();
+        });
+        m_catMenu->addSeparator();
+        m_catMenu->addAction(m_quitAction);
+    }
+    m_catMenu->popup(at);
 }
 
 void AppDelegate::connectSystemEvents()

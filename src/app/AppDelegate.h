@@ -15,12 +15,14 @@
 
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AttachedTouchBars;
 class DesktopPetController;
 class DesktopSurfaces;
 class QAction;
+class QMenu;
 class Screens;
 class SettingsStore;
 class SystemEvents;
@@ -91,6 +93,10 @@ public:
     void showTouchBar();
     void hideTouchBar();
     void togglePetVisibility();
+    // The desktop cat's own menu, opened at `at` (Qt's global logical coordinates): "Settings…",
+    // "Hide Cat" and "Quit Tumblefur".
+    void showCatMenu(QPoint at);
+    QMenu* catMenu() const { return m_catMenu.get(); }
     void writeDiagnostics() { m_diagnostics.write(); }
 
     // --- Settings window ---------------------------------------------------------------------------
@@ -164,4 +170,5 @@ private:
     Wakeup m_afterWindowClosed;
     QAction* m_settingsAction = nullptr;
     QAction* m_quitAction = nullptr;
+    std::unique_ptr<QMenu> m_catMenu; // made when first asked for
 };

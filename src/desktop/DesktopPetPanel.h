@@ -57,5 +57,4 @@ private:
     QPoint m_origin;
     bool m_acceptsMouse;
     bool m_ignores = false;
-    std::vector<QRect> m_deviceRects; // the hit shape in device pixels, reused
 };
