@@ -15,7 +15,6 @@
 #include "QSettingsStore.h"
 #include "QtDesktopSurface.h"
 #include "SettingsKeys.h"
-#include "TouchBarPresenter.h"
 
 #include <QApplication>
 #include <QFile>
@@ -90,8 +89,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     {
         FakeTouchBarSystem touchBarSystem;
-        TFResetTouchBarPresenter();
-        TouchBarSystem::setCurrent(&touchBarSystem);
 
         QSettingsStore store(path);
         FakeScreens screens;
@@ -106,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             .clock = clock,
             .systemEvents = events,
             .surfaces = surfaces,
+            .touchBarSystem = touchBarSystem,
             .attachedTouchBars = attachedTouchBars,
             .resources = resources.root(),
             .diagnosticsPath = QString(),
@@ -143,8 +141,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             checkStored(path, app, catChosen);
             app.applicationWillTerminate();
         }
-        TouchBarSystem::setCurrent(nullptr);
-        TFResetTouchBarPresenter();
     }
     QFile::remove(path);
     return 0;

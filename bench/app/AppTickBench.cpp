@@ -12,7 +12,6 @@
 #include "LivingPetView.h"
 #include "ManualClock.h"
 #include "MemorySettingsStore.h"
-#include "TouchBarPresenter.h"
 #include "X11Connection.h"
 
 #include <QApplication>
@@ -47,6 +46,7 @@ struct BothPetsShown {
               .clock = clock,
               .systemEvents = events,
               .surfaces = *surfaces,
+              .touchBarSystem = touchBarSystem,
               .attachedTouchBars = attachedTouchBars,
               .resources = QStringLiteral(TUMBLEFUR_BUNDLE_DIR),
               .diagnosticsPath = {},
@@ -67,7 +67,6 @@ struct BothPetsShown {
     {
         settings.values = {{"companionDisplay", "both"}};
         screens.setSingleScreen(QRect(0, 0, 1280, 800));
-        TouchBarSystem::setCurrent(&touchBarSystem);
         return true;
     }
 
@@ -77,8 +76,6 @@ struct BothPetsShown {
             app.touchBarPet().sceneItem()->setVisible(false);
             app.touchBarPet().touchPreview().setParent(nullptr);
         }
-        TouchBarSystem::setCurrent(nullptr);
-        TFResetTouchBarPresenter();
     }
 };
 

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QMenu>
 
 AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     : AppDelegate(std::move(environment), AppSettings::read(environment.settings), parent)
@@ -22,7 +23,7 @@ AppDelegate::AppDelegate(AppEnvironment&& environment, const AppSettings& stored
       m_nickname(stored.nickname), m_economical(stored.economical), m_reminders(stored.reminders),
       m_reduceMotion(m_environment.systemEvents.reduceMotion()),
       m_cat(stored.companion, m_environment.resources), m_frameClock(m_environment.clock, [this] { tick(); }),
-      m_touchBar(m_environment.clock, m_environment.attachedTouchBars),
+      m_touchBar(m_environment.clock, m_environment.touchBarSystem, m_environment.attachedTouchBars),
       m_desktop(m_environment.settings, m_environment.screens, m_environment.clock, m_environment.surfaces),
       m_diagnostics(m_environment.clock, m_environment.diagnosticsPath, m_environment.version,
                     {m_touchBar, m_desktop, m_settings, m_displayMode})
@@ -43,6 +44,7 @@ void AppDelegate::connectParts()
     m_touchBar.onPresented = [this] { m_diagnostics.writeNowAndSoon(); };
     m_desktop.onActed = [this](const char* event) { finishAction(event, Report::yes); };
     m_desktop.onChanged = [this] { refresh(); };
+    m_desktop.onMenuRequested = [this](QPoint at) { showCatMenu(at); };
     m_settings.onCreated = [this](SettingsWindow& window) {
         window.onPickerChanged = [this](int index) { pickerChanged(index); };
         window.onLocationChanged = [this](int index) { locationChanged(index); };
@@ -89,6 +91,24 @@ void AppDelegate::buildMainMenu()
     m_quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_quitAction->setShortcutContext(Qt::ApplicationShortcut);
     connect(m_quitAction, &QAction::triggered, this, &AppDelegate::quit);
+}
+
+void AppDelegate::showCatMenu(QPoint at)
+{
+    if (!m_catMenu) {
+        // A popup: it holds the keyboard only while it is open, and as the newest unmanaged window it
+        // stays above the cat, which keeps below other programs' menus.
+        m_catMenu = std::make_unique<QMenu>();
+        m_catMenu->addAction(m_settingsAction);
+        QAction* hide = m_catMenu->addAction(QStringLiteral("Hide Cat"));
+        connect(hide, &QAction::triggered, this, [this] {
+            if (petShown())
+                togglePetVisibility();
+        });
+        m_catMenu->addSeparator();
+        m_catMenu->addAction(m_quitAction);
+    }
+    m_catMenu->popup(at);
 }
 
 void AppDelegate::connectSystemEvents()

@@ -15,15 +15,18 @@
 
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AttachedTouchBars;
 class DesktopPetController;
 class DesktopSurfaces;
 class QAction;
+class QMenu;
 class Screens;
 class SettingsStore;
 class SystemEvents;
+class TouchBarSystem;
 
 // Everything the controller needs from the world, so tests can hand it fakes.
 struct AppEnvironment {
@@ -33,6 +36,8 @@ struct AppEnvironment {
     SystemEvents& systemEvents;
     // Makes the floating desktop windows' surfaces.
     DesktopSurfaces& surfaces;
+    // Presents the pet's bar over every application, with its launcher in the Control Strip.
+    TouchBarSystem& touchBarSystem;
     // Where the pet's bar is attached to our windows when the Control Strip is not available.
     AttachedTouchBars& attachedTouchBars;
     // Folder holding the cats' sprite folder; absent when it cannot be found.
@@ -59,8 +64,8 @@ public:
     explicit AppDelegate(AppEnvironment environment, QObject* parent = nullptr);
     ~AppDelegate() override;
 
-    // The launch sequence: everything visible is created here. Fails when the selected cat's sprites
-    // cannot be loaded; nothing is shown then.
+    // The launch sequence, which main runs once the event loop's application exists: everything visible
+    // is created here. Fails when the selected cat's sprites cannot be loaded; nothing is shown then.
     [[nodiscard]] std::expected<void, LaunchFailure> applicationDidFinishLaunching();
 
     // --- Frame clock, system events and termination -----------------------------------------------------
@@ -73,6 +78,7 @@ public:
     void frontAppChanged();
     void screensChanged();
     void quit();
+    // The end of the run (Quit, Ctrl+Q, logout, a termination signal): stores and restores what it must.
     void applicationWillTerminate();
 
     // --- Actions --------------------------------------------------------------------------------------
@@ -87,6 +93,10 @@ public:
     void showTouchBar();
     void hideTouchBar();
     void togglePetVisibility();
+    // The desktop cat's own menu, opened at `at` (Qt's global logical coordinates): "Settings…",
+    // "Hide Cat" and "Quit Tumblefur".
+    void showCatMenu(QPoint at);
+    QMenu* catMenu() const { return m_catMenu.get(); }
     void writeDiagnostics() { m_diagnostics.write(); }
 
     // --- Settings window ---------------------------------------------------------------------------
@@ -97,18 +107,22 @@ public:
     void desktopSizeChanged(std::optional<int> points);
     void toggleReminders();
     void toggleEconomy();
+    // The settings window was closed: it only hides.
     void windowWillClose();
+    // Another start of the program reached this one (SingleInstance): the settings window comes back.
     bool applicationShouldHandleReopen();
 
     // --- State, read-only ----------------------------------------------------------------------------
     TouchBarPet& touchBarPet() { return m_touchBar; }
-    DesktopPet& desktop() { return m_desktop; }
     const DiagnosticsRecorder& diagnostics() const { return m_diagnostics; }
     const std::optional<Sprite>& sprite() const { return m_cat.sprite(); }
     Companion companion() const { return m_cat.companion(); }
+    // The Touch Bar pet's life and the desktop pet's.
     const PetLife& life() const { return m_touchBar.life(); }
     const PetLife& desktopLife() const { return m_desktop.life(); }
+    // The desktop pet's controller, with its panels and views.
     DesktopPetController& desktopPet() const { return m_desktop.controller(); }
+    // Whether the low-power mode ("Low power" in the settings window) is on.
     bool economical() const { return m_economical; }
     CompanionDisplay displayMode() const { return m_displayMode; }
     const QString& nickname() const { return m_nickname; }
@@ -156,4 +170,5 @@ private:
     Wakeup m_afterWindowClosed;
     QAction* m_settingsAction = nullptr;
     QAction* m_quitAction = nullptr;
+    std::unique_ptr<QMenu> m_catMenu; // made when first asked for
 };

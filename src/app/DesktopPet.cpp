@@ -41,6 +41,10 @@ void DesktopPet::start()
         m_life.carry(m_controller->drag(point));
         onChanged();
     };
+    view.onMenuRequested = [this](QPoint at) {
+        if (onMenuRequested)
+            onMenuRequested(at);
+    };
     view.onRelease = [this] {
         m_life.putDown();
         m_life.settleNear(m_life.position, DesktopPetMetrics::settleRadius, DesktopPetMetrics::autoNapAfter);

@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include <QPoint>
+
 #include <functional>
 #include <memory>
 
@@ -43,6 +45,8 @@ public:
     std::function<void(const char* event)> onActed;
     // A gesture that only moves the pet.
     std::function<void()> onChanged;
+    // The cat's menu is asked for, to open at this point (Qt's global logical coordinates).
+    std::function<void(QPoint)> onMenuRequested;
 
 private:
     void stroked();

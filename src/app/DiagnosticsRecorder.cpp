@@ -11,7 +11,6 @@
 #include "SettingsBinder.h"
 #include "SettingsWindow.h"
 #include "TouchBarPet.h"
-#include "TouchBarPresenter.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -46,8 +45,7 @@ DiagnosticsReport DiagnosticsRecorder::report() const
     DiagnosticsReport report;
     report.version = m_version.isEmpty() ? QStringLiteral("unknown") : m_version;
     report.pid = QCoreApplication::applicationPid();
-    const char* status = TFTouchBarDiagnostics();
-    report.status = status ? QString::fromUtf8(status) : QStringLiteral("No status available");
+    report.status = touchBar.presenter().status().value_or(QStringLiteral("No status available"));
     report.sceneFrame = frameInSuperview(scene);
     report.itemsCreated = touchBar.touchItemsCreated();
     report.appActive = QGuiApplication::applicationState() == Qt::ApplicationActive;

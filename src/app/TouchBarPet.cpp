@@ -10,7 +10,6 @@
 #include "LivingPetView.h"
 #include "Sprite.h"
 #include "TouchBar.h"
-#include "TouchBarPresenter.h"
 
 #include <algorithm>
 
@@ -43,8 +42,8 @@ QString trayTitle(Companion companion)
 
 } // namespace
 
-TouchBarPet::TouchBarPet(Clock& clock, AttachedTouchBars& attached, QObject* parent)
-    : QObject(parent), m_clock(clock), m_attached(attached),
+TouchBarPet::TouchBarPet(Clock& clock, TouchBarSystem& system, AttachedTouchBars& attached, QObject* parent)
+    : QObject(parent), m_clock(clock), m_attached(attached), m_presenter(system),
       m_touchPreview(std::make_unique<LivingPetView>(clock))
 {
     m_touchPreview->setGeometry(0, 0, sceneWidth, sceneHeight);
@@ -305,13 +304,13 @@ void TouchBarPet::hide()
     m_life.putDown();
     m_recovery.hide();
     m_pendingRecovery.cancel();
-    TFMinimizeTouchBar(TFTouchBarHandle(m_petTouchBar.get()));
+    m_presenter.minimize(m_petTouchBar.get());
     detachFallbackTouchBars();
 }
 
 void TouchBarPet::leaveControlStrip()
 {
-    TFHideTouchBar(TFTouchBarHandle(m_petTouchBar.get()));
+    m_presenter.hide(m_petTouchBar.get());
 }
 
 void TouchBarPet::quit()
@@ -345,7 +344,7 @@ void TouchBarPet::stop()
     m_recoveryTimer.cancel();
     m_pendingRecovery.cancel();
     if (m_petTouchBar)
-        TFHideTouchBar(TFTouchBarHandle(m_petTouchBar.get()));
+        m_presenter.hide(m_petTouchBar.get());
 }
 
 bool TouchBarPet::touchBarSceneIsOnscreen() const
@@ -378,10 +377,10 @@ void TouchBarPet::checkVisibility()
     if (m_recovery.shouldPresent(onscreen, m_clock.now())) {
         detachFallbackTouchBars();
         bool presented = false;
-        if (TFInstallTouchBar(TFViewHandle(&ensureTrayButton()))) {
+        if (m_presenter.install(ensureTrayButton())) {
             if (m_sceneItem && m_sceneItem->isVisible() && !onscreen)
-                TFMinimizeTouchBar(TFTouchBarHandle(m_petTouchBar.get()));
-            presented = TFShowTouchBar(TFTouchBarHandle(m_petTouchBar.get()));
+                m_presenter.minimize(m_petTouchBar.get());
+            presented = m_presenter.show(*m_petTouchBar);
         }
         if (!presented) {
             // Without the system-wide presentation the bar shows at least while we are in front.

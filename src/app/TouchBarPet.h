@@ -5,6 +5,7 @@
 #include "CustomTouchBarItem.h"
 #include "PetLife.h"
 #include "TouchBarDelegate.h"
+#include "TouchBarPresenter.h"
 #include "TouchBarRecovery.h"
 
 #include <QIcon>
@@ -21,6 +22,7 @@
 class AttachedTouchBars;
 class LivingPetView;
 class TouchBar;
+class TouchBarSystem;
 struct Sprite;
 
 // The pet on the Touch Bar: its life, the bar with the live scene and its buttons, the Control Strip
@@ -46,7 +48,8 @@ public:
     static constexpr double frontmostRecoveryDelay = 0.4;  // s after another application comes forward
     static constexpr double visibilityRecoveryDelay = 0.6; // s after a visibility change or a wake
 
-    TouchBarPet(Clock& clock, AttachedTouchBars& attached, QObject* parent = nullptr);
+    // The system presents the bar; it and `attached` must outlive the pet.
+    TouchBarPet(Clock& clock, TouchBarSystem& system, AttachedTouchBars& attached, QObject* parent = nullptr);
     ~TouchBarPet() override;
 
     // The launch: builds the bar (asking this object for its items) and starts the visibility checks.
@@ -93,6 +96,7 @@ public:
     const PetLife& life() const { return m_life; }
     PetLife& life() { return m_life; }
     const TouchBarRecovery& recovery() const { return m_recovery; }
+    const TouchBarPresenter& presenter() const { return m_presenter; }
     bool recoveryPending() const { return m_pendingRecovery.active(); }
     const QStringList& touchItemsCreated() const { return m_touchItemsCreated; }
     // The live strip view the scene item shows.
@@ -126,6 +130,7 @@ private:
 
     Clock& m_clock;
     AttachedTouchBars& m_attached;
+    TouchBarPresenter m_presenter; // first in, last out: its launcher item outlives the views
     PetLife m_life;
     Companion m_companion = Companion::allCases.front();
     std::unique_ptr<TouchBar> m_petTouchBar;

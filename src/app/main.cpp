@@ -14,7 +14,6 @@
 #include "SystemClock.h"
 #include "TerminationSignals.h"
 #include "TouchBar.h"
-#include "TouchBarSystem.h"
 #include "VirtualTouchBar.h"
 #include "X11Connection.h"
 
@@ -76,7 +75,6 @@ int run(int argc, char** argv)
     // outlive the controller, whose views the strip may host.
     AttachedTouchBars attachedTouchBars;
     VirtualTouchBar virtualTouchBar(attachedTouchBars, surfaces.get());
-    TouchBarSystem::setCurrent(&virtualTouchBar);
 
     QSettingsStore settings;
     QtScreens screens(x11.get());
@@ -92,6 +90,7 @@ int run(int argc, char** argv)
         .clock = clock,
         .systemEvents = systemEvents,
         .surfaces = *surfaces,
+        .touchBarSystem = virtualTouchBar,
         .attachedTouchBars = attachedTouchBars,
         .resources = bundle,
         .diagnosticsPath = Diagnostics::location(bundle),

@@ -1,10 +1,44 @@
 #pragma once
 
 #include <string>
+#include <utility>
+
+// The program's own failure codes, one scoped enumeration per domain; domainOf names each one's domain.
+// Another layer adds its own the same way (AutostartEntry::FailureCode).
+enum class AppFailure : int {
+    noResourceDirectory = 1, // the resource folder cannot be found
+    invalidFrame = 4,        // a frame or sequence fails the self-test
+};
+enum class SpritesFailure : int {
+    invalidSprites = 1, // any sprite-loading failure, with its message
+};
+enum class GaitFailure : int {
+    invalidGait = 1, // the gait rig cannot be built, with its message
+};
+enum class FrameTableFailure : int {
+    invalidFrameTable = 1, // a frame table of the wrong shape, with its message
+};
+
+constexpr const char* domainOf(AppFailure)
+{
+    return "Tumblefur";
+}
+constexpr const char* domainOf(SpritesFailure)
+{
+    return "Tumblefur.Sprites";
+}
+constexpr const char* domainOf(GaitFailure)
+{
+    return "Tumblefur.Gait";
+}
+constexpr const char* domainOf(FrameTableFailure)
+{
+    return "FrameTable";
+}
 
 // A failure as a value: where it came from (domain), a numeric code and an optional message.
-// The program's own failures use the domains and codes below; failures of reading files and decoding
-// JSON keep the domain and code of the layer that reported them ("QFile", "QJsonParseError").
+// The program's own failures are made from a code above; failures of reading files and decoding JSON
+// keep the domain and code of the layer that reported them ("QFile", "QJsonParseError").
 struct Failure {
     std::string domain;
     int code = 0;
@@ -13,31 +47,27 @@ struct Failure {
     // message alone does not say ("…/CatSprites/snow-v2.png: No such file or directory"). Empty otherwise.
     std::string detail = {};
 
-    // The program's own domains.
-    static constexpr const char* appDomain = "Tumblefur";
-    static constexpr const char* spritesDomain = "Tumblefur.Sprites";
-    static constexpr const char* gaitDomain = "Tumblefur.Gait";
-    static constexpr const char* frameTableDomain = "FrameTable";
+    // The failure with that code, in the code's domain.
+    template <typename Code> static Failure of(Code code, std::string message = {})
+    {
+        return {domainOf(code), std::to_underlying(code), std::move(message)};
+    }
+    // Whether it is that code of that code's domain, whatever the message.
+    template <typename Code> bool is(Code code) const
+    {
+        return domain == domainOf(code) && this->code == std::to_underlying(code);
+    }
 
-    // The program's own codes, each meaningful within its domain.
-    enum Code : int {
-        noResourceDirectory = 1, // appDomain: the resource folder cannot be found
-        invalidFrame = 4,        // appDomain: a frame or sequence fails the self-test
-        invalidSprites = 1,      // spritesDomain: any sprite-loading failure, with its message
-        invalidGait = 1,         // gaitDomain: the gait rig cannot be built, with its message
-        invalidFrameTable = 1,   // frameTableDomain: a frame table of the wrong shape, with its message
-    };
-
-    static Failure resourcesMissing() { return {appDomain, noResourceDirectory, {}}; }
-    static Failure frameRejected() { return {appDomain, invalidFrame, {}}; }
+    static Failure resourcesMissing() { return of(AppFailure::noResourceDirectory); }
+    static Failure frameRejected() { return of(AppFailure::invalidFrame); }
     static Failure sprites(std::string message)
     {
-        return {spritesDomain, invalidSprites, std::move(message)};
+        return of(SpritesFailure::invalidSprites, std::move(message));
     }
-    static Failure gait(std::string message) { return {gaitDomain, invalidGait, std::move(message)}; }
+    static Failure gait(std::string message) { return of(GaitFailure::invalidGait, std::move(message)); }
     static Failure frameTable(std::string message)
     {
-        return {frameTableDomain, invalidFrameTable, std::move(message)};
+        return of(FrameTableFailure::invalidFrameTable, std::move(message));
     }
 
     // "Tumblefur.Sprites error 1: Missing or invalid cat sprite sheet", or without a message

@@ -12,7 +12,7 @@ class DesktopPanelContent {
 public:
     virtual ~DesktopPanelContent() = default;
 
-    // Where a click belongs to the content (logical pixels, the content's top-left origin).
+    // Where a click belongs to the content (device pixels, the content's top-left origin).
     virtual std::span<const QRect> hitShape() const = 0;
 
     // The pixels the content draws (device pixels, top-left origin). Kept current only while tracking

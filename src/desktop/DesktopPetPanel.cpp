@@ -131,17 +131,7 @@ void DesktopPetPanel::applyInputShape()
         m_surface->clearInputRegion();
         return;
     }
-    const double r = ratio();
-    m_deviceRects.clear();
-    if (m_shaped) {
-        for (const QRect& rect : m_shaped->hitShape()) {
-            const QPoint topLeft(int(std::lround(rect.x() * r)), int(std::lround(rect.y() * r)));
-            const QPoint end(int(std::lround((rect.x() + rect.width()) * r)),
-                             int(std::lround((rect.y() + rect.height()) * r)));
-            m_deviceRects.push_back(QRect(topLeft, QSize(end.x() - topLeft.x(), end.y() - topLeft.y())));
-        }
-    }
-    m_surface->setInputRegion(m_deviceRects);
+    m_surface->setInputRegion(m_shaped ? m_shaped->hitShape() : std::span<const QRect>());
 }
 
 void DesktopPetPanel::applyVisibleShape()

@@ -27,6 +27,7 @@ public:
 
     // Shows the panel above the user's windows without activating anything.
     void orderFront();
+    // Hides the panel.
     void orderOut();
     bool isShown() const { return isVisible(); }
 
@@ -36,7 +37,7 @@ public:
     QPoint frameOrigin() const { return m_origin; }
     QSize frameSize() const { return size(); }
 
-    // Cheap when unchanged.
+    // Click-through: while it ignores the mouse, every click reaches the window below. Cheap when unchanged.
     void setIgnoresMouseEvents(bool ignores);
     bool ignoresMouseEvents() const { return m_ignores; }
 
@@ -56,5 +57,4 @@ private:
     QPoint m_origin;
     bool m_acceptsMouse;
     bool m_ignores = false;
-    std::vector<QRect> m_deviceRects; // the hit shape in device pixels, reused
 };

@@ -66,11 +66,13 @@ public:
         const QRect frame = static_cast<const DesktopPetView*>(widget())->accessibleFrame();
         return frame.isEmpty() ? QAccessibleWidget::rect() : frame;
     }
-    QStringList actionNames() const override { return {pressAction()}; }
+    QStringList actionNames() const override { return {pressAction(), showMenuAction()}; }
     void doAction(const QString& name) override
     {
         if (name == pressAction())
             static_cast<DesktopPetView*>(widget())->accessibilityPress();
+        else if (name == showMenuAction())
+            static_cast<DesktopPetView*>(widget())->accessibilityShowMenu();
     }
 };
 
@@ -113,6 +115,19 @@ QRectF DesktopPetView::petRect() const
 {
     const double lift = m_reduceMotion ? groundLift : m_life.hop() * catSize / 96 + groundLift;
     return QRectF((panelWidth - catSize) * 0.5, lift, catSize, catSize);
+}
+
+QRectF DesktopPetView::hitRect() const
+{
+    // Where the picture lands: a hopping or landing cat is drawn stretched up from its feet (as the
+    // scene draws it), and the clicks follow the drawn pixels.
+    const QRectF r = petRect();
+    if (m_life.mood() == PetLife::Mood::arriving ||
+        (m_reduceMotion && m_life.mood() == PetLife::Mood::carried))
+        return r;
+    const double height = std::min(r.height() * m_life.stretch(), double(panelHeight) - 1);
+    const double bottom = std::max(std::min(r.top(), panelHeight - height - 1), 0.0);
+    return QRectF(r.left(), bottom, r.width(), height);
 }
 
 void DesktopPetView::updateFrame(const QImage& sprite, const PetLife& life, Companion companion,
@@ -190,7 +205,7 @@ bool DesktopPetView::fillHitPixels(const QImage& image) const
 
 bool DesktopPetView::containsPet(QPointF p) const
 {
-    const QRectF r = petRect();
+    const QRectF r = hitRect();
     if (m_life.arriving())
         return within(r.adjusted(-arrivingMargin, -arrivingMargin, arrivingMargin, arrivingMargin), p);
     if (m_sprite.isNull() || !within(r, p))
@@ -239,43 +254,52 @@ void DesktopPetView::notePicture()
 
 void DesktopPetView::updateHitShape()
 {
-    const QRectF r = petRect();
+    const QRectF r = hitRect();
     const bool arriving = m_life.arriving();
     const bool hasSprite = !m_sprite.isNull();
-    if (m_pictureSerial == m_hitShapeSerial && r == m_hitShapeRect && arriving == m_hitShapeArriving)
+    const double ratio = devicePixelRatioF();
+    if (m_pictureSerial == m_hitShapeSerial && r == m_hitShapeRect && arriving == m_hitShapeArriving &&
+        ratio == m_hitShapeRatio)
         return;
+    m_hitShapeRatio = ratio;
     m_hitShapeSerial = m_pictureSerial;
     m_hitShapeRect = r;
     m_hitShapeArriving = arriving;
 
-    // The shape holds exactly the grid points containsPet accepts (the same arithmetic, one run of
-    // columns at a time), with runs that repeat on the next row merged into taller rectangles. The rows
-    // of an area (half-open, as in containsPet) are those after its top edge's row, up to and including
-    // its bottom edge's.
-    const auto rowAfter = [](double viewY) {
-        return int(std::floor(BottomLeft::toTopLeft(QPointF(0, viewY), panelHeight).y())) + 1;
+    // The shape holds the device pixels whose centres containsPet accepts (the pointer names a pixel by
+    // its centre, and the picture is drawn nearest-neighbour, sampled at pixel centres too), with runs
+    // that repeat on the next row merged into taller rectangles.
+    const int deviceWidth = int(std::lround(panelWidth * ratio));
+    const int deviceHeight = int(std::lround(panelHeight * ratio));
+    // The device pixels whose centres lie in [from, to) along x, or in (from, to] along y (the view's
+    // half-open areas turned upside down), logical top-left coordinates.
+    const auto columnsWithin = [ratio](double from, double to, int count) {
+        return std::pair(std::clamp(int(std::ceil(from * ratio - 0.5)), 0, count),
+                         std::clamp(int(std::ceil(to * ratio - 0.5)), 0, count));
+    };
+    const auto rowsWithin = [ratio](double from, double to, int count) {
+        return std::pair(std::clamp(int(std::floor(from * ratio - 0.5)) + 1, 0, count),
+                         std::clamp(int(std::floor(to * ratio - 0.5)) + 1, 0, count));
     };
     m_hitShape.clear();
     if (arriving) {
-        const QRectF area = r.adjusted(-arrivingMargin, -arrivingMargin, arrivingMargin, arrivingMargin);
-        const int left = std::max(0, int(std::ceil(area.left())));
-        const int right = std::min(panelWidth, int(std::ceil(area.right())));
-        const int top = std::max(0, rowAfter(area.bottom()));
-        const int bottom = std::min(panelHeight, rowAfter(area.top()));
+        const QRectF area = BottomLeft::toTopLeft(
+            r.adjusted(-arrivingMargin, -arrivingMargin, arrivingMargin, arrivingMargin), panelHeight);
+        const auto [left, right] = columnsWithin(area.left(), area.right(), deviceWidth);
+        const auto [top, bottom] = rowsWithin(area.top(), area.bottom(), deviceHeight);
         const OpaqueRuns::Run run{left, right - left};
         for (int y = top; left < right && y < bottom; ++y)
             m_hitShape.addRow(y, std::span(&run, 1));
     } else if (hasSprite && (m_picture.cacheKey() == m_hitKey || fillHitPixels(m_picture))) {
-        const int left = std::max(0, int(std::ceil(r.left())));
-        const int right = std::min(panelWidth, int(std::ceil(r.right())));
-        const int top = std::max(0, rowAfter(r.bottom()));
-        const int bottom = std::min(panelHeight, rowAfter(r.top()));
+        const QRectF area = BottomLeft::toTopLeft(r, panelHeight);
+        const auto [left, right] = columnsWithin(area.left(), area.right(), deviceWidth);
+        const auto [top, bottom] = rowsWithin(area.top(), area.bottom(), deviceHeight);
         m_hitColumns.clear();
         for (int x = left; x < right; ++x)
             m_hitColumns.push_back(
-                std::clamp(int((x - r.left()) / r.width() * m_hitWidth), 0, m_hitWidth - 1));
+                std::clamp(int(((x + 0.5) / ratio - r.left()) / r.width() * m_hitWidth), 0, m_hitWidth - 1));
         for (int y = top; y < bottom; ++y) {
-            const double viewY = BottomLeft::fromTopLeft(QPointF(0, y), panelHeight).y();
+            const double viewY = panelHeight - (y + 0.5) / ratio;
             const int cy = std::clamp(int((viewY - r.top()) / r.height() * m_hitHeight), 0, m_hitHeight - 1);
             const std::uint8_t* row =
                 m_hitPixels.data() + std::size_t(m_hitHeight - 1 - cy) * std::size_t(m_hitWidth) * 4;
@@ -398,6 +422,12 @@ void DesktopPetView::paintEvent(QPaintEvent* event)
 
 void DesktopPetView::mousePressEvent(QMouseEvent* event)
 {
+    // Clicks reach the panel only on the cat's pixels (or while a press is under way).
+    if (event->button() == Qt::RightButton && !m_interacting) {
+        if (onMenuRequested)
+            onMenuRequested(event->globalPosition().toPoint());
+        return;
+    }
     if (event->button() != Qt::LeftButton)
         return;
     m_interacting = true;
@@ -479,4 +509,13 @@ void DesktopPetView::accessibilityPress()
 {
     if (onTap)
         onTap();
+}
+
+void DesktopPetView::accessibilityShowMenu()
+{
+    if (!onMenuRequested)
+        return;
+    const QRect frame =
+        m_accessibleFrame.isEmpty() ? QRect(mapToGlobal(QPoint(0, 0)), size()) : m_accessibleFrame;
+    onMenuRequested(frame.center());
 }

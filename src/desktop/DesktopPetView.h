@@ -52,9 +52,14 @@ public:
     std::function<void()> onPickUp;
     std::function<void(QPointF)> onDrag; // global design coordinates
     std::function<void()> onRelease;
+    // A right-click on the cat, or the menu asked for through accessibility: where the menu opens (Qt's
+    // global logical coordinates).
+    std::function<void(QPoint)> onMenuRequested;
 
     // Where the cat is, in view coordinates.
     QRectF petRect() const;
+    // Where its picture is drawn and clicks land on it: petRect, stretched as the cat hops.
+    QRectF hitRect() const;
 
     // This frame's sprite (null: none yet), the life as of this frame, the cat, and whether motion is
     // reduced. Repaints only what changed.
@@ -70,6 +75,8 @@ public:
 
     // The accessibility press: a tap.
     void accessibilityPress();
+    // The accessibility menu action (the context-menu key while the cat has the accessibility focus).
+    void accessibilityShowMenu();
 
     const PetLife& life() const { return m_life; }
     Companion companion() const { return m_companion; }
@@ -140,7 +147,7 @@ private:
     mutable int m_hitWidth = 0;
     mutable int m_hitHeight = 0;
 
-    // Click shape: what containsPet answers, on the view's pixel grid.
+    // Click shape: what containsPet answers for each device pixel's centre.
     OpaqueRuns::Rectangles m_hitShape;
     std::vector<OpaqueRuns::Run> m_hitRuns; // one row's, reused
     std::vector<int> m_hitColumns;          // frame column under each view column, reused
@@ -149,6 +156,7 @@ private:
     std::uint64_t m_hitShapeSerial = ~std::uint64_t(0);
     QRectF m_hitShapeRect;
     bool m_hitShapeArriving = false;
+    double m_hitShapeRatio = 0;
 
     // What the last rendering was drawn from: a frame with the same inputs is not drawn again.
     struct PictureInputs {

@@ -67,6 +67,9 @@ public:
 
     static constexpr double minPosition = 0.06; // width fraction
     static constexpr double maxPosition = 0.94; // width fraction
+    // Where a free pet wanders to: wanderStart + wanderSpan × a random number in [0, 1).
+    static constexpr double wanderStart = 0.08; // width fraction
+    static constexpr double wanderSpan = 0.84;  // width fraction
 
     // settleNear's defaults, the desktop pet's: its wander range and its nap after activity.
     static constexpr double defaultHomeRadius = 0.045; // width fraction
@@ -214,6 +217,8 @@ private:
     void resetAutoNap();
     void clearPlay();
     void travel(double d);
+    // Faces the pet towards x; turning round makes it stand still for turnPause. True when it turned.
+    bool turnToFace(double x);
     void expireTimer();
 
     Mood m_mood = Mood::idle;

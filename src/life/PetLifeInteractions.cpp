@@ -156,10 +156,7 @@ void PetLife::feed(std::optional<double> x)
     const double drop = x ? *x : (position < 0.5 ? 0.8 : 0.2); // the far side
     treat = clampPosition(drop);
     m_target = *treat;
-    const bool left = position > *treat;
-    if (left != facingLeft)
-        m_turningUntil = m_time + turnPause;
-    facingLeft = left;
+    turnToFace(*treat);
     setMood(Mood::chasing);
     m_deadline = m_time + chaseTimeLimit / std::max(movementScale, 0.1);
     message = PetLifeTexts::treatDropped;

@@ -80,6 +80,16 @@ void PetLife::step(double dt, bool canAutoRemind)
     position = clampPosition(position);
 }
 
+bool PetLife::turnToFace(double x)
+{
+    const bool left = position > x;
+    if (left == facingLeft)
+        return false;
+    facingLeft = left;
+    m_turningUntil = m_time + turnPause;
+    return true;
+}
+
 void PetLife::travel(double d)
 {
     const Gait& gait = m_mood == Mood::wandering ? walk : m_mood == Mood::chasing ? chase : toyChase;
@@ -87,11 +97,8 @@ void PetLife::travel(double d)
     const double diff = m_target - position;
     const double dist = std::abs(diff);
     const bool leftward = diff < 0;
-    if (dist > 0.00001 && leftward != facingLeft) {
-        facingLeft = leftward;
-        m_turningUntil = m_time + turnPause;
+    if (dist > 0.00001 && turnToFace(m_target))
         m_travelSpeed = 0;
-    }
 
     const double topSpeed = gait.topSpeed * movementScale;
     const double desired = m_turningUntil > m_time ? 0.0 : topSpeed * std::min(dist / gait.slowDown, 1.0);
@@ -143,12 +150,9 @@ void PetLife::expireTimer()
                 const double hi = std::min(*m_homePosition + m_homeRadius, maxPosition);
                 m_target = lo + (hi - lo) * r;
             } else {
-                m_target = 0.08 + 0.84 * r;
+                m_target = wanderStart + wanderSpan * r;
             }
-            const bool left = position > m_target;
-            if (left != facingLeft)
-                m_turningUntil = m_time + turnPause;
-            facingLeft = left;
+            turnToFace(m_target);
             setMood(Mood::wandering);
             m_deadline = m_time + wanderTimeLimit / ms;
         } else {

@@ -64,8 +64,8 @@ void ActiveWindowWatcher::activeWindowChanged(std::uint32_t root)
         xcb_get_property_value_length(property.get()) < static_cast<int>(sizeof(xcb_window_t)))
         return;
     const xcb_window_t active = *static_cast<const xcb_window_t*>(xcb_get_property_value(property.get()));
-    if (active == m_lastActive)
-        return;
+    // The same id named again may be a new window: window managers (openbox) leave a closed window's id in
+    // the property, and the server gives it to the next window made. Each naming counts.
     m_lastActive = active;
     if (active == XCB_WINDOW_NONE)
         return;

@@ -9,8 +9,9 @@
 class X11Connection;
 
 // Watches the X11 window manager's active window (`_NET_ACTIVE_WINDOW` on the root windows) and reports
-// when it becomes a window that is not one of ours. Without an X11 connection (null), or with no window
-// manager setting the property, it never reports.
+// whenever it names a window that is not one of ours, also when it names the same id again (ids are
+// reused, and the window manager writes the property as each window is activated). Without an X11 connection
+// (null), or with no window manager setting the property, it never reports.
 class ActiveWindowWatcher : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:

@@ -159,9 +159,11 @@ Occupant occupantOf(const QString& path)
     return S_ISDIR(info.st_mode) ? Occupant::folder : Occupant::other;
 }
 
+using enum AutostartEntry::FailureCode;
+
 Failure failure(AutostartEntry::FailureCode code, const QString& message)
 {
-    return {AutostartEntry::failureDomain, code, message.toStdString()};
+    return Failure::of(code, message.toStdString());
 }
 
 } // namespace

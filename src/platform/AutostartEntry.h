@@ -17,8 +17,7 @@
 // is, and a request that would change it fails with `notOurEntry`.
 class AutostartEntry {
 public:
-    static constexpr const char* failureDomain = "Tumblefur.Autostart";
-    enum FailureCode : int {
+    enum class FailureCode : int {
         notOurEntry = 1,       // another file sits at the entry's path; left unchanged
         cannotCreate = 2,      // the autostart folder cannot be made
         cannotWrite = 3,       // the entry cannot be written (a full disk, a read-only folder)
@@ -75,3 +74,8 @@ private:
     QString m_filePath;
     QString m_program;
 };
+
+constexpr const char* domainOf(AutostartEntry::FailureCode)
+{
+    return "Tumblefur.Autostart";
+}

@@ -19,8 +19,13 @@ QtScreens::QtScreens(X11Connection* x11, QObject* parent) : Screens(parent), m_s
         m_ids.remove(screen);
         refresh(screen);
     });
-    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] { refresh(); });
-    connect(&m_struts, &X11Struts::changed, this, [this] { refresh(); });
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, [this] { refreshSoon(); });
+    connect(&m_struts, &X11Struts::changed, this, [this] { refreshSoon(); });
+    // Another client rewriting the work area thousands of times a second changes Qt's available geometry
+    // as often: one refresh for each burst.
+    m_refresh.setSingleShot(true);
+    m_refresh.setInterval(0);
+    connect(&m_refresh, &QTimer::timeout, this, [this] { refresh(); });
     refresh();
 }
 
@@ -42,8 +47,14 @@ void QtScreens::watch(QScreen* screen)
     if (m_ids.contains(screen))
         return;
     m_ids.insert(screen, m_nextId++);
-    connect(screen, &QScreen::geometryChanged, this, [this] { refresh(); });
-    connect(screen, &QScreen::availableGeometryChanged, this, [this] { refresh(); });
+    connect(screen, &QScreen::geometryChanged, this, [this] { refreshSoon(); });
+    connect(screen, &QScreen::availableGeometryChanged, this, [this] { refreshSoon(); });
+}
+
+void QtScreens::refreshSoon()
+{
+    if (!m_refresh.isActive())
+        m_refresh.start();
 }
 
 void QtScreens::keepClearOf(std::optional<QRect> window)
@@ -76,6 +87,7 @@ QRect QtScreens::visibleGeometry(const QScreen* screen) const
 
 void QtScreens::refresh(const QScreen* leaving)
 {
+    m_refresh.stop();
     m_struts.rescan();
     // During removal Qt may still list the leaving screen.
     const QList<QScreen*> attached = QGuiApplication::screens();

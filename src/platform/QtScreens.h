@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QTimer>
 
 #include <optional>
 
@@ -38,9 +39,12 @@ public:
 private:
     void watch(QScreen* screen);
     void refresh(const QScreen* leaving = nullptr);
+    // Refreshes once the events at hand are handled.
+    void refreshSoon();
     QRect visibleGeometry(const QScreen* screen) const;
 
     X11Struts m_struts;
+    QTimer m_refresh;
     std::optional<QRect> m_keptClear;
 
     QHash<const QScreen*, ScreenId> m_ids;

@@ -64,6 +64,7 @@ X11Connection::X11Connection(xcb_connection_t* connection, std::uint32_t root, i
         "_NET_WM_WINDOW_TYPE",
         "_NET_WM_WINDOW_TYPE_DOCK",
         selection.c_str(),
+        "_COMPTON_SHADOW",
     };
     // All requests first, then all replies: one round trip.
     std::array<xcb_intern_atom_cookie_t, std::size_t(Atom::count)> cookies{};
@@ -109,13 +110,18 @@ void X11Connection::flushSoon()
 
 void X11Connection::beforeWaiting(std::function<void()> work)
 {
-    m_work = std::move(work);
+    m_work.push_back(std::move(work));
 }
 
 void X11Connection::aboutToBlock()
 {
-    if (m_work)
-        std::exchange(m_work, nullptr)();
+    // Work may queue more work (a rescan that restacks): that runs too before the loop waits.
+    while (!m_work.empty()) {
+        m_running.swap(m_work);
+        for (const std::function<void()>& work : m_running)
+            work();
+        m_running.clear();
+    }
     if (m_flushPending) {
         m_flushPending = false;
         xcb_flush(m_connection);

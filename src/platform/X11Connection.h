@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct xcb_connection_t;
 
@@ -31,7 +32,8 @@ public:
         netWmStrutPartial,
         netWmWindowType,
         netWmWindowTypeDock,
-        netWmCmS, // the compositing manager's selection of this screen, _NET_WM_CM_S<screen>
+        netWmCmS,      // the compositing manager's selection of this screen, _NET_WM_CM_S<screen>
+        comptonShadow, // picom's (and compton's) per-window shadow switch
         count
     };
 
@@ -69,7 +71,8 @@ public:
     // requests made from a timer until the next X event arrives. One write for all of a frame's requests.
     void flushSoon();
     // Runs `work` once before the event loop next waits (before the flush); used to coalesce reactions
-    // to a burst of events. One piece of work at a time: a later call replaces one not yet run.
+    // to a burst of events. Pieces of work run in the order given; each caller keeps its own from being
+    // queued twice.
     void beforeWaiting(std::function<void()> work);
 
 private:
@@ -80,5 +83,6 @@ private:
     std::uint32_t m_root;
     std::array<std::uint32_t, std::size_t(Atom::count)> m_atoms{};
     bool m_flushPending = false;
-    std::function<void()> m_work;
+    std::vector<std::function<void()>> m_work;
+    std::vector<std::function<void()>> m_running; // the batch being run, reused
 };

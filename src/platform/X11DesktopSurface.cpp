@@ -40,6 +40,11 @@ X11DesktopSurface::X11DesktopSurface(X11DesktopSurfaces& surfaces, QWindow& wind
     if (dock != XCB_ATOM_NONE)
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window,
                             x11.atom(X11Connection::Atom::netWmWindowType), XCB_ATOM_ATOM, 32, 1, &dock);
+    // picom shadows every window when its users turn shadows on without a rule per type; this switch it
+    // honours whatever its configuration says.
+    const std::uint32_t noShadow = 0;
+    if (const std::uint32_t shadow = x11.atom(X11Connection::Atom::comptonShadow); shadow != XCB_ATOM_NONE)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, shadow, XCB_ATOM_CARDINAL, 32, 1, &noShadow);
     if (!m_quietMoves)
         return;
     m_quietMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
@@ -186,6 +191,10 @@ void X11DesktopSurface::stepAside(bool aside)
         if (m_quietMoves)
             setEventMask(true);
         xcb_map_window(c, m_window);
+        // The picture goes right behind the mapping, in the same write: a compositor (xcompmgr) shows the
+        // window as soon as it maps, and the exposures take a while to come back.
+        if (onExposed)
+            onExposed(QRect(QPoint(0, 0), frame().size()));
     }
     m_surfaces.connection().flushSoon();
 }

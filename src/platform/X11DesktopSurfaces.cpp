@@ -115,12 +115,16 @@ void X11DesktopSurfaces::readActiveWindow()
     const std::vector<std::uint32_t> active =
         readList(c, m_x11.root(), m_x11.atom(Atom::netActiveWindow), XCB_ATOM_WINDOW);
     const std::uint32_t window = active.empty() ? 0 : active.front();
-    if (window == m_active)
-        return;
+    // Named again, the same id may be another window by now: window managers (openbox) leave a closed
+    // window's id in the property, and the server hands the id to the next window it makes. So the window
+    // is looked at afresh on every change, also when the id stays.
     if (m_active != 0 && m_activeTopLevel != 0 && !ownWindow(m_active)) {
         // Another client's window: hear nothing more from it.
         const std::uint32_t none = 0;
-        xcb_change_window_attributes(c, m_active, XCB_CW_EVENT_MASK, &none);
+        if (m_active != window)
+            xcb_change_window_attributes(c, m_active, XCB_CW_EVENT_MASK, &none);
+        if (m_activeTopLevel != m_active && m_activeTopLevel != window)
+            xcb_change_window_attributes(c, m_activeTopLevel, XCB_CW_EVENT_MASK, &none);
     }
     m_active = window;
     m_activeTopLevel = 0;
@@ -132,9 +136,15 @@ void X11DesktopSurfaces::readActiveWindow()
     m_activeTopLevel = topLevel(window);
     if (m_activeTopLevel == 0)
         return;
-    // Its state changes (fullscreen on and off) come as property changes of that window.
-    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // Its state changes (fullscreen on and off) come as property changes of that window. Window managers
+    // (metacity) may set the state before they give the window the screen's size: the moves and resizes
+    // of its frame tell when it covers the cat.
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &mask);
+    if (m_activeTopLevel != window) {
+        const std::uint32_t frameMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, m_activeTopLevel, XCB_CW_EVENT_MASK, &frameMask);
+    }
     m_x11.flushSoon();
     readFullscreen();
 }
@@ -196,6 +206,13 @@ bool X11DesktopSurfaces::nativeEventFilter(const QByteArray& eventType, void* me
         }
         return false;
     }
+    if (type == XCB_CONFIGURE_NOTIFY && m_activeFullscreen) {
+        const auto* configure = static_cast<const xcb_configure_notify_event_t*>(message);
+        if (configure->window == m_active || configure->window == m_activeTopLevel) {
+            restackSoon();
+            return false;
+        }
+    }
     if (m_watchesChildren && (type == XCB_MAP_NOTIFY || type == XCB_CONFIGURE_NOTIFY)) {
         // Our own windows and other programs' menus are override-redirect: only the user's windows count.
         const bool userWindow =
@@ -255,9 +272,14 @@ void X11DesktopSurfaces::restack()
     const std::span<const xcb_window_t> children(xcb_query_tree_children(tree.get()),
                                                  std::size_t(xcb_query_tree_children_length(tree.get())));
     std::vector<xcb_get_window_attributes_cookie_t> cookies;
+    std::vector<xcb_get_property_cookie_t> types;
     cookies.reserve(children.size());
-    for (xcb_window_t child : children)
+    types.reserve(children.size());
+    const xcb_atom_t windowType = m_x11.atom(X11Connection::Atom::netWmWindowType);
+    for (xcb_window_t child : children) {
         cookies.push_back(xcb_get_window_attributes(c, child));
+        types.push_back(xcb_get_property(c, 0, child, windowType, XCB_ATOM_ATOM, 0, 1));
+    }
     // Window managers frame a window and take the frame away again as it leaves and enters fullscreen
     // (metacity): the frame found when it became active may be gone.
     if (m_activeFullscreen && m_activeTopLevel != 0)
@@ -265,17 +287,24 @@ void X11DesktopSurfaces::restack()
     const bool fullscreen = m_activeFullscreen && m_activeTopLevel != 0;
     const auto geometryCookie =
         fullscreen ? xcb_get_geometry(c, m_activeTopLevel) : xcb_get_geometry_cookie_t{};
-    enum class Kind : std::uint8_t { hidden, managed, unmanaged, ours };
+    // Docks and panels (window managers leave them unframed, their type on the root's child) stay above
+    // the cat, as the Dock stays above floating windows; also one that hides itself and keeps no edge.
+    enum class Kind : std::uint8_t { hidden, managed, dock, unmanaged, ours };
     std::vector<Kind> kinds(children.size(), Kind::hidden);
+    const xcb_atom_t dockType = m_x11.atom(X11Connection::Atom::netWmWindowTypeDock);
     for (std::size_t i = 0; i < children.size(); ++i) {
         const Reply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(c, cookies[i], nullptr));
+        const auto type = X11Connection::quietReply(c, types[i], xcb_get_property_reply);
+        const bool dock = type && type->type == XCB_ATOM_ATOM && type->format == 32 &&
+                          xcb_get_property_value_length(type.get()) >= 4 &&
+                          *static_cast<const std::uint32_t*>(xcb_get_property_value(type.get())) == dockType;
         const bool ours =
             std::ranges::any_of(shown, [&](const X11DesktopSurface* s) { return s->id() == children[i]; });
         if (ours)
             kinds[i] = Kind::ours;
         else if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
-            kinds[i] = attributes->override_redirect ? Kind::unmanaged : Kind::managed;
+            kinds[i] = attributes->override_redirect ? Kind::unmanaged : dock ? Kind::dock : Kind::managed;
     }
     QRect fullscreenFrame;
     if (fullscreen) {
@@ -300,7 +329,7 @@ void X11DesktopSurfaces::restack()
         surface->stepAside(under);
         if (under)
             continue;
-        // Just above the highest user's window, with no other program's unmanaged window between.
+        // Just above the highest user's window, with no dock or other program's unmanaged window between.
         std::size_t highest = children.size();
         for (std::size_t i = 0; i < children.size(); ++i) {
             if (kinds[i] == Kind::managed)
@@ -310,7 +339,7 @@ void X11DesktopSurfaces::restack()
             continue; // no user's window at all: nothing to be above
         bool placed = at > highest;
         for (std::size_t i = highest + 1; placed && i < at; ++i)
-            placed = kinds[i] != Kind::unmanaged;
+            placed = kinds[i] != Kind::unmanaged && kinds[i] != Kind::dock;
         if (placed)
             continue;
         const std::array<std::uint32_t, 2> values = {children[highest], std::uint32_t(XCB_STACK_MODE_ABOVE)};

@@ -14,8 +14,9 @@ class X11Connection;
 // work area (`_NET_WORKAREA`): i3 and the bare window managers, where a bar or panel only says which edge
 // it keeps. Reads `_NET_WM_STRUT_PARTIAL` (or `_NET_WM_STRUT`) of the windows in `_NET_CLIENT_LIST` and
 // of every top-level window and the windows inside each (i3 keeps its bar out of the client list, in a
-// frame), and follows changes of the list, of the work area's presence and of each dock's strut. Without
-// an X11 connection (null) it reports a work area and no struts.
+// frame), and follows changes of the list, of the work area's presence and of each dock's strut, rescanning
+// once for each burst of them, before the event loop next waits. Without an X11 connection (null) it reports
+// a work area and no struts.
 class X11Struts : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
@@ -39,12 +40,16 @@ signals:
     void changed();
 
 private:
-    void listen(std::uint32_t window);
+    void rescanSoon();
+    void tellWorkAreaChanged();
+    void listen(std::uint32_t window, std::uint32_t mask);
     std::vector<std::uint32_t> dockCandidates() const;
 
     X11Connection* m_x11;
     QSize m_rootSize;
     bool m_hasWorkArea = true;
+    bool m_rescanPending = false;
+    bool m_workAreaChanged = false; // notices kept from Qt since the last rescan
     std::vector<Strut> m_struts;
     std::vector<std::uint32_t> m_docks;    // windows with a strut, whose strut changes we hear
     std::vector<std::uint32_t> m_listened; // windows whose property changes we asked for

@@ -2,103 +2,108 @@
 
 #include "CustomTouchBarItem.h"
 #include "TouchBar.h"
-#include "TouchBarException.h"
-#include "TouchBarVocabulary.h"
 
-const QStringList FakeTouchBarSystem::allTouchBarSelectors(TouchBarVocabulary::barSelectors.begin(),
-                                                           TouchBarVocabulary::barSelectors.end());
-const QStringList FakeTouchBarSystem::allTouchBarItemSelectors(TouchBarVocabulary::itemSelectors.begin(),
-                                                               TouchBarVocabulary::itemSelectors.end());
-const QStringList FakeTouchBarSystem::allFunctions(TouchBarVocabulary::functions.begin(),
-                                                   TouchBarVocabulary::functions.end());
+const std::set<TouchBarSystem::Call> FakeTouchBarSystem::allCalls = {
+    Call::setControlStripPresence,
+    Call::showCloseBox,
+    Call::addTrayItem,
+    Call::removeTrayItem,
+    Call::presentFunctionBarWithPlacement,
+    Call::presentTouchBarWithPlacement,
+    Call::presentFunctionBar,
+    Call::presentTouchBar,
+    Call::dismissFunctionBar,
+    Call::dismissTouchBar,
+};
+
+const std::set<TouchBarSystem::Call> FakeTouchBarSystem::frameworkCalls = {Call::setControlStripPresence,
+                                                                           Call::showCloseBox};
 
 namespace {
 
-// Any non-null value will do: the fake has one framework.
-const int frameworkToken = 0;
-
-QString describe(const TouchBarSystem::Argument& argument)
+QString describe(const TouchBar* bar)
 {
-    struct Describer {
-        QString operator()(TouchBar* bar) const
-        {
-            if (!bar)
-                return QStringLiteral("none");
-            return bar->objectName().isEmpty() ? QStringLiteral("bar") : bar->objectName();
-        }
-        QString operator()(CustomTouchBarItem* item) const
-        {
-            return item ? QStringLiteral("item(%1)").arg(item->identifier()) : QStringLiteral("none");
-        }
-        QString operator()(long number) const { return QString::number(number); }
-        QString operator()(const QString& text) const { return text; }
-    };
-    return std::visit(Describer{}, argument);
+    if (!bar)
+        return QStringLiteral("none");
+    return bar->objectName().isEmpty() ? QStringLiteral("bar") : bar->objectName();
+}
+
+QString describe(const CustomTouchBarItem& item)
+{
+    return QStringLiteral("item(%1)").arg(item.identifier());
+}
+
+QString boolean(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
 } // namespace
 
-TouchBarSystem::FrameworkHandle FakeTouchBarSystem::loadFramework(const QString& path, int mode)
+bool FakeTouchBarSystem::offers(Call call) const
 {
-    ++frameworkLoadCount;
-    calls << QStringLiteral("dlopen %1 %2").arg(path).arg(mode);
-    return frameworkLoads ? &frameworkToken : nullptr;
+    return offered.contains(call);
 }
 
-std::any FakeTouchBarSystem::lookUpFunction(FrameworkHandle framework, const QString& name)
+TouchBarSystem::Result FakeTouchBarSystem::record(Call call, const QStringList& line)
 {
-    if (framework != &frameworkToken || !functions.contains(name))
-        return {};
-    if (name == TouchBarVocabulary::presenceFunction) {
-        return ControlStripPresenceFunction([this, name](const QString& identifier, bool present) {
-            calls << QStringLiteral("%1 %2 %3").arg(name, identifier, present ? "true" : "false");
-            raiseIfAsked(name);
-        });
-    }
-    if (name == TouchBarVocabulary::closeBoxFunction) {
-        return CloseBoxFunction([this, name](bool shows) {
-            calls << QStringLiteral("%1 %2").arg(name, shows ? "true" : "false");
-            raiseIfAsked(name);
-        });
-    }
+    calls << line.join(QLatin1Char(' '));
+    if (onCall)
+        onCall(call);
+    if (!offers(call))
+        return std::unexpected(Refusal{QStringLiteral("%1: not offered").arg(methodName(call))});
+    if (auto refused = refusing.find(call); refused != refusing.end())
+        return std::unexpected(Refusal{refused->second});
     return {};
 }
 
-void FakeTouchBarSystem::raiseIfAsked(const QString& name) const
+TouchBarSystem::Result FakeTouchBarSystem::setControlStripPresence(const QString& identifier, bool present)
 {
-    if (auto raised = raising.constFind(name); raised != raising.constEnd())
-        throw TouchBarException(*raised);
+    return record(Call::setControlStripPresence,
+                  {methodName(Call::setControlStripPresence), identifier, boolean(present)});
 }
 
-bool FakeTouchBarSystem::respondsToSelector(Class receiver, const QString& selector)
+TouchBarSystem::Result FakeTouchBarSystem::showCloseBox()
 {
-    return receiver == Class::touchBar ? touchBarSelectors.contains(selector)
-                                       : touchBarItemSelectors.contains(selector);
+    return record(Call::showCloseBox, {methodName(Call::showCloseBox), boolean(true)});
 }
 
-void FakeTouchBarSystem::send(Class receiver, const QString& selector, const std::vector<Argument>& arguments)
+TouchBarSystem::Result FakeTouchBarSystem::addTrayItem(CustomTouchBarItem& item)
 {
-    QStringList line{className(receiver), selector};
-    for (const Argument& argument : arguments)
-        line << describe(argument);
-    calls << line.join(QLatin1Char(' '));
-    if (onSend)
-        onSend(selector);
+    Result result = record(Call::addTrayItem,
+                           {QStringLiteral("NSTouchBarItem"), methodName(Call::addTrayItem), describe(item)});
+    if (result)
+        trayItems << &item;
+    return result;
+}
 
-    if (!respondsToSelector(receiver, selector)) {
-        throw TouchBarException(QStringLiteral("+[%1 %2]: unrecognized selector sent to class")
-                                    .arg(className(receiver), selector));
-    }
-    raiseIfAsked(selector);
+TouchBarSystem::Result FakeTouchBarSystem::removeTrayItem(CustomTouchBarItem& item)
+{
+    Result result = record(Call::removeTrayItem, {QStringLiteral("NSTouchBarItem"),
+                                                  methodName(Call::removeTrayItem), describe(item)});
+    if (result)
+        trayItems.removeAll(&item);
+    return result;
+}
 
-    if (receiver == Class::touchBarItem && arguments.size() == 1) {
-        if (auto* const* item = std::get_if<CustomTouchBarItem*>(&arguments.front())) {
-            if (selector == TouchBarVocabulary::addTrayItem)
-                trayItems << *item;
-            else if (selector == TouchBarVocabulary::removeTrayItem)
-                trayItems.removeAll(*item);
-        }
-    }
+TouchBarSystem::Result FakeTouchBarSystem::present(TouchBar& bar, Call how, const QString& trayIdentifier)
+{
+    QStringList line{QStringLiteral("NSTouchBar"), methodName(how), describe(&bar)};
+    if (takesPlacement(how))
+        line << QStringLiteral("0");
+    line << trayIdentifier;
+    return record(how, line);
+}
+
+TouchBarSystem::Result FakeTouchBarSystem::dismiss(TouchBar* bar, Call how)
+{
+    return record(how, {QStringLiteral("NSTouchBar"), methodName(how), describe(bar)});
+}
+
+void FakeTouchBarSystem::offerBarCalls(std::initializer_list<Call> barCalls)
+{
+    std::erase_if(offered, [](Call call) { return isPresentation(call) || isDismissal(call); });
+    offered.insert(barCalls.begin(), barCalls.end());
 }
 
 QStringList FakeTouchBarSystem::callsStartingWith(const QString& prefix) const

@@ -2,16 +2,17 @@
 
 #include "TouchBarSystem.h"
 
-#include <QHash>
-#include <QSet>
+#include <QList>
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 
-// A Touch Bar system for tests, configured field by field: the framework may be missing, either function
-// may be missing, each class answers only the method names listed, and a method or a function may raise
-// (with or without a reason). Every call is written to `calls` as one line, arguments in order, for example
+// A Touch Bar system for tests, configured field by field: it offers only the calls in `offered`, and a
+// call listed in `refusing` is refused (with that reason, or none). Every call made is written to `calls`
+// as one line, the system's name and the arguments in order, for example
 //   "NSTouchBar presentSystemModalTouchBar:placement:systemTrayItemIdentifier: bar 0
 //   local.tumblefur.controlstrip" "DFRElementSetControlStripPresenceForIdentifier
 //   local.tumblefur.controlstrip true"
@@ -19,33 +20,33 @@
 // "item(<identifier>)".
 class FakeTouchBarSystem : public TouchBarSystem {
 public:
-    static const QStringList allTouchBarSelectors;
-    static const QStringList allTouchBarItemSelectors;
-    static const QStringList allFunctions;
+    static const std::set<Call> allCalls;
+    // The framework's two functions; a machine without the framework offers neither.
+    static const std::set<Call> frameworkCalls;
 
-    bool frameworkLoads = true;
-    QSet<QString> functions{allFunctions.begin(), allFunctions.end()};
-    QSet<QString> touchBarSelectors{allTouchBarSelectors.begin(), allTouchBarSelectors.end()};
-    QSet<QString> touchBarItemSelectors{allTouchBarItemSelectors.begin(), allTouchBarItemSelectors.end()};
-    // Selector or function name -> the reason it raises with (absent: an exception without a reason).
-    QHash<QString, std::optional<QString>> raising;
+    std::set<Call> offered = allCalls;
+    std::map<Call, std::optional<QString>> refusing;
 
-    // Runs at the start of every method call, before it answers or raises (to look at the caller's state).
-    std::function<void(const QString& selector)> onSend;
+    // Runs at the start of every call, before it answers (to look at the caller's state).
+    std::function<void(Call)> onCall;
 
     QStringList calls;
-    int frameworkLoadCount = 0;
-    // Items currently added with "addSystemTrayItem:" and not removed.
+    // Items currently added and not removed.
     QList<CustomTouchBarItem*> trayItems;
 
-    FrameworkHandle loadFramework(const QString& path, int mode) override;
-    std::any lookUpFunction(FrameworkHandle framework, const QString& name) override;
-    bool respondsToSelector(Class receiver, const QString& selector) override;
-    void send(Class receiver, const QString& selector, const std::vector<Argument>& arguments) override;
+    bool offers(Call call) const override;
+    Result setControlStripPresence(const QString& identifier, bool present) override;
+    Result showCloseBox() override;
+    Result addTrayItem(CustomTouchBarItem& item) override;
+    Result removeTrayItem(CustomTouchBarItem& item) override;
+    Result present(TouchBar& bar, Call how, const QString& trayIdentifier) override;
+    Result dismiss(TouchBar* bar, Call how) override;
 
-    // The recorded calls whose line starts with prefix ("NSTouchBar", "DFR", "dlopen").
+    // Offers only these presentation and dismissal calls; the others stay as they are.
+    void offerBarCalls(std::initializer_list<Call> barCalls);
+    // The recorded calls whose line starts with prefix ("NSTouchBar", "DFR").
     QStringList callsStartingWith(const QString& prefix) const;
 
 private:
-    void raiseIfAsked(const QString& name) const;
+    Result record(Call call, const QStringList& line);
 };

@@ -1,54 +1,50 @@
 #pragma once
 
-// Presents the pet's Touch Bar system-modally, over whatever application is in front, with a launcher in
-// the Control Strip. Plain functions with C linkage over the current TouchBarSystem: every interface is
-// looked up at run time, known variants are tried in a fixed order, nothing fails hard when something is
-// missing, and each call leaves a one-line status text for the diagnostics file.
-// Main thread only: the module state has no lock.
+#include <QString>
 
-#ifdef __cplusplus
-extern "C" {
-#endif
+#include <memory>
+#include <optional>
 
-// Opaque handles: a TFView is a QWidget, a TFTouchBar is a TouchBar.
-typedef struct TFView TFView;
-typedef struct TFTouchBar TFTouchBar;
-
-// Registers the launcher view as the Control Strip item (or re-asserts it); true when it is registered.
-bool TFInstallTouchBar(TFView* view);
-// Presents the bar over the system Touch Bar; true when a presentation method was called without failing.
-bool TFShowTouchBar(TFTouchBar* touchBar);
-// Dismisses the presented bar (touchBar may be null); the Control Strip launcher stays.
-void TFMinimizeTouchBar(TFTouchBar* touchBar);
-// Dismisses the bar and removes the Control Strip launcher: the normal Touch Bar is back.
-void TFHideTouchBar(TFTouchBar* touchBar);
-// The outcome of the last call as UTF-8, or null; valid until the next call of these functions.
-const char* TFTouchBarDiagnostics(void);
-
-#ifdef __cplusplus
-}
-
+class CustomTouchBarItem;
 class QWidget;
 class TouchBar;
+class TouchBarSystem;
 
-inline TFView* TFViewHandle(QWidget* view)
-{
-    return reinterpret_cast<TFView*>(view);
-}
+// Presents the pet's Touch Bar system-modally, over whatever application is in front, with a launcher in
+// the Control Strip. Every call the system may lack is asked for first, the known variants are tried in a
+// fixed order, nothing fails hard when something is missing or refused, and each operation leaves a
+// one-line status text for the diagnostics file. The system must outlive the presenter. Main thread only.
+class TouchBarPresenter {
+public:
+    // The Control Strip item's identifier, also passed with every presentation.
+    static inline const QString trayIdentifier = QStringLiteral("local.tumblefur.controlstrip");
 
-inline TFTouchBar* TFTouchBarHandle(TouchBar* touchBar)
-{
-    return reinterpret_cast<TFTouchBar*>(touchBar);
-}
+    explicit TouchBarPresenter(TouchBarSystem& system);
+    ~TouchBarPresenter();
+    TouchBarPresenter(const TouchBarPresenter&) = delete;
+    TouchBarPresenter& operator=(const TouchBarPresenter&) = delete;
 
-// Forgets the Control Strip item, the status text, the presentation flavour and the loaded framework,
-// as at process start: for tests, and for a program that registers another Touch Bar system.
-void TFResetTouchBarPresenter();
+    // Registers the launcher as the Control Strip item (or re-asserts a registered one; the launcher is
+    // then not used): whether the item is registered.
+    [[nodiscard]] bool install(QWidget& launcher);
+    // Presents the bar over the system's own: whether a presentation call was made and not refused.
+    [[nodiscard]] bool show(TouchBar& bar);
+    // Dismisses the presented bar (bar may be null); the Control Strip launcher stays.
+    void minimize(TouchBar* bar);
+    // Dismisses the bar and removes the Control Strip launcher: the system's own bar is back.
+    void hide(TouchBar* bar);
 
-// Drops what belongs to the current system (the loaded framework and the Control Strip item) but keeps
-// the status text: for a Touch Bar system that goes away.
-void TFForgetTouchBarSystem();
+    // The outcome of the last operation ("Not yet requested" before any); none when the system refused
+    // a presentation without giving a reason.
+    const std::optional<QString>& status() const { return m_status; }
+    // Whether the last successful presentation was a "FunctionBar" one (it steers the next dismissal).
+    bool usesFunctionBar() const { return m_usesFunctionBar; }
 
-// Whether the last successful presentation used a "FunctionBar" method (it steers the next dismissal).
-bool TFUsesFunctionBar();
-#endif
+private:
+    bool registerLauncher(QWidget& launcher);
+
+    TouchBarSystem& m_system;
+    std::unique_ptr<CustomTouchBarItem> m_trayItem;
+    std::optional<QString> m_status = QStringLiteral("Not yet requested");
+    bool m_usesFunctionBar = false;
+};

@@ -1,38 +1,50 @@
 #include "TouchBarSystem.h"
 
-#include "TouchBarException.h"
-
-namespace {
-
-// A machine without a Touch Bar: no framework, and no class answers anything.
-class AbsentTouchBarSystem final : public TouchBarSystem {
-public:
-    FrameworkHandle loadFramework(const QString&, int) override { return nullptr; }
-    std::any lookUpFunction(FrameworkHandle, const QString&) override { return {}; }
-    bool respondsToSelector(Class, const QString&) override { return false; }
-    void send(Class receiver, const QString& selector, const std::vector<Argument>&) override
-    {
-        throw TouchBarException(QStringLiteral("+[%1 %2]: unrecognized selector sent to class")
-                                    .arg(className(receiver), selector));
+QString TouchBarSystem::methodName(Call call)
+{
+    switch (call) {
+    case Call::setControlStripPresence:
+        return QStringLiteral("DFRElementSetControlStripPresenceForIdentifier");
+    case Call::showCloseBox:
+        return QStringLiteral("DFRSystemModalShowsCloseBoxWhenFrontMost");
+    case Call::addTrayItem:
+        return QStringLiteral("addSystemTrayItem:");
+    case Call::removeTrayItem:
+        return QStringLiteral("removeSystemTrayItem:");
+    case Call::presentFunctionBarWithPlacement:
+        return QStringLiteral("presentSystemModalFunctionBar:placement:systemTrayItemIdentifier:");
+    case Call::presentTouchBarWithPlacement:
+        return QStringLiteral("presentSystemModalTouchBar:placement:systemTrayItemIdentifier:");
+    case Call::presentFunctionBar:
+        return QStringLiteral("presentSystemModalFunctionBar:systemTrayItemIdentifier:");
+    case Call::presentTouchBar:
+        return QStringLiteral("presentSystemModalTouchBar:systemTrayItemIdentifier:");
+    case Call::dismissFunctionBar:
+        return QStringLiteral("dismissSystemModalFunctionBar:");
+    case Call::dismissTouchBar:
+        return QStringLiteral("dismissSystemModalTouchBar:");
     }
-};
-
-AbsentTouchBarSystem absentSystem;
-TouchBarSystem* currentSystem = nullptr;
-
-} // namespace
-
-TouchBarSystem& TouchBarSystem::current()
-{
-    return currentSystem ? *currentSystem : absentSystem;
+    return {};
 }
 
-void TouchBarSystem::setCurrent(TouchBarSystem* system)
+bool TouchBarSystem::isPresentation(Call call)
 {
-    currentSystem = system;
+    return call == Call::presentFunctionBarWithPlacement || call == Call::presentTouchBarWithPlacement ||
+           call == Call::presentFunctionBar || call == Call::presentTouchBar;
 }
 
-QString TouchBarSystem::className(Class receiver)
+bool TouchBarSystem::isDismissal(Call call)
 {
-    return receiver == Class::touchBar ? QStringLiteral("NSTouchBar") : QStringLiteral("NSTouchBarItem");
+    return call == Call::dismissFunctionBar || call == Call::dismissTouchBar;
+}
+
+bool TouchBarSystem::isFunctionBar(Call call)
+{
+    return call == Call::presentFunctionBarWithPlacement || call == Call::presentFunctionBar ||
+           call == Call::dismissFunctionBar;
+}
+
+bool TouchBarSystem::takesPlacement(Call call)
+{
+    return call == Call::presentFunctionBarWithPlacement || call == Call::presentTouchBarWithPlacement;
 }

@@ -2,49 +2,58 @@
 
 #include <QString>
 
-#include <any>
-#include <functional>
-#include <variant>
-#include <vector>
+#include <expected>
+#include <optional>
 
 class CustomTouchBarItem;
 class TouchBar;
 
-// The system services the presenter finds at run time, by name: a framework loaded by path, two
-// functions looked up in it, and class methods of the Touch Bar classes that are asked whether they
-// answer a method name before they are called. Any of them may be missing; the calls may raise a
-// TouchBarException. On Linux the virtual Touch Bar implements it; tests use FakeTouchBarSystem.
+// The Touch Bar hardware's system-modal services, as the presenter uses them: the Control Strip's
+// items and their presence, the close box, and presenting or dismissing a bar over whatever application
+// is in front. A system may lack any call (offers() says so before it is made) and any call may be
+// refused, with or without a reason. On Linux the virtual Touch Bar implements it; tests use
+// FakeTouchBarSystem. Main thread only.
 class TouchBarSystem {
 public:
-    // Opaque handle of a loaded framework; null when loading failed.
-    using FrameworkHandle = const void*;
+    // Each call the presenter may make, named as the system names it in the status texts.
+    enum class Call {
+        setControlStripPresence, // "DFRElementSetControlStripPresenceForIdentifier"
+        showCloseBox,            // "DFRSystemModalShowsCloseBoxWhenFrontMost"
+        addTrayItem,             // "addSystemTrayItem:"
+        removeTrayItem,          // "removeSystemTrayItem:"
+        presentFunctionBarWithPlacement,
+        presentTouchBarWithPlacement,
+        presentFunctionBar,
+        presentTouchBar,
+        dismissFunctionBar,
+        dismissTouchBar,
+    };
 
-    // The framework's functions, as lookUpFunction hands them out (in a std::any).
-    // "DFRElementSetControlStripPresenceForIdentifier": makes the Control Strip item present or not.
-    using ControlStripPresenceFunction = std::function<void(const QString& identifier, bool present)>;
-    // "DFRSystemModalShowsCloseBoxWhenFrontMost": system-modal bars show a close box while we are in front.
-    using CloseBoxFunction = std::function<void(bool showsCloseBox)>;
-
-    enum class Class { touchBar, touchBarItem }; // NSTouchBar, NSTouchBarItem
-
-    // A method's arguments: Touch Bars (possibly none), items, integers (placement) and texts.
-    using Argument = std::variant<TouchBar*, CustomTouchBarItem*, long, QString>;
-
-    static constexpr int lazyBinding = 1; // the loading mode the presenter asks for
+    // A refused call: the system's reason, when it gave one.
+    struct Refusal {
+        std::optional<QString> reason;
+    };
+    using Result = std::expected<void, Refusal>;
 
     virtual ~TouchBarSystem() = default;
 
-    virtual FrameworkHandle loadFramework(const QString& path, int mode) = 0;
-    // The function with that name as one of the function types above, or an empty std::any.
-    virtual std::any lookUpFunction(FrameworkHandle framework, const QString& name) = 0;
-    virtual bool respondsToSelector(Class receiver, const QString& selector) = 0;
-    // Calls a class method; may throw TouchBarException.
-    virtual void send(Class receiver, const QString& selector, const std::vector<Argument>& arguments) = 0;
+    virtual bool offers(Call call) const = 0;
 
-    // The system the presenter uses: the one registered last, or one in which nothing exists.
-    static TouchBarSystem& current();
-    // Registers a system (not owned); null goes back to the empty one.
-    static void setCurrent(TouchBarSystem* system);
+    virtual Result setControlStripPresence(const QString& identifier, bool present) = 0;
+    // System-modal bars show a close box while we are in front.
+    virtual Result showCloseBox() = 0;
+    virtual Result addTrayItem(CustomTouchBarItem& item) = 0;
+    virtual Result removeTrayItem(CustomTouchBarItem& item) = 0;
+    // `how` is one of the four present calls; the bar then shows with the Control Strip item
+    // `trayIdentifier` beside it.
+    virtual Result present(TouchBar& bar, Call how, const QString& trayIdentifier) = 0;
+    // `how` is one of the two dismiss calls; a bar that is not presented (or none) changes nothing.
+    virtual Result dismiss(TouchBar* bar, Call how) = 0;
 
-    static QString className(Class receiver);
+    // The system's own name of the call: "presentSystemModalTouchBar:systemTrayItemIdentifier:".
+    static QString methodName(Call call);
+    static bool isPresentation(Call call);
+    static bool isDismissal(Call call);
+    static bool isFunctionBar(Call call);
+    static bool takesPlacement(Call call);
 };

@@ -3,9 +3,6 @@
 #include "AttachedTouchBars.h"
 #include "CustomTouchBarItem.h"
 #include "TouchBar.h"
-#include "TouchBarException.h"
-#include "TouchBarPresenter.h"
-#include "TouchBarVocabulary.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -13,29 +10,6 @@
 #include <QWindow>
 
 #include <algorithm>
-
-namespace {
-
-namespace Names = TouchBarVocabulary;
-
-bool isOneOf(const QString& selector, const auto& names)
-{
-    return std::ranges::find(names, selector) != names.end();
-}
-
-template <typename T>
-const T* argumentAt(const std::vector<TouchBarSystem::Argument>& arguments, std::size_t index)
-{
-    return index < arguments.size() ? std::get_if<T>(&arguments[index]) : nullptr;
-}
-
-[[noreturn]] void raiseInvalidArguments(TouchBarSystem::Class receiver, const QString& selector)
-{
-    throw TouchBarException(
-        QStringLiteral("+[%1 %2]: invalid arguments").arg(TouchBarSystem::className(receiver), selector));
-}
-
-} // namespace
 
 VirtualTouchBar::VirtualTouchBar(AttachedTouchBars& attached, DesktopSurfaces* surfaces, QObject* parent)
     : QObject(parent), m_attached(attached), m_window(std::make_unique<TouchBarStripWindow>(surfaces))
@@ -63,94 +37,61 @@ VirtualTouchBar::~VirtualTouchBar()
         if (item)
             item->setVisible(false);
     }
-    if (&TouchBarSystem::current() == this) {
-        TouchBarSystem::setCurrent(nullptr);
-        TFForgetTouchBarSystem();
-    }
 }
 
-TouchBarSystem::FrameworkHandle VirtualTouchBar::loadFramework(const QString& path, int)
+bool VirtualTouchBar::offers(Call) const
 {
-    return path == Names::frameworkPath ? this : nullptr;
+    return true;
 }
 
-std::any VirtualTouchBar::lookUpFunction(FrameworkHandle framework, const QString& name)
+TouchBarSystem::Result VirtualTouchBar::setControlStripPresence(const QString& identifier, bool present)
 {
-    if (framework != this)
-        return {};
-    QPointer<VirtualTouchBar> self(this);
-    if (name == Names::presenceFunction) {
-        return ControlStripPresenceFunction([self](const QString& identifier, bool present) {
-            if (!self)
-                return;
-            self->m_controlStripPresence.insert(identifier, present);
-            self->refresh();
-        });
-    }
-    if (name == Names::closeBoxFunction) {
-        return CloseBoxFunction([self](bool showsCloseBox) {
-            if (!self)
-                return;
-            self->m_showsCloseBox = showsCloseBox;
-            self->refresh();
-        });
-    }
+    m_controlStripPresence.insert(identifier, present);
+    refresh();
     return {};
 }
 
-bool VirtualTouchBar::respondsToSelector(Class receiver, const QString& selector)
+TouchBarSystem::Result VirtualTouchBar::showCloseBox()
 {
-    if (receiver == Class::touchBarItem)
-        return selector == Names::addTrayItem || selector == Names::removeTrayItem;
-    return isOneOf(selector, Names::presentWithPlacement) ||
-           isOneOf(selector, Names::presentWithoutPlacement) ||
-           isOneOf(selector, Names::dismissFunctionBarFirst);
+    m_showsCloseBox = true;
+    refresh();
+    return {};
 }
 
-void VirtualTouchBar::send(Class receiver, const QString& selector, const std::vector<Argument>& arguments)
+TouchBarSystem::Result VirtualTouchBar::addTrayItem(CustomTouchBarItem& item)
 {
-    if (!respondsToSelector(receiver, selector)) {
-        throw TouchBarException(QStringLiteral("+[%1 %2]: unrecognized selector sent to class")
-                                    .arg(className(receiver), selector));
+    const QPointer<CustomTouchBarItem> tracked(&item);
+    if (std::ranges::find(m_trayItems, tracked) == m_trayItems.end()) {
+        m_trayItems.push_back(tracked);
+        watch(&item);
     }
-
-    if (receiver == Class::touchBarItem) {
-        auto* const* item = argumentAt<CustomTouchBarItem*>(arguments, 0);
-        if (arguments.size() != 1 || !item || !*item)
-            raiseInvalidArguments(receiver, selector);
-        QPointer<CustomTouchBarItem> tracked(*item);
-        auto registered = std::find(m_trayItems.begin(), m_trayItems.end(), tracked);
-        if (selector == Names::addTrayItem && registered == m_trayItems.end()) {
-            m_trayItems.push_back(tracked);
-            watch(*item);
-        } else if (selector == Names::removeTrayItem && registered != m_trayItems.end()) {
-            m_trayItems.erase(registered);
-        }
-        refresh();
-        return;
-    }
-
-    auto* const* bar = argumentAt<TouchBar*>(arguments, 0);
-    if (isOneOf(selector, Names::dismissFunctionBarFirst)) {
-        if (arguments.size() != 1 || !bar)
-            raiseInvalidArguments(receiver, selector);
-        // Only the bar that is presented can be dismissed; asking for another (or none) changes nothing.
-        if (*bar && *bar == m_presented) {
-            m_presented = nullptr;
-            refresh();
-        }
-        return;
-    }
-
-    const bool withPlacement = isOneOf(selector, Names::presentWithPlacement);
-    const std::size_t identifierIndex = withPlacement ? 2 : 1;
-    if (arguments.size() != identifierIndex + 1 || !bar || !*bar ||
-        (withPlacement && !argumentAt<long>(arguments, 1)) ||
-        !argumentAt<QString>(arguments, identifierIndex))
-        raiseInvalidArguments(receiver, selector);
-    m_presented = *bar;
-    watch(*bar);
     refresh();
+    return {};
+}
+
+TouchBarSystem::Result VirtualTouchBar::removeTrayItem(CustomTouchBarItem& item)
+{
+    std::erase(m_trayItems, QPointer<CustomTouchBarItem>(&item));
+    refresh();
+    return {};
+}
+
+TouchBarSystem::Result VirtualTouchBar::present(TouchBar& bar, Call, const QString&)
+{
+    m_presented = &bar;
+    watch(&bar);
+    refresh();
+    return {};
+}
+
+TouchBarSystem::Result VirtualTouchBar::dismiss(TouchBar* bar, Call)
+{
+    // Only the bar that is presented can be dismissed; asking for another (or none) changes nothing.
+    if (bar && bar == m_presented) {
+        m_presented = nullptr;
+        refresh();
+    }
+    return {};
 }
 
 void VirtualTouchBar::dismissPresentedTouchBar()

@@ -21,11 +21,8 @@ class TouchBar;
 // the active window or the application (AttachedTouchBars) while one of our windows is active, with the
 // Control Strip's launchers at its right end.
 //
-// It is the Touch Bar system the presenter talks to: it answers the framework path, the two framework
-// functions and the NSTouchBar / NSTouchBarItem method names (TouchBarVocabulary), with the same
-// arguments and exceptions. A program with a display registers it with TouchBarSystem::setCurrent;
-// when it is destroyed it unregisters itself and the presenter forgets its Control Strip item.
-// Needs the application object; main thread only.
+// It is the Touch Bar system the presenter talks to, and offers every call. It must outlive the
+// presenter that uses it. Needs the application object; main thread only.
 //
 // Every item it shows has isVisible true; every item it stops showing (dismissed, dropped for space,
 // bar hidden) goes back to false.
@@ -40,10 +37,13 @@ public:
                              QObject* parent = nullptr);
     ~VirtualTouchBar() override;
 
-    FrameworkHandle loadFramework(const QString& path, int mode) override;
-    std::any lookUpFunction(FrameworkHandle framework, const QString& name) override;
-    bool respondsToSelector(Class receiver, const QString& selector) override;
-    void send(Class receiver, const QString& selector, const std::vector<Argument>& arguments) override;
+    bool offers(Call call) const override;
+    Result setControlStripPresence(const QString& identifier, bool present) override;
+    Result showCloseBox() override;
+    Result addTrayItem(CustomTouchBarItem& item) override;
+    Result removeTrayItem(CustomTouchBarItem& item) override;
+    Result present(TouchBar& bar, Call how, const QString& trayIdentifier) override;
+    Result dismiss(TouchBar* bar, Call how) override;
 
     // The bar presented system-modally, if any.
     TouchBar* presentedTouchBar() const { return m_presented; }

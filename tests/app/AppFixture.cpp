@@ -3,7 +3,6 @@
 #include "BoxReveal.h"
 #include "CustomTouchBarItem.h"
 #include "LivingPetView.h"
-#include "TouchBarPresenter.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -11,8 +10,6 @@
 AppFixture::AppFixture()
 {
     screens.setSingleScreen(QRect(0, 0, 1280, 800));
-    TFResetTouchBarPresenter();
-    TouchBarSystem::setCurrent(&touchBarSystem);
 }
 
 AppFixture::~AppFixture()
@@ -20,8 +17,6 @@ AppFixture::~AppFixture()
     if (app)
         hideScene();
     app.reset();
-    TouchBarSystem::setCurrent(nullptr);
-    TFResetTouchBarPresenter();
 }
 
 AppEnvironment AppFixture::environment()
@@ -32,6 +27,7 @@ AppEnvironment AppFixture::environment()
         .clock = clock,
         .systemEvents = events,
         .surfaces = surfaces,
+        .touchBarSystem = touchBarSystem,
         .attachedTouchBars = attachedTouchBars,
         .resources = sprites.root(),
         .diagnosticsPath = diagnosticsPath(),

@@ -21,7 +21,7 @@ TEST(CatChoiceTest, ABrokenCatIsRefusedWithItsFailureAndNothingChanges)
 
     const auto refused = choice.select(Companion::mist);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().domain, Failure::spritesDomain);
+    EXPECT_TRUE(refused.error().is(SpritesFailure::invalidSprites));
     EXPECT_EQ(refused.error().detail,
               (sprites.file("mist-v2.png") + ": No such file or directory").toStdString());
     EXPECT_EQ(choice.companion(), Companion::biscuit);

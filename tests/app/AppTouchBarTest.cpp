@@ -143,8 +143,10 @@ TEST_F(AppFixture, ASceneSeenAndThenGoneCountsAsDismissed)
 
 TEST_F(AppFixture, WithoutTheControlStripTheBarIsAttachedToOurWindows)
 {
-    touchBarSystem.frameworkLoads = false;
-    touchBarSystem.touchBarItemSelectors.clear();
+    touchBarSystem.offered.erase(TouchBarSystem::Call::setControlStripPresence);
+    touchBarSystem.offered.erase(TouchBarSystem::Call::showCloseBox);
+    touchBarSystem.offered.erase(TouchBarSystem::Call::addTrayItem);
+    touchBarSystem.offered.erase(TouchBarSystem::Call::removeTrayItem);
     settings.values = {{"companionDisplay", "touchBar"}};
     launch();
     clock.advance(0.3);

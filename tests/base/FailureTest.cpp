@@ -20,3 +20,15 @@ TEST(Failure, TheProgramsOwnFailuresCarryTheirDomainsAndCodes)
     for (const Case& c : cases)
         EXPECT_EQ(c.failure.description(), c.description);
 }
+
+// The codes of different domains share numbers: a code matches only a failure of its own domain.
+TEST(Failure, ACodeMatchesOnlyItsOwnDomain)
+{
+    const Failure gait = Failure::gait("Original cat canvas");
+    EXPECT_TRUE(gait.is(GaitFailure::invalidGait));
+    EXPECT_FALSE(gait.is(SpritesFailure::invalidSprites));
+    EXPECT_FALSE(gait.is(AppFailure::noResourceDirectory));
+    EXPECT_FALSE(Failure({"QFile", 1, {}}).is(FrameTableFailure::invalidFrameTable));
+    EXPECT_TRUE(Failure::frameRejected().is(AppFailure::invalidFrame));
+    EXPECT_FALSE(Failure::frameRejected().is(AppFailure::noResourceDirectory));
+}

@@ -175,7 +175,8 @@ TEST_F(DesktopPetViewTest, WithoutASpriteNothingIsOnTheCatAndNothingIsDrawn)
             ASSERT_EQ(qAlpha(picture.pixel(x, y)), 0) << x << "," << y;
 }
 
-// The click shape handed to the window system must be exactly what the hit test answers, point by point.
+// The click shape handed to the window system must be exactly what the hit test answers for the centre of
+// each device pixel, which is where the pointer names a pixel.
 TEST_F(DesktopPetViewTest, TheClickShapeHoldsExactlyThePointsOnTheCat)
 {
     struct Case {
@@ -195,13 +196,14 @@ TEST_F(DesktopPetViewTest, TheClickShapeHoldsExactlyThePointsOnTheCat)
         view.catSize = c.catSize;
         view.updateFrame(c.frame, lifeIn(c.mood), Companion::biscuit, false);
         int mismatches = 0;
+        QRegion shape;
+        for (const QRect& r : view.hitShape())
+            shape += r;
         for (int y = 0; y < DesktopPetMetrics::panelHeight; ++y) {
             for (int x = 0; x < DesktopPetMetrics::panelWidth; ++x) {
-                bool inShape = false;
-                for (const QRect& r : view.hitShape())
-                    inShape = inShape || r.contains(x, y);
-                if (inShape !=
-                    view.containsPet(BottomLeft::fromTopLeft(QPointF(x, y), DesktopPetMetrics::panelHeight)))
+                const QPointF centre(x + 0.5, y + 0.5);
+                if (shape.contains(QPoint(x, y)) !=
+                    view.containsPet(BottomLeft::fromTopLeft(centre, DesktopPetMetrics::panelHeight)))
                     ++mismatches;
             }
         }
@@ -490,6 +492,55 @@ TEST(DesktopPetViewRendering, DrawingOnlyWhatChangedGivesTheWholePictureFrameAft
         EXPECT_EQ(reported, differs.isEmpty() ? std::vector<QRect>{} : std::vector<QRect>{differs})
             << step.name;
         previous = expected.copy();
+    }
+}
+
+// Clicks land exactly on the drawn cat: a probe on every device pixel of the picture, so every pixel of
+// the outline and the row below the feet, for frames at whole and fractional scales and mid-hop. Also run
+// with the device pixel ratio at 2 (see CMakeLists.txt).
+TEST(DesktopPetViewRendering, TheClickShapeIsTheDrawnCatPixelForPixel)
+{
+    ManualClock clock{100};
+    FakeScreens screens;
+    screens.setSingleScreen(QRect(0, 0, 1280, 800));
+    struct Case {
+        const char* name;
+        Mood mood;
+        double t;
+        QImage sprite;
+        double catSize;
+    };
+    const Case cases[] = {
+        {"block, one sprite pixel a point", Mood::idle, 0.3, blockFrame(), 96},
+        {"walking, scaled down", Mood::wandering, 0.1, walkFrame(1), 64},
+        {"turned, odd size", Mood::wandering, 0.1, walkFrame(2, true), 61.5},
+        {"scattered pixels, scaled up", Mood::idle, 0.3,
+         frameWith({{0, 0, 255}, {95, 95, 255}, {40, 3, 255}, {41, 3, 255}, {50, 90, 255}}), 128},
+        {"mid-hop", Mood::startled, 0.225, walkFrame(0), 64},
+    };
+    for (const Case& c : cases) {
+        DesktopPetView view(clock, screens);
+        view.catSize = c.catSize;
+        PetLife life = lifeIn(c.mood).posedAt(c.t, c.t);
+        life.messageUntil = 0; // no bubble: only the cat is drawn
+        view.updateFrame(c.sprite, life, Companion::biscuit, false);
+        const QImage& picture = view.renderedImage();
+        QRegion shape;
+        for (const QRect& r : view.hitShape())
+            shape += r;
+        int drawn = 0;
+        std::vector<QPoint> wrong;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const bool onCat = qAlpha(picture.pixel(x, y)) != 0;
+                drawn += onCat;
+                if (onCat != shape.contains(QPoint(x, y)))
+                    wrong.push_back(QPoint(x, y));
+            }
+        }
+        EXPECT_GT(drawn, 0) << c.name;
+        EXPECT_TRUE(wrong.empty()) << c.name << ": " << wrong.size() << " pixels differ, first at "
+                                   << wrong.front().x() << "," << wrong.front().y();
     }
 }
 

@@ -4,6 +4,8 @@
 //   tumblefur-desktop-probe KIND X Y WIDTH HEIGHT TITLE
 // KIND: normal (a managed window), fullscreen (one asking for the fullscreen state before it maps) or
 // menu (an override-redirect window, as menus and tooltips are). It runs until it is ended.
+// KIND flood opens no window: it rewrites the root window's _NET_WORKAREA as fast as the server takes it,
+// X Y WIDTH HEIGHT and one pixel less high in turn, as a misbehaving client does, until it is ended.
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -56,6 +58,24 @@ int main(int argc, char** argv)
     for (int i = 0; i < screenNumber; ++i)
         xcb_screen_next(&screens);
     const xcb_screen_t* screen = screens.data;
+
+    if (kind == "flood") {
+        const xcb_atom_t workArea = atom(connection, "_NET_WORKAREA");
+        std::printf("flooding\n");
+        std::fflush(stdout);
+        for (std::uint32_t i = 0;; ++i) {
+            const std::uint32_t area[4] = {std::uint32_t(x), std::uint32_t(y), std::uint32_t(width),
+                                           std::uint32_t(height) - (i & 1)};
+            // A round trip now and then keeps the requests from piling up unsent.
+            const xcb_void_cookie_t cookie = xcb_change_property_checked(
+                connection, XCB_PROP_MODE_REPLACE, screen->root, workArea, XCB_ATOM_CARDINAL, 32, 4, area);
+            if (i % 64 == 0) {
+                std::free(xcb_request_check(connection, cookie));
+                if (xcb_connection_has_error(connection))
+                    return 1;
+            }
+        }
+    }
 
     const xcb_window_t window = xcb_generate_id(connection);
     const std::uint32_t values[] = {probeColour, kind == "menu" ? 1u : 0u,

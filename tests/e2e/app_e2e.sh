@@ -4,7 +4,7 @@
 #   app_e2e.sh BUNDLE_DIR SCENARIO
 # Scenarios: fresh, modes, corrupt-settings, missing-sprites, missing-sprites-sigterm, fifo-sprites,
 # click-and-stroke, non-utf8-bundle, drag, settings, reopen, reopen-unresponsive, instance-off, instance-read-only,
-# instance-full-tmp, sigpipe, quit-keys, sigterm, sighup, big-scale, no-display.
+# instance-full-tmp, sigpipe, quit-keys, sigterm, sighup, big-scale, cat-menu, no-display.
 set -euo pipefail
 source_bundle=$1
 scenario=$2
@@ -349,6 +349,41 @@ PY
         app_running || fail "the program ended"
         end_app TERM
     fi
+    ;;
+cat-menu)
+    start_app
+    launched cat
+    # A right-click on the cat opens its menu; the keys pick an entry. A walking cat can leave the point
+    # between the look and the click: then look again.
+    cat_menu() {
+        local x y tries
+        for ((tries = 0; tries < 4; tries++)); do
+            read -r x y < <(cat_point)
+            xdotool mousemove "$x" "$y" click 3
+            if python3 "$e2e_lib/e2e.py" wait-popup open 3; then
+                xdotool key "$@"
+                python3 "$e2e_lib/e2e.py" wait-popup closed 5 || fail "the cat's menu stayed open"
+                return 0
+            fi
+        done
+        fail "no menu opened on a right-click on the cat"
+    }
+    # "Hide Cat" (the second entry), as the settings window's button; that button brings it back.
+    cat_menu Down Down Return
+    wait_for 5 bash -c '! xdotool search --onlyvisible --name "^Desktop cat\$" >/dev/null' ||
+        fail "Hide Cat left the cat on the desktop"
+    click_control visibility
+    wait_for 5 window_shown "Desktop cat" || fail "Show Cat did not bring the cat back"
+    # "Settings…" (the first): opens the settings window, closed before.
+    wmctrl -c "Tumblefur Settings" || true
+    wait_for 10 bash -c '! xdotool search --onlyvisible --name "^Tumblefur Settings\$" >/dev/null' ||
+        fail "the settings window did not close"
+    cat_menu Down Return
+    wait_for 5 window_shown "Tumblefur Settings" || fail "Settings… did not open the settings window"
+    # "Quit Tumblefur" (the last).
+    cat_menu Up Return
+    wait_exit 10
+    [ "$exit_status" = 0 ] || fail "Quit Tumblefur ended the program with $exit_status"
     ;;
 quit-keys | sigterm | sighup)
     printf '[General]\ndesktopPetPosition=0.3\n' >"$conf"

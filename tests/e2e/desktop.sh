@@ -41,8 +41,9 @@ desktop_bus() {
 }
 
 # Starts a desktop by name, as its users start it: the window manager, with the compositor or bar that
-# makes the desktop what it is (openbox, xfwm4, xfwm4-compositor, fluxbox-picom, icewm-picom, i3, kwin,
-# mutter, metacity), or none. Window managers keep their files in a private home.
+# makes the desktop what it is (openbox, openbox-picom, openbox-xcompmgr, xfwm4, xfwm4-compositor,
+# fluxbox-picom, icewm-picom, i3, kwin, mutter, metacity), or none. Window managers keep their files in a
+# private home.
 start_desktop() {
     desktop=$1
     local home="$work/home" bus
@@ -51,12 +52,26 @@ start_desktop() {
     none)
         return 0
         ;;
-    openbox)
+    openbox | openbox-picom | openbox-xcompmgr)
         # openbox names itself on the root window before it is ready to manage windows: a window mapped in
         # between stays unmapped and unmanaged. It runs the startup command once it is ready.
         HOME=$home openbox --startup "touch $work/openbox-ready" >"$work/openbox.log" 2>&1 &
         wm_pid=$!
         wait_for 20 test -f "$work/openbox-ready" || fail "openbox did not start"
+        # A compositor that shadows every window, as most users' own configurations do: picom with shadows
+        # on and no rule per window type, or xcompmgr's client-side shadows.
+        case "$desktop" in
+        openbox-picom)
+            printf 'shadow = true;\n' >"$work/picom.conf"
+            start_helper picom picom --config "$work/picom.conf" --backend xrender --no-vsync
+            wait_for 20 compositor_running || fail "picom did not start"
+            ;;
+        openbox-xcompmgr)
+            start_helper xcompmgr xcompmgr -c
+            wait_for 20 bash -c 'xwininfo -root -tree 2>/dev/null | grep -q "\"xcompmgr\""' ||
+                fail "xcompmgr did not start"
+            ;;
+        esac
         return 0
         ;;
     xfwm4 | xfwm4-compositor)

@@ -207,12 +207,13 @@ same_active_after_a_click_and_a_drag() {
     [ "$(active_window)" = "$before" ] || { echo "active window $before became $(active_window)" >&2; return 1; }
 }
 
+# A click of BUTTON (1 when not given) on an empty pixel of the panel, INSET pixels (15) from its top-left
+# corner: the cat stands at its bottom middle.
 click_goes_through() {
-    local x y
+    local x y button=${1:-1} inset=${2:-15}
     read -r x y < <(window_origin "Desktop cat")
-    # The panel's top-left corner is empty: the cat stands at its bottom middle.
-    xdotool mousemove "$((x + 15))" "$((y + 15))" click 1
-    wait_for 3 grep -q "^press $((x + 15)) $((y + 15))\$" "$work/probe-under.log"
+    xdotool mousemove "$((x + inset))" "$((y + inset))" click "$button"
+    wait_for 3 grep -q "^press $((x + inset)) $((y + inset))\$" "$work/probe-under.log"
 }
 
 # The program, the desktop cat only.
@@ -240,8 +241,15 @@ window_checks() {
     xdotool windowraise "$probe_id" 2>/dev/null || true
     check "above a clicked and raised window" wait_for 5 cat_shows
     # Long enough for the greeting's speech bubble to go.
-    check "no box or shadow around the cat" wait_for 15 no_box
+    if [ "$desktop" = openbox-xcompmgr ]; then
+        # xcompmgr -c shadows every window as its whole rectangle, docks too, and reads nothing that
+        # turns it off: only a window no bigger than the cat would shrink the box.
+        echo "skipped: no box or shadow around the cat (xcompmgr -c shadows every window)"
+    else
+        check "no box or shadow around the cat" wait_for 15 no_box
+    fi
     check "a click on an empty pixel reaches the window beneath" click_goes_through
+    check "a right-click on an empty pixel reaches the window beneath" click_goes_through 3 21
     check "the active window stays through a click and a drag on the cat" same_active_after_a_click_and_a_drag
 
     open_probe normal 0 0 "$width" "$height" newer
@@ -286,6 +294,27 @@ window_checks() {
     close_probe
     check "back above once the fullscreen window is gone" wait_for 5 cat_shows
 
+    # A window closed and another one opened and made fullscreen: the X server gives the new window the
+    # closed one's id (a new client gets the id range the last one left), and openbox leaves that id
+    # named as the active window meanwhile.
+    local closed reused=""
+    open_probe normal 100 100 300 200 closed
+    closed=$probe_id
+    xdotool windowactivate "$probe_id" 2>/dev/null || true
+    wait_for 5 is_active "$probe_id" || true
+    close_probe
+    open_probe fullscreen 0 0 "$width" "$height" reopened
+    [ "$((probe_id))" = "$((closed))" ] && reused=" (the closed window's id)"
+    is_fullscreen "$probe_id" || wmctrl -i -r "$probe_id" -b add,fullscreen
+    xdotool windowactivate "$probe_id" 2>/dev/null || true
+    if wait_for 5 is_active "$probe_id"; then
+        check "below a fullscreen window opened after another closed$reused" wait_for 5 cat_hidden
+    else
+        failures+=("$desktop did not activate the reopened fullscreen window")
+    fi
+    close_probe
+    check "back above once that window is gone" wait_for 5 cat_shows
+
     wmctrl -n 4 >/dev/null 2>&1 || true
     if switch_workspace 1; then
         check "shown on workspace 2" wait_for 5 bash -c "xwininfo -id $(panel_id) | grep -q IsViewable"
@@ -305,6 +334,52 @@ fi
 check "not demanding attention" not_demanding_attention
 
 app_running || fail "the program ended"
+
+# The process's CPU time so far, in clock ticks.
+cpu_ticks() {
+    awk '{print $14 + $15}' "/proc/$app_pid/stat"
+}
+
+# Another client rewriting the work area as fast as it can: the program keeps up, is quiet once the
+# flood ends, and answers SIGTERM during one at once.
+if [ "$desktop" = openbox ]; then
+    flood() {
+        "$probe" flood 0 0 "$width" "$((height - 30))" flood >"$work/flood.log" 2>&1 &
+        flood_pid=$!
+        extra_pids="$extra_pids $flood_pid"
+        wait_for 5 grep -q flooding "$work/flood.log" || fail "the flood did not start"
+    }
+    flood
+    sleep 5
+    end_helper "$flood_pid"
+    # Work still queued shows as CPU time spent after the flood.
+    sleep 1
+    ticks=$(cpu_ticks)
+    sleep 2
+    spent=$(($(cpu_ticks) - ticks))
+    hz=$(getconf CLK_TCK)
+    echo "CPU in the 2 s after a 5 s flood: $((spent * 1000 / hz)) ms"
+    [ "$spent" -le "$((hz / 2))" ] || failures+=("busy after a flood of work area changes ($spent ticks in 2 s)")
+    flood
+    sleep 2
+    kill -TERM "$app_pid"
+    sent=$(date +%s%N)
+    # Ended once it is gone or a zombie waiting for us.
+    app_gone() {
+        [ ! -e "/proc/$app_pid" ] || [ "$(sed 's/.*) //' "/proc/$app_pid/stat" 2>/dev/null | cut -d' ' -f1)" = Z ]
+    }
+    until app_gone || [ $(($(date +%s%N) - sent)) -ge 1000000000 ]; do sleep 0.02; done
+    answered=$((($(date +%s%N) - sent) / 1000000))
+    end_helper "$flood_pid"
+    if ! app_gone; then
+        failures+=("SIGTERM during a flood of work area changes not answered within a second")
+    else
+        echo "SIGTERM during a flood answered in $answered ms"
+        wait "$app_pid" || true
+        app_pid=""
+    fi
+fi
+
 echo "$desktop: $((SECONDS - started)) s"
 if [ ${#failures[@]} -gt 0 ]; then
     for f in "${failures[@]}"; do echo "$desktop: $f" >&2; done

@@ -171,8 +171,7 @@ TEST_F(AutostartEntryTest, entriesThatAreNotOursAreReadButNeverChanged)
         const auto enabled = entry.enable();
         EXPECT_EQ(enabled.has_value(), !c.enableFails);
         if (!enabled) {
-            EXPECT_EQ(enabled.error(), (Failure{AutostartEntry::failureDomain, AutostartEntry::notOurEntry,
-                                                enabled.error().message}));
+            EXPECT_TRUE(enabled.error().is(AutostartEntry::FailureCode::notOurEntry));
         }
         EXPECT_EQ(readAll(path()), c.enableChangesIt ? ours : c.text);
         EXPECT_EQ(entry.isEnabled(), c.state == State::enabled || c.enableChangesIt);
@@ -181,7 +180,7 @@ TEST_F(AutostartEntryTest, entriesThatAreNotOursAreReadButNeverChanged)
         const auto disabled = entry.disable();
         EXPECT_EQ(disabled.has_value(), !c.disableFails);
         if (!disabled) {
-            EXPECT_EQ(disabled.error().code, AutostartEntry::notOurEntry);
+            EXPECT_TRUE(disabled.error().is(AutostartEntry::FailureCode::notOurEntry));
         }
         EXPECT_EQ(QFileInfo::exists(path()), !c.disableRemovesIt);
         if (!c.disableRemovesIt) {
@@ -208,8 +207,7 @@ TEST_F(AutostartEntryTest, aFolderThatCannotBeMadeFailsAndLeavesTheEntryOff)
     const AutostartEntry entry = userEntry();
     const auto blocked = entry.enable();
     ASSERT_FALSE(blocked);
-    EXPECT_EQ(blocked.error().domain, AutostartEntry::failureDomain);
-    EXPECT_EQ(blocked.error().code, AutostartEntry::cannotCreate);
+    EXPECT_TRUE(blocked.error().is(AutostartEntry::FailureCode::cannotCreate));
     EXPECT_FALSE(entry.isEnabled());
     EXPECT_TRUE(entry.disable());
 }
@@ -225,7 +223,7 @@ TEST_F(AutostartEntryTest, aReadOnlyFolderFailsAndLeavesTheEntryOff)
     const auto readOnly = entry.enable();
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ASSERT_FALSE(readOnly);
-    EXPECT_EQ(readOnly.error().code, AutostartEntry::cannotWrite);
+    EXPECT_TRUE(readOnly.error().is(AutostartEntry::FailureCode::cannotWrite));
     EXPECT_FALSE(entry.isEnabled());
 }
 
@@ -310,7 +308,7 @@ TEST_F(AutostartEntryTest, theEntryStartsTheProgramWhereverItLives)
         EXPECT_EQ(enabled.has_value(), c.writable);
         if (!c.writable) {
             ASSERT_FALSE(enabled);
-            EXPECT_EQ(enabled.error().code, AutostartEntry::unwritableProgram);
+            EXPECT_TRUE(enabled.error().is(AutostartEntry::FailureCode::unwritableProgram));
             EXPECT_FALSE(enabled.error().message.empty());
             EXPECT_FALSE(QFileInfo::exists(path()));
             EXPECT_FALSE(entry.isEnabled());
@@ -346,7 +344,7 @@ TEST_F(AutostartEntryTest, linksFifosAndFoldersAreNeverOurs)
     EXPECT_NE(entry.whyNotOurs().indexOf(QStringLiteral("link")), -1) << entry.whyNotOurs().toStdString();
     const auto disabled = entry.disable();
     ASSERT_FALSE(disabled);
-    EXPECT_EQ(disabled.error().code, AutostartEntry::notOurEntry);
+    EXPECT_TRUE(disabled.error().is(AutostartEntry::FailureCode::notOurEntry));
     EXPECT_EQ(disabled.error().message, entry.whyNotOurs().toStdString());
     EXPECT_TRUE(QFileInfo(path()).isSymLink());
     writeAll(target, "[Desktop Entry]\nExec=xterm\n");

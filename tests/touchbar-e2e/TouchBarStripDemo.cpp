@@ -142,7 +142,7 @@ int main(int argc, char** argv)
 
     AttachedTouchBars attachedTouchBars;
     VirtualTouchBar virtualTouchBar(attachedTouchBars);
-    TouchBarSystem::setCurrent(&virtualTouchBar);
+    TouchBarPresenter presenter(virtualTouchBar);
 
     auto sprite = Sprite::create(Companion::biscuit, QStringLiteral(TUMBLEFUR_BUNDLE_DIR));
     if (!sprite) {
@@ -217,8 +217,8 @@ int main(int argc, char** argv)
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!presented && virtualTouchBar.isOurWindowActive()) {
             presented = true;
-            if (!TFInstallTouchBar(TFViewHandle(&launcher)) || !TFShowTouchBar(TFTouchBarHandle(&bar)))
-                say(QStringLiteral("failed %1").arg(QString::fromUtf8(TFTouchBarDiagnostics())));
+            if (!presenter.install(launcher) || !presenter.show(bar))
+                say(QStringLiteral("failed %1").arg(presenter.status().value_or(QString())));
         }
         TouchBarStripWindow* strip = virtualTouchBar.window();
         QAbstractButton* closeBox = strip->closeBox();

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <map>
 #include <optional>
+#include <set>
 
 namespace {
+
+using Call = TouchBarSystem::Call;
 
 const QString tray = "local.tumblefur.controlstrip";
 const QString presenceFunction = "DFRElementSetControlStripPresenceForIdentifier";
@@ -22,35 +25,27 @@ const QString tbPlain = "presentSystemModalTouchBar:systemTrayItemIdentifier:";
 const QString dismissFb = "dismissSystemModalFunctionBar:";
 const QString dismissTb = "dismissSystemModalTouchBar:";
 
-std::optional<QString> diagnostics()
-{
-    const char* status = TFTouchBarDiagnostics();
-    return status ? std::optional<QString>(QString::fromUtf8(status)) : std::nullopt;
-}
-
 class Presenter : public testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { bar.setObjectName("pet"); }
+
+    // A fresh presenter, as at the start of the program, over the same system.
+    void restart()
     {
-        TFResetTouchBarPresenter();
-        TouchBarSystem::setCurrent(&system);
-        bar.setObjectName("pet");
+        presenter.reset();
+        presenter.emplace(system);
     }
 
-    void TearDown() override
-    {
-        TFResetTouchBarPresenter();
-        TouchBarSystem::setCurrent(nullptr);
-    }
-
-    bool install() { return TFInstallTouchBar(TFViewHandle(&launcher)); }
-    bool show() { return TFShowTouchBar(TFTouchBarHandle(&bar)); }
-    void minimize() { TFMinimizeTouchBar(TFTouchBarHandle(&bar)); }
-    void hide() { TFHideTouchBar(TFTouchBarHandle(&bar)); }
+    bool install() { return presenter->install(launcher); }
+    bool show() { return presenter->show(bar); }
+    void minimize() { presenter->minimize(&bar); }
+    void hide() { presenter->hide(&bar); }
+    std::optional<QString> diagnostics() const { return presenter->status(); }
 
     FakeTouchBarSystem system;
     TouchBar bar;
     QPushButton launcher{"🐾 Biscuit"};
+    std::optional<TouchBarPresenter> presenter{std::in_place, system};
 };
 
 TEST_F(Presenter, reportsNotYetRequestedBeforeAnyCall)
@@ -63,12 +58,10 @@ TEST_F(Presenter, installRegistersTheLauncherThenMakesItPresent)
 {
     EXPECT_TRUE(install());
     EXPECT_EQ(diagnostics(), "Control Strip item registered");
-    EXPECT_EQ(system.calls,
-              QStringList({
-                  "dlopen /System/Library/PrivateFrameworks/DFRFoundation.framework/DFRFoundation 1",
-                  "NSTouchBarItem addSystemTrayItem: item(local.tumblefur.controlstrip)",
-                  presenceFunction + " local.tumblefur.controlstrip true",
-              }));
+    EXPECT_EQ(system.calls, QStringList({
+                                "NSTouchBarItem addSystemTrayItem: item(local.tumblefur.controlstrip)",
+                                presenceFunction + " local.tumblefur.controlstrip true",
+                            }));
     ASSERT_EQ(system.trayItems.size(), 1);
     EXPECT_EQ(system.trayItems.front()->view(), &launcher);
 }
@@ -81,7 +74,7 @@ TEST_F(Presenter, secondInstallOnlyReassertsPresenceAndKeepsTheStatus)
     system.calls.clear();
 
     QPushButton otherLauncher;
-    EXPECT_TRUE(TFInstallTouchBar(TFViewHandle(&otherLauncher)));
+    EXPECT_TRUE(presenter->install(otherLauncher));
     EXPECT_EQ(diagnostics(), statusBefore);
     EXPECT_EQ(system.calls, QStringList({presenceFunction + " local.tumblefur.controlstrip true"}));
     ASSERT_EQ(system.trayItems.size(), 1);
@@ -90,31 +83,25 @@ TEST_F(Presenter, secondInstallOnlyReassertsPresenceAndKeepsTheStatus)
 
 struct UnavailableCase {
     const char* name;
-    bool frameworkLoads;
-    QStringList missingFunctions;
-    QStringList missingItemSelectors;
+    std::set<Call> missing;
 };
 
 TEST_F(Presenter, installWithoutTheRegistrationInterfacesFailsQuietly)
 {
     const UnavailableCase cases[] = {
-        {"framework missing", false, {}, {}},
-        {"presence function missing", true, {presenceFunction}, {}},
-        {"addSystemTrayItem: not answered", true, {}, {"addSystemTrayItem:"}},
+        {"framework missing", FakeTouchBarSystem::frameworkCalls},
+        {"presence function missing", {Call::setControlStripPresence}},
+        {"addSystemTrayItem: not answered", {Call::addTrayItem}},
     };
     for (const UnavailableCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TFResetTouchBarPresenter();
         FakeTouchBarSystem fake;
-        fake.frameworkLoads = c.frameworkLoads;
-        for (const QString& name : c.missingFunctions)
-            fake.functions.remove(name);
-        for (const QString& name : c.missingItemSelectors)
-            fake.touchBarItemSelectors.remove(name);
-        TouchBarSystem::setCurrent(&fake);
+        for (const Call call : c.missing)
+            fake.offered.erase(call);
+        TouchBarPresenter onFake(fake);
 
-        EXPECT_FALSE(install());
-        EXPECT_EQ(diagnostics(), "Control Strip registration API unavailable");
+        EXPECT_FALSE(onFake.install(launcher));
+        EXPECT_EQ(onFake.status(), "Control Strip registration API unavailable");
         EXPECT_TRUE(fake.trayItems.isEmpty());
         EXPECT_TRUE(fake.callsStartingWith("NSTouchBarItem").isEmpty());
         EXPECT_TRUE(fake.callsStartingWith("DFR").isEmpty());
@@ -129,15 +116,15 @@ TEST_F(Presenter, registrationExceptionDropsTheItemAndReportsItsReason)
     };
     for (const auto& [reason, status] : cases) {
         SCOPED_TRACE(status.toStdString());
-        TFResetTouchBarPresenter();
-        system.raising = {{"addSystemTrayItem:", reason}};
+        restart();
+        system.refusing = {{Call::addTrayItem, reason}};
         system.calls.clear();
         EXPECT_FALSE(install());
         EXPECT_EQ(diagnostics(), status);
         EXPECT_TRUE(system.callsStartingWith("DFRElement").isEmpty());
 
         // The item was dropped, so the next attempt registers a fresh one.
-        system.raising.clear();
+        system.refusing.clear();
         EXPECT_TRUE(install());
         EXPECT_EQ(diagnostics(), "Control Strip item registered");
         EXPECT_EQ(system.callsStartingWith("NSTouchBarItem addSystemTrayItem:").size(), 2);
@@ -146,8 +133,8 @@ TEST_F(Presenter, registrationExceptionDropsTheItemAndReportsItsReason)
 
 struct ShowCase {
     const char* name;
-    QStringList answered; // NSTouchBar presentation selectors answered
-    QHash<QString, std::optional<QString>> raising;
+    std::initializer_list<Call> offered; // presentation calls
+    std::map<Call, std::optional<QString>> refusing;
     bool result;
     QString status;
     bool usesFunctionBar;
@@ -160,44 +147,46 @@ TEST_F(Presenter, showTriesThePresentationMethodsInOrder)
     const QString plainArgs = " pet local.tumblefur.controlstrip";
     const ShowCase cases[] = {
         {"everything answered",
-         {fbPlacement, tbPlacement, fbPlain, tbPlain},
+         {Call::presentFunctionBarWithPlacement, Call::presentTouchBarWithPlacement, Call::presentFunctionBar,
+          Call::presentTouchBar},
          {},
          true,
          "Presentation requested: " + fbPlacement,
          true,
          {"NSTouchBar " + fbPlacement + withPlacementArgs}},
         {"only the TouchBar flavour",
-         {tbPlacement, tbPlain},
+         {Call::presentTouchBarWithPlacement, Call::presentTouchBar},
          {},
          true,
          "Presentation requested: " + tbPlacement,
          false,
          {"NSTouchBar " + tbPlacement + withPlacementArgs}},
         {"only FunctionBar without placement",
-         {fbPlain},
+         {Call::presentFunctionBar},
          {},
          true,
          "Presentation requested: presentSystemModalFunctionBar:systemTrayItemIdentifier:",
          true,
          {"NSTouchBar " + fbPlain + plainArgs}},
         {"first raises, second taken",
-         {fbPlacement, tbPlacement},
-         {{fbPlacement, QString("busy")}},
+         {Call::presentFunctionBarWithPlacement, Call::presentTouchBarWithPlacement},
+         {{Call::presentFunctionBarWithPlacement, QString("busy")}},
          true,
          "Presentation requested: " + tbPlacement,
          false,
          {"NSTouchBar " + fbPlacement + withPlacementArgs, "NSTouchBar " + tbPlacement + withPlacementArgs}},
         {"placement methods raise, falls back to the plain list",
-         {fbPlacement, tbPlacement, tbPlain},
-         {{fbPlacement, QString("busy")}, {tbPlacement, std::nullopt}},
+         {Call::presentFunctionBarWithPlacement, Call::presentTouchBarWithPlacement, Call::presentTouchBar},
+         {{Call::presentFunctionBarWithPlacement, QString("busy")},
+          {Call::presentTouchBarWithPlacement, std::nullopt}},
          true,
          "Presentation requested: " + tbPlain,
          false,
          {"NSTouchBar " + fbPlacement + withPlacementArgs, "NSTouchBar " + tbPlacement + withPlacementArgs,
           "NSTouchBar " + tbPlain + plainArgs}},
         {"every method raises",
-         {fbPlacement, fbPlain},
-         {{fbPlacement, QString("a")}, {fbPlain, QString("b")}},
+         {Call::presentFunctionBarWithPlacement, Call::presentFunctionBar},
+         {{Call::presentFunctionBarWithPlacement, QString("a")}, {Call::presentFunctionBar, QString("b")}},
          false,
          "No supported Touch Bar presentation method",
          false,
@@ -206,27 +195,32 @@ TEST_F(Presenter, showTriesThePresentationMethodsInOrder)
     };
     for (const ShowCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TFResetTouchBarPresenter();
+        restart();
         system.calls.clear();
-        system.touchBarSelectors = {c.answered.begin(), c.answered.end()};
-        system.raising = c.raising;
+        system.offerBarCalls(c.offered);
+        system.refusing = c.refusing;
 
         EXPECT_EQ(show(), c.result);
         EXPECT_EQ(diagnostics(), c.status);
-        EXPECT_EQ(TFUsesFunctionBar(), c.usesFunctionBar);
+        EXPECT_EQ(presenter->usesFunctionBar(), c.usesFunctionBar);
         EXPECT_EQ(system.callsStartingWith("NSTouchBar present"), c.presentationCalls);
         // The close box is asked for before any presentation.
-        ASSERT_GE(system.calls.size(), 2);
-        EXPECT_EQ(system.calls.at(1), closeBoxFunction + " true");
+        ASSERT_GE(system.calls.size(), 1);
+        EXPECT_EQ(system.calls.at(0), closeBoxFunction + " true");
     }
 }
 
 TEST_F(Presenter, showLeavesEachExceptionsReasonAsTheStatusUntilTheNextMethod)
 {
-    system.touchBarSelectors = {fbPlacement, tbPlacement, fbPlain};
-    system.raising = {{fbPlacement, QString("Touch Bar busy")}, {tbPlacement, std::nullopt}};
+    system.offerBarCalls({Call::presentFunctionBarWithPlacement, Call::presentTouchBarWithPlacement,
+                          Call::presentFunctionBar});
+    system.refusing = {{Call::presentFunctionBarWithPlacement, QString("Touch Bar busy")},
+                       {Call::presentTouchBarWithPlacement, std::nullopt}};
     QList<std::optional<QString>> statusAtEachCall;
-    system.onSend = [&](const QString&) { statusAtEachCall << diagnostics(); };
+    system.onCall = [&](Call call) {
+        if (TouchBarSystem::isPresentation(call))
+            statusAtEachCall << diagnostics();
+    };
 
     EXPECT_TRUE(show());
     // Before the second method: the first one's reason; before the third: none, as the second had none.
@@ -237,16 +231,17 @@ TEST_F(Presenter, showLeavesEachExceptionsReasonAsTheStatusUntilTheNextMethod)
 
 TEST_F(Presenter, failedShowKeepsTheFlavourOfTheLastSuccess)
 {
-    system.touchBarSelectors = {fbPlain, dismissFb, dismissTb};
+    system.offerBarCalls({Call::presentFunctionBar, Call::dismissFunctionBar, Call::dismissTouchBar});
     ASSERT_TRUE(show());
-    system.touchBarSelectors = {dismissFb, dismissTb};
+    system.offerBarCalls({Call::dismissFunctionBar, Call::dismissTouchBar});
     EXPECT_FALSE(show());
-    EXPECT_TRUE(TFUsesFunctionBar());
+    EXPECT_TRUE(presenter->usesFunctionBar());
 }
 
-TEST_F(Presenter, frameworkMissingStillPresentsRestoresAndRetriesTheLoad)
+TEST_F(Presenter, frameworkMissingStillPresentsAndRestores)
 {
-    system.frameworkLoads = false;
+    for (const Call call : FakeTouchBarSystem::frameworkCalls)
+        system.offered.erase(call);
     EXPECT_FALSE(install());
     EXPECT_EQ(diagnostics(), "Control Strip registration API unavailable");
 
@@ -258,47 +253,14 @@ TEST_F(Presenter, frameworkMissingStillPresentsRestoresAndRetriesTheLoad)
     EXPECT_EQ(diagnostics(), "Normal Touch Bar restored");
     EXPECT_EQ(system.callsStartingWith("NSTouchBar dismiss"),
               QStringList({"NSTouchBar " + dismissFb + " pet"}));
-    EXPECT_GE(system.frameworkLoadCount, 3); // a failed load is tried again on every use
-}
-
-TEST_F(Presenter, eachFrameworkLookupTriesAMissingFrameworkAgain)
-{
-    // Hide minimises first, then looks the presence function up once more.
-    const struct {
-        const char* name;
-        std::function<void()> call;
-        int loads;
-    } cases[] = {
-        {"install", [this] { install(); }, 1},
-        {"show", [this] { show(); }, 1},
-        {"minimize without a launcher", [this] { minimize(); }, 1},
-        {"hide without a launcher", [this] { hide(); }, 2},
-        {"diagnostics", [] { TFTouchBarDiagnostics(); }, 0},
-    };
-    system.frameworkLoads = false;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TFResetTouchBarPresenter();
-        system.calls.clear();
-        c.call();
-        EXPECT_EQ(system.callsStartingWith("dlopen").size(), c.loads);
-    }
-}
-
-TEST_F(Presenter, frameworkLoadedOnceStaysLoaded)
-{
-    ASSERT_TRUE(install());
-    ASSERT_TRUE(show());
-    minimize();
-    hide();
-    EXPECT_EQ(system.frameworkLoadCount, 1);
+    EXPECT_TRUE(system.callsStartingWith("DFR").isEmpty());
 }
 
 struct DismissCase {
     const char* name;
-    QString presentedWith;
-    QStringList dismissAnswered;
-    QHash<QString, std::optional<QString>> raising;
+    Call presentedWith;
+    std::initializer_list<Call> dismissOffered;
+    std::map<Call, std::optional<QString>> refusing;
     QStringList dismissCalls;
 };
 
@@ -306,36 +268,40 @@ TEST_F(Presenter, minimizeDismissesWithTheFlavourLastUsedFirst)
 {
     const DismissCase cases[] = {
         {"after a TouchBar presentation",
-         tbPlacement,
-         {dismissFb, dismissTb},
+         Call::presentTouchBarWithPlacement,
+         {Call::dismissFunctionBar, Call::dismissTouchBar},
          {},
          {"NSTouchBar " + dismissTb + " pet"}},
         {"after a FunctionBar presentation",
-         fbPlain,
-         {dismissFb, dismissTb},
+         Call::presentFunctionBar,
+         {Call::dismissFunctionBar, Call::dismissTouchBar},
          {},
          {"NSTouchBar " + dismissFb + " pet"}},
-        {"preferred flavour not answered", tbPlain, {dismissFb}, {}, {"NSTouchBar " + dismissFb + " pet"}},
+        {"preferred flavour not answered",
+         Call::presentTouchBar,
+         {Call::dismissFunctionBar},
+         {},
+         {"NSTouchBar " + dismissFb + " pet"}},
         {"an exception still ends the dismissal",
-         tbPlacement,
-         {dismissFb, dismissTb},
-         {{dismissTb, QString("gone")}},
+         Call::presentTouchBarWithPlacement,
+         {Call::dismissFunctionBar, Call::dismissTouchBar},
+         {{Call::dismissTouchBar, QString("gone")}},
          {"NSTouchBar " + dismissTb + " pet"}},
-        {"nothing answered", fbPlacement, {}, {}, {}},
+        {"nothing answered", Call::presentFunctionBarWithPlacement, {}, {}, {}},
     };
     for (const DismissCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TFResetTouchBarPresenter();
-        system.touchBarSelectors = {c.presentedWith};
+        restart();
+        system.offerBarCalls({c.presentedWith});
         ASSERT_TRUE(show());
-        system.touchBarSelectors = {c.dismissAnswered.begin(), c.dismissAnswered.end()};
-        system.raising = c.raising;
+        system.offerBarCalls(c.dismissOffered);
+        system.refusing = c.refusing;
         system.calls.clear();
 
         minimize();
         EXPECT_EQ(system.callsStartingWith("NSTouchBar"), c.dismissCalls);
         EXPECT_EQ(diagnostics(), "Pet tucked away; Control Strip launcher retained");
-        system.raising.clear();
+        system.refusing.clear();
     }
 }
 
@@ -357,7 +323,7 @@ TEST_F(Presenter, hideWithNoBarStillRemovesTheLauncher)
     ASSERT_TRUE(show());
     system.calls.clear();
 
-    TFHideTouchBar(nullptr);
+    presenter->hide(nullptr);
     EXPECT_EQ(system.calls, QStringList({
                                 "NSTouchBar " + dismissFb + " none",
                                 presenceFunction + " " + tray + " true",
@@ -379,25 +345,25 @@ TEST_F(Presenter, hideSurvivesARemovalThatRaises)
     ASSERT_TRUE(install());
     for (const std::optional<QString>& reason :
          {std::optional<QString>("no such item"), std::optional<QString>()}) {
-        system.raising = {{"removeSystemTrayItem:", reason}};
+        system.refusing = {{Call::removeTrayItem, reason}};
         hide();
         EXPECT_EQ(diagnostics(), "Normal Touch Bar restored");
-        system.raising.clear();
+        system.refusing.clear();
         system.calls.clear();
         ASSERT_TRUE(install());
         EXPECT_EQ(system.callsStartingWith("NSTouchBarItem addSystemTrayItem:").size(), 1);
     }
 }
 
-// The framework's functions may raise as the class methods do. Nothing escapes the C functions: a
-// failed registration reports it and drops the item, the rest carry on as if the function were missing.
-TEST_F(Presenter, raisingFrameworkFunctionsNeverEscape)
+// The framework's functions may be refused as the class methods are: a failed registration reports it
+// and drops the item, the rest carry on as if the function were missing.
+TEST_F(Presenter, refusedFrameworkFunctionsNeverStopTheRest)
 {
     for (const std::optional<QString>& reason :
          {std::optional<QString>("framework busy"), std::optional<QString>()}) {
         SCOPED_TRACE(reason.value_or("no reason").toStdString());
-        TFResetTouchBarPresenter();
-        system.raising = {{presenceFunction, reason}, {closeBoxFunction, reason}};
+        restart();
+        system.refusing = {{Call::setControlStripPresence, reason}, {Call::showCloseBox, reason}};
         bool installed = true;
         EXPECT_NO_THROW(installed = install());
         EXPECT_FALSE(installed);
@@ -413,14 +379,14 @@ TEST_F(Presenter, raisingFrameworkFunctionsNeverEscape)
         EXPECT_EQ(diagnostics(), "Normal Touch Bar restored");
 
         // Re-asserting a registered launcher raises too: reported, and the item is dropped.
-        system.raising.clear();
+        system.refusing.clear();
         ASSERT_TRUE(install());
-        system.raising = {{presenceFunction, reason}};
+        system.refusing = {{Call::setControlStripPresence, reason}};
         EXPECT_NO_THROW(installed = install());
         EXPECT_FALSE(installed);
         EXPECT_NO_THROW(minimize());
         EXPECT_EQ(diagnostics(), "Pet tucked away; Control Strip launcher retained");
-        system.raising.clear();
+        system.refusing.clear();
         system.calls.clear();
         ASSERT_TRUE(install());
         EXPECT_EQ(system.callsStartingWith("NSTouchBarItem addSystemTrayItem:").size(), 1);
@@ -429,7 +395,7 @@ TEST_F(Presenter, raisingFrameworkFunctionsNeverEscape)
 
 TEST_F(Presenter, onAMachineWithoutATouchBarEverythingDegradesQuietly)
 {
-    TouchBarSystem::setCurrent(nullptr);
+    system.offered.clear();
     EXPECT_FALSE(install());
     EXPECT_EQ(diagnostics(), "Control Strip registration API unavailable");
     EXPECT_FALSE(show());

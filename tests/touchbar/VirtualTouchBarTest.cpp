@@ -3,9 +3,7 @@
 #include "CustomTouchBarItem.h"
 #include "TouchBar.h"
 #include "TouchBarDelegate.h"
-#include "TouchBarException.h"
 #include "TouchBarPresenter.h"
-#include "TouchBarVocabulary.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -84,9 +82,8 @@ class VirtualTouchBarTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        TFResetTouchBarPresenter();
         touchBar = std::make_unique<VirtualTouchBar>(attached);
-        TouchBarSystem::setCurrent(touchBar.get());
+        presenter.emplace(*touchBar);
         bar.setDelegate(&delegate);
         bar.setDefaultItemIdentifiers(defaultIdentifiers);
         bar.setPrincipalItemIdentifier("local.tumblefur.scene");
@@ -98,8 +95,8 @@ protected:
     {
         attached.setApplicationTouchBar(nullptr);
         settingsWindow.reset();
-        touchBar.reset(); // unregisters itself and resets the presenter
-        ASSERT_EQ(&TouchBarSystem::current() == touchBar.get(), false);
+        presenter.reset();
+        touchBar.reset();
     }
 
     TouchBarStripWindow* strip() const { return touchBar->window(); }
@@ -109,8 +106,8 @@ protected:
 
     void presentPet()
     {
-        ASSERT_TRUE(TFInstallTouchBar(TFViewHandle(&launcher)));
-        ASSERT_TRUE(TFShowTouchBar(TFTouchBarHandle(&bar)));
+        ASSERT_TRUE(presenter->install(launcher));
+        ASSERT_TRUE(presenter->show(bar));
     }
 
     // One of our ordinary windows, made active.
@@ -134,6 +131,7 @@ protected:
 
     AttachedTouchBars attached;
     std::unique_ptr<VirtualTouchBar> touchBar;
+    std::optional<TouchBarPresenter> presenter; // over touchBar
     PetDelegate delegate;
     TouchBar bar;
     CustomTouchBarItem* sceneItem = nullptr;
@@ -211,7 +209,7 @@ TEST_F(VirtualTouchBarTest, minimizeKeepsOnlyACompactControlStripAndHideRemovesI
     const int fullWidth = strip()->width();
     QSignalSpy sceneVisibility(sceneItem, &CustomTouchBarItem::visibilityChanged);
 
-    TFMinimizeTouchBar(TFTouchBarHandle(&bar));
+    presenter->minimize(&bar);
     EXPECT_EQ(touchBar->presentedTouchBar(), nullptr);
     ASSERT_EQ(sceneVisibility.count(), 1);
     EXPECT_FALSE(sceneVisibility.at(0).at(0).toBool());
@@ -228,16 +226,16 @@ TEST_F(VirtualTouchBarTest, minimizeKeepsOnlyACompactControlStripAndHideRemovesI
     EXPECT_EQ(launcher.window(), strip());
 
     // Shown again, the same items come back.
-    ASSERT_TRUE(TFShowTouchBar(TFTouchBarHandle(&bar)));
+    ASSERT_TRUE(presenter->show(bar));
     EXPECT_TRUE(sceneItem->isVisible());
     EXPECT_EQ(sceneVisibility.count(), 2);
 
-    TFHideTouchBar(TFTouchBarHandle(&bar));
+    presenter->hide(&bar);
     EXPECT_FALSE(sceneItem->isVisible());
     EXPECT_FALSE(strip()->isVisible());
     EXPECT_FALSE(touchBar->isControlStripItemPresent("local.tumblefur.controlstrip"));
     EXPECT_EQ(launcher.parentWidget(), nullptr);
-    EXPECT_EQ(QString(TFTouchBarDiagnostics()), "Normal Touch Bar restored");
+    EXPECT_EQ(presenter->status(), "Normal Touch Bar restored");
 }
 
 TEST_F(VirtualTouchBarTest, closeBoxAppearsWhileOurWindowIsActiveAndDismissesTheBar)
@@ -261,13 +259,13 @@ TEST_F(VirtualTouchBarTest, closeBoxAppearsWhileOurWindowIsActiveAndDismissesThe
     EXPECT_EQ(QApplication::activeWindow(), settingsWindow.get());
 
     deactivateSettingsWindow();
-    ASSERT_TRUE(TFShowTouchBar(TFTouchBarHandle(&bar)));
+    ASSERT_TRUE(presenter->show(bar));
     EXPECT_FALSE(strip()->closeBox()->isVisible());
 }
 
 TEST_F(VirtualTouchBarTest, applicationBarShowsOnlyWhileOneOfOurWindowsIsActive)
 {
-    ASSERT_TRUE(TFInstallTouchBar(TFViewHandle(&launcher)));
+    ASSERT_TRUE(presenter->install(launcher));
     QSignalSpy sceneVisibility(sceneItem, &CustomTouchBarItem::visibilityChanged);
     attached.setApplicationTouchBar(&bar);
     EXPECT_FALSE(sceneItem->isVisible());
@@ -333,7 +331,7 @@ TEST_F(VirtualTouchBarTest, presentedBarWinsOverTheApplicationBar)
     presentPet();
     EXPECT_EQ(shownItems().size(), defaultIdentifiers.size());
     EXPECT_FALSE(appBar.itemForIdentifier("local.tumblefur.play")->isVisible());
-    TFMinimizeTouchBar(TFTouchBarHandle(&bar));
+    presenter->minimize(&bar);
     EXPECT_TRUE(appBar.itemForIdentifier("local.tumblefur.play")->isVisible());
     EXPECT_FALSE(sceneItem->isVisible());
 }
@@ -402,62 +400,15 @@ TEST_F(VirtualTouchBarTest, destroyingTheStripHandsTheViewsBack)
     EXPECT_EQ(delegate.scene.parentWidget(), nullptr);
     EXPECT_EQ(launcher.parentWidget(), nullptr);
     EXPECT_FALSE(sceneItem->isVisible());
-    // The presenter keeps its last status but no longer talks to the strip that went away.
-    EXPECT_EQ(QString(TFTouchBarDiagnostics()),
-              "Presentation requested: presentSystemModalFunctionBar:placement:systemTrayItemIdentifier:");
-    EXPECT_FALSE(TFInstallTouchBar(TFViewHandle(&launcher)));
-    EXPECT_EQ(QString(TFTouchBarDiagnostics()), "Control Strip registration API unavailable");
 }
 
-TEST_F(VirtualTouchBarTest, answersOnlyTheKnownNamesAndRejectsBadArguments)
+TEST_F(VirtualTouchBarTest, dismissingABarThatIsNotPresentedLeavesThePresentedOne)
 {
-    using Class = TouchBarSystem::Class;
-    EXPECT_EQ(touchBar->loadFramework("/usr/lib/libDFRFoundation.so", 1), nullptr);
-    const auto framework = touchBar->loadFramework(TouchBarVocabulary::frameworkPath, 1);
-    ASSERT_NE(framework, nullptr);
-    EXPECT_TRUE(
-        touchBar->lookUpFunction(framework, "DFRElementSetControlStripPresenceForIdentifier").has_value());
-    EXPECT_TRUE(touchBar->lookUpFunction(framework, "DFRSystemModalShowsCloseBoxWhenFrontMost").has_value());
-    EXPECT_FALSE(touchBar->lookUpFunction(framework, "DFRFoundationPostEventWithMouseActivity").has_value());
-    EXPECT_FALSE(touchBar->lookUpFunction(nullptr, "DFRSystemModalShowsCloseBoxWhenFrontMost").has_value());
-    EXPECT_FALSE(touchBar->respondsToSelector(Class::touchBarItem,
-                                              "presentSystemModalTouchBar:systemTrayItemIdentifier:"));
-    EXPECT_FALSE(touchBar->respondsToSelector(Class::touchBar, "addSystemTrayItem:"));
-
-    struct Call {
-        const char* name;
-        Class receiver;
-        QString selector;
-        std::vector<TouchBarSystem::Argument> arguments;
-    };
-    const Call rejected[] = {
-        {"unknown selector", Class::touchBar, "presentSystemModalTouchBar:", {&bar}},
-        {"no bar to present",
-         Class::touchBar,
-         "presentSystemModalTouchBar:systemTrayItemIdentifier:",
-         {static_cast<TouchBar*>(nullptr), QString("x")}},
-        {"placement missing",
-         Class::touchBar,
-         "presentSystemModalTouchBar:placement:systemTrayItemIdentifier:",
-         {&bar, QString("x")}},
-        {"no tray item",
-         Class::touchBarItem,
-         "addSystemTrayItem:",
-         {static_cast<CustomTouchBarItem*>(nullptr)}},
-        {"dismiss without arguments", Class::touchBar, "dismissSystemModalTouchBar:", {}},
-    };
-    for (const Call& call : rejected) {
-        SCOPED_TRACE(call.name);
-        EXPECT_THROW(touchBar->send(call.receiver, call.selector, call.arguments), TouchBarException);
-    }
-    EXPECT_EQ(touchBar->presentedTouchBar(), nullptr);
-
-    // Dismissing a bar that is not the presented one leaves the presented one alone.
     TouchBar other;
-    touchBar->send(Class::touchBar,
-                   "presentSystemModalTouchBar:systemTrayItemIdentifier:", {&bar, QString("x")});
-    touchBar->send(Class::touchBar, "dismissSystemModalTouchBar:", {&other});
-    touchBar->send(Class::touchBar, "dismissSystemModalTouchBar:", {static_cast<TouchBar*>(nullptr)});
+    using Call = TouchBarSystem::Call;
+    ASSERT_TRUE(touchBar->present(bar, Call::presentTouchBar, "x"));
+    ASSERT_TRUE(touchBar->dismiss(&other, Call::dismissTouchBar));
+    ASSERT_TRUE(touchBar->dismiss(nullptr, Call::dismissTouchBar));
     EXPECT_EQ(touchBar->presentedTouchBar(), &bar);
     EXPECT_TRUE(sceneItem->isVisible());
 }
