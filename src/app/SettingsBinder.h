@@ -22,7 +22,7 @@ struct SettingsShown {
     int desktopSize = 0; // pt
     bool economical = false;
     bool reminders = true;
-    QString saveProblem; // why the latest save failed; empty when it succeeded
+    QString saveProblem = {}; // why the latest save failed; empty when it succeeded
 
     bool operator==(const SettingsShown&) const = default;
 };
