@@ -4,6 +4,7 @@
 #include "DesktopSystemEvents.h"
 #include "Diagnostics.h"
 #include "DisplayCheck.h"
+#include "KWinFullscreenWatcher.h"
 #include "KeptClearWindow.h"
 #include "NamingDialog.h"
 #include "QSettingsStore.h"
@@ -18,11 +19,13 @@
 #include "X11Connection.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QDialog>
 #include <QMessageBox>
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -71,6 +74,14 @@ int run(int argc, char** argv)
     const std::unique_ptr<X11Connection> x11 = X11Connection::create();
     // The floating desktop windows' link to the window system; it outlives every one of them.
     const std::unique_ptr<DesktopSurfaces> surfaces = DesktopSurfaces::create(x11.get());
+    // X11 sees no Wayland-native window: in a Plasma session KWin tells of a fullscreen one.
+    std::optional<KWinFullscreenWatcher> kwinFullscreen;
+    if (x11) {
+        kwinFullscreen.emplace(QDBusConnection::sessionBus());
+        kwinFullscreen->onFullscreenChanged = [&surfaces](std::optional<QRect> frame) {
+            surfaces->setForeignFullscreen(frame);
+        };
+    }
     // The bars our windows carry, and the stand-in for the Touch Bar hardware that shows them; both
     // outlive the controller, whose views the strip may host.
     AttachedTouchBars attachedTouchBars;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QRect>
+
 #include <memory>
+#include <optional>
 
 class DesktopSurface;
 class QWindow;
@@ -22,4 +25,8 @@ public:
     // `quietMoves`: while the window shows it is moved through the surface only, and nobody needs Qt to
     // hear of its moves (Qt's idea of its geometry may then lag until it is hidden).
     virtual std::unique_ptr<DesktopSurface> surfaceFor(QWindow& window, bool quietMoves) = 0;
+
+    // An active fullscreen window the window system does not show us (a Wayland-native one, told by the
+    // compositor) covers `frame`, or none does: the windows step aside under it as under one of its own.
+    virtual void setForeignFullscreen(std::optional<QRect> frame) { (void)frame; }
 };

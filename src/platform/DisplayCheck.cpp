@@ -1,40 +1,40 @@
 #include "DisplayCheck.h"
 
-#include <QByteArray>
 #include <QtGlobal>
 
 #include <cstring>
-#include <optional>
 
 #include <xcb/xcb.h>
 
 namespace {
 
-bool platformChosen(int argc, char** argv)
+// A platform specification's first platform, without its options: "wayland;xcb" and "wayland:opt" are
+// both "wayland".
+QByteArray firstPlatform(QByteArray specification)
 {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        return true;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0)
-            return true;
-    }
-    return false;
+    const qsizetype end = specification.indexOf(';');
+    specification = end < 0 ? specification : specification.left(end);
+    const qsizetype options = specification.indexOf(':');
+    return (options < 0 ? specification : specification.left(options)).trimmed();
 }
 
-// The platform Qt will use: the chosen one (first of a list), or xcb by default.
-QByteArray chosenPlatform(int argc, char** argv)
+// The platform a -platform argument names, or nothing without one (the last one counts, as in Qt).
+std::optional<QByteArray> platformArgument(int argc, const char* const* argv)
 {
-    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    std::optional<QByteArray> platform;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0 && i + 1 < argc)
-            platform = argv[i + 1];
+        if (std::strcmp(argv[i], "-platform") == 0)
+            platform = i + 1 < argc ? QByteArray(argv[i + 1]) : QByteArray();
         else if (std::strncmp(argv[i], "-platform=", 10) == 0)
-            platform = argv[i] + 10;
+            platform = QByteArray(argv[i] + 10);
     }
-    const qsizetype end = platform.indexOf(';');
-    platform = end < 0 ? platform : platform.left(end);
-    const qsizetype options = platform.indexOf(':');
-    return options < 0 ? platform : platform.left(options);
+    return platform;
+}
+
+// Platforms that draw nowhere, for tests and checks: they need no display.
+bool testPlatform(const QByteArray& platform)
+{
+    return platform == "offscreen" || platform == "minimal";
 }
 
 // Why the X11 display named by DISPLAY cannot be used, or nothing when it can: Qt aborts on a server it
@@ -57,27 +57,43 @@ std::optional<QString> x11Problem()
 
 } // namespace
 
+DisplayCheck::Choice DisplayCheck::choose(const Session& session, int argc, const char* const* argv)
+{
+    if (const auto argument = platformArgument(argc, argv)) {
+        const QByteArray platform = firstPlatform(*argument);
+        if (platform != "xcb")
+            return {};
+        if (!session.x11)
+            return {{Outcome::noDisplay, QStringLiteral("no X11 display (DISPLAY is not set)")}};
+        return {.x11 = true};
+    }
+    if (testPlatform(firstPlatform(session.platformVariable)))
+        return {};
+    if (session.x11)
+        return {.platformVariable = QByteArrayLiteral("xcb"), .x11 = true};
+    if (session.wayland) {
+        // Wayland offers global placement to X11 windows only, through XWayland.
+        return {
+            {Outcome::noDisplay,
+             QStringLiteral("this Wayland session has no XWayland (WAYLAND_DISPLAY is set, DISPLAY is not)"),
+             QStringLiteral("XWayland")}};
+    }
+    return {{Outcome::noDisplay, QStringLiteral("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)")}};
+}
+
 DisplayCheck::Result DisplayCheck::prepare(int argc, char** argv)
 {
-    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
-    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    if (!platformChosen(argc, argv)) {
-        if (!x11 && !wayland)
-            return {Outcome::noDisplay,
-                    QStringLiteral("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)")};
-        if (!x11) {
-            // The floating windows need X11 placement; a Wayland session offers it through XWayland only.
-            return {Outcome::noDisplay,
-                    QStringLiteral("this Wayland session has no XWayland (WAYLAND_DISPLAY is set, DISPLAY is "
-                                   "not)"),
-                    QStringLiteral("XWayland")};
-        }
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    }
-    const QByteArray platform = chosenPlatform(argc, argv);
-    if (platform.isEmpty() || platform == "xcb") {
-        if (!x11)
-            return {Outcome::noDisplay, QStringLiteral("no X11 display (DISPLAY is not set)")};
+    const Session session{
+        .platformVariable = qgetenv("QT_QPA_PLATFORM"),
+        .x11 = !qEnvironmentVariableIsEmpty("DISPLAY"),
+        .wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"),
+    };
+    const Choice choice = choose(session, argc, argv);
+    if (choice.result.outcome != Outcome::ready)
+        return choice.result;
+    if (choice.platformVariable)
+        qputenv("QT_QPA_PLATFORM", *choice.platformVariable);
+    if (choice.x11) {
         if (const auto problem = x11Problem())
             return {Outcome::noDisplay, *problem};
     }

@@ -32,14 +32,16 @@ X11DesktopSurface::X11DesktopSurface(X11DesktopSurfaces& surfaces, QWindow& wind
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, m_window), nullptr));
     m_eventMask = attributes ? attributes->your_event_mask : std::uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     // Compositors shadow a shaped window as the whole rectangle (picom does), which draws a dark box around
-    // the cat. A dock-like window is one they leave without a shadow (picom's shipped configuration among
-    // them); window managers do not look at the type of a window they do not manage. Qt writes the type
-    // only when it creates the window or its flags change.
+    // the cat. A drag-and-drop icon is a window they leave without a shadow (picom's shipped configuration
+    // among them). Not a dock, which is as unshadowed: mutter raises a dock as the pointer enters it and
+    // lowers it as it leaves, and asserts when the dock is unmanaged. Qt writes the type only when it
+    // creates the window or its flags change.
     const X11Connection& x11 = m_surfaces.connection();
-    const std::uint32_t dock = x11.atom(X11Connection::Atom::netWmWindowTypeDock);
-    if (dock != XCB_ATOM_NONE)
+    const std::uint32_t unshadowed = x11.atom(X11Connection::Atom::netWmWindowTypeDnd);
+    if (unshadowed != XCB_ATOM_NONE)
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window,
-                            x11.atom(X11Connection::Atom::netWmWindowType), XCB_ATOM_ATOM, 32, 1, &dock);
+                            x11.atom(X11Connection::Atom::netWmWindowType), XCB_ATOM_ATOM, 32, 1,
+                            &unshadowed);
     // picom shadows every window when its users turn shadows on without a rule per type; this switch it
     // honours whatever its configuration says.
     const std::uint32_t noShadow = 0;

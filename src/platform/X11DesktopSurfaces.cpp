@@ -243,6 +243,14 @@ bool X11DesktopSurfaces::nativeEventFilter(const QByteArray& eventType, void* me
     return false;
 }
 
+void X11DesktopSurfaces::setForeignFullscreen(std::optional<QRect> frame)
+{
+    if (frame == m_foreignFullscreen)
+        return;
+    m_foreignFullscreen = frame;
+    restackSoon();
+}
+
 void X11DesktopSurfaces::restackSoon()
 {
     if (m_restackPending)
@@ -325,7 +333,9 @@ void X11DesktopSurfaces::restack()
         // Under an active fullscreen window that covers it the window is out of sight: kwin paints
         // unmanaged windows above everything it manages whatever their place, and metacity and mutter
         // restack them back above a fullscreen window, so no place in the stacking order hides it.
-        const bool under = fullscreenIndex < children.size() && fullscreenFrame.intersects(surface->frame());
+        const bool under =
+            (fullscreenIndex < children.size() && fullscreenFrame.intersects(surface->frame())) ||
+            (m_foreignFullscreen && m_foreignFullscreen->intersects(surface->frame()));
         surface->stepAside(under);
         if (under)
             continue;

@@ -29,6 +29,7 @@ public:
     ~X11DesktopSurfaces() override;
 
     std::unique_ptr<DesktopSurface> surfaceFor(QWindow& window, bool quietMoves) override;
+    void setForeignFullscreen(std::optional<QRect> frame) override;
 
     bool compositorPresent() const { return m_compositor; }
     X11Connection& connection() const { return m_x11; }
@@ -56,4 +57,5 @@ private:
     std::uint32_t m_active = 0;         // the window manager's active window
     std::uint32_t m_activeTopLevel = 0; // the root's child that holds it (its frame)
     bool m_activeFullscreen = false;
+    std::optional<QRect> m_foreignFullscreen;
 };

@@ -3,8 +3,9 @@
 # settings file. One scenario per run:
 #   app_e2e.sh BUNDLE_DIR SCENARIO
 # Scenarios: fresh, modes, corrupt-settings, missing-sprites, missing-sprites-sigterm, fifo-sprites,
-# click-and-stroke, non-utf8-bundle, drag, settings, reopen, reopen-unresponsive, instance-off, instance-read-only,
-# instance-full-tmp, sigpipe, quit-keys, sigterm, sighup, big-scale, cat-menu, no-display.
+# click-and-stroke, non-utf8-bundle, drag, settings, reopen, wayland-variable, reopen-unresponsive,
+# instance-off, instance-read-only, instance-full-tmp, sigpipe, quit-keys, sigterm, sighup, big-scale, cat-menu,
+# no-display.
 set -euo pipefail
 source_bundle=$1
 scenario=$2
@@ -30,6 +31,7 @@ if [ "$scenario" = no-display ]; then
     one_line_refusal "graphical desktop session" -u DISPLAY -u WAYLAND_DISPLAY
     one_line_refusal ':1999' -u WAYLAND_DISPLAY DISPLAY=:1999
     one_line_refusal "XWayland" -u DISPLAY WAYLAND_DISPLAY=wayland-0
+    one_line_refusal "XWayland" -u DISPLAY WAYLAND_DISPLAY=wayland-0 QT_QPA_PLATFORM=wayland
     # A server that is there, with no such screen.
     e2e_setup "$source_bundle"
     one_line_refusal "has no such screen" DISPLAY="$DISPLAY.5"
@@ -259,6 +261,23 @@ reopen)
     [ "$status" = 0 ] || fail "the second launch ended with $status"
     wait_for 10 window_shown "Tumblefur Settings" || fail "the second launch did not bring the window back"
     kill -0 "$first" || fail "the first program ended"
+    [ "$(copies_running)" = 1 ] || fail "$(copies_running) copies run after the second launch"
+    ;;
+wayland-variable)
+    # Many Wayland sessions export QT_QPA_PLATFORM=wayland to every program: with X11 there too, the cat
+    # still lives on X11, and so does the second launch that brings the settings window back.
+    printf '[General]\ncompanionDisplay=desktop\n' >"$conf"
+    WAYLAND_DISPLAY=tumblefur-absent QT_QPA_PLATFORM=wayland start_app
+    launched cat
+    xdotool windowactivate --sync "$(window_id "Tumblefur Settings")" key alt+F4
+    wait_for 5 bash -c "! xdotool search --onlyvisible --name '^Tumblefur Settings\$' >/dev/null" ||
+        fail "the settings window did not close"
+    status=0
+    WAYLAND_DISPLAY=tumblefur-absent QT_QPA_PLATFORM='wayland-egl;wayland' "$bundle/tumblefur" \
+        >"$work/second.log" 2>&1 || status=$?
+    [ "$status" = 0 ] || fail "the second launch ended with $status: $(cat "$work/second.log")"
+    wait_for 10 window_shown "Tumblefur Settings" || fail "the second launch did not bring the window back"
+    app_running || fail "the first program ended: $(cat "$work/app.log")"
     [ "$(copies_running)" = 1 ] || fail "$(copies_running) copies run after the second launch"
     ;;
 reopen-unresponsive)

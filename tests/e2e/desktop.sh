@@ -10,6 +10,10 @@ e2e_desktop() {
         start_weston
         return 0
     fi
+    if [ "${1:-}" = kwin-wayland ]; then
+        start_kwin_wayland
+        return 0
+    fi
     Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN_SIZE:-1280x800}x24" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     wait_for 20 grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not start"
@@ -27,6 +31,35 @@ start_weston() {
     wm_pid=$!
     wait_for 20 grep -q 'xserver listening on display' "$work/weston.log" || fail "weston did not start XWayland"
     export DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$work/weston.log" | head -n 1)
+    wait_for 20 xdpyinfo || fail "XWayland did not answer"
+}
+
+# A Plasma Wayland session without a screen: kwin_wayland with its XWayland for the program and a session
+# bus that the program shares (it asks KWin about Wayland-native windows over it); the Wayland socket's
+# name is in wayland_socket. The packaged binary carries a file capability that a sandbox may refuse to
+# run: a copy without it runs (KWin takes its own Qt platform only in a binary named kwin_wayland).
+# XWayland's display is told by a program KWin starts once XWayland is up.
+start_kwin_wayland() {
+    desktop=kwin-wayland
+    local size=${E2E_SCREEN_SIZE:-1280x800} home="$work/home" bus
+    mkdir -p "$home" "$work/kwin"
+    # XWayland's sockets; an X server running as root makes the folder itself, KWin does not.
+    [ -d /tmp/.X11-unix ] || { mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix; }
+    cp "$(command -v kwin_wayland)" "$work/kwin/kwin_wayland"
+    printf '#!/bin/sh\necho "$DISPLAY $XAUTHORITY" >"%s.tmp" && mv "%s.tmp" "%s"\n' \
+        "$work/kwin/x11" "$work/kwin/x11" "$work/kwin/x11" >"$work/kwin/tell-x11"
+    chmod +x "$work/kwin/tell-x11"
+    desktop_bus
+    wayland_socket="tumblefur-$$"
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$home" DBUS_SESSION_BUS_ADDRESS="$bus" \
+        KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 "$work/kwin/kwin_wayland" --virtual --xwayland \
+        --width "${size%x*}" --height "${size#*x}" --socket "$wayland_socket" "$work/kwin/tell-x11" \
+        >"$work/wm.log" 2>&1 &
+    wm_pid=$!
+    wait_for 60 test -f "$work/kwin/x11" || fail "kwin_wayland did not start XWayland"
+    local display xauthority
+    read -r display xauthority <"$work/kwin/x11"
+    export DISPLAY=$display XAUTHORITY=${xauthority:-} DBUS_SESSION_BUS_ADDRESS=$bus
     wait_for 20 xdpyinfo || fail "XWayland did not answer"
 }
 

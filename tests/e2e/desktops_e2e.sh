@@ -328,10 +328,17 @@ window_checks() {
 if [ "$desktop" = weston ]; then
     # XWayland draws no root window to look at; what goes wrong there is where the panel is put.
     check "placed on the screen's bottom, not where the window manager chose" wait_for 5 placed_on_the_bottom
+elif [ "$desktop" = kwin-wayland ]; then
+    source "$here/kwin_wayland.sh"
+    kwin_wayland_checks
 else
     window_checks
 fi
 check "not demanding attention" not_demanding_attention
+# mutter complains in its log when asked to stack a window it does not manage (it raises a dock as the
+# pointer enters it and lowers it as it leaves).
+check "no window-manager stacking of our unmanaged windows" \
+    bash -c "! grep -s 'override_redirect' '$work/wm.log'"
 
 app_running || fail "the program ended"
 
