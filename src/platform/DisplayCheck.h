@@ -25,9 +25,9 @@ struct Session {
 };
 
 struct Choice {
-    Result result;
-    std::optional<QByteArray> platformVariable; // the value QT_QPA_PLATFORM must take, when it changes
-    bool x11 = false;                           // the chosen platform is xcb: the display must be reachable
+    Result result = {};
+    std::optional<QByteArray> platformVariable = {}; // the value QT_QPA_PLATFORM must take, when it changes
+    bool x11 = false; // the chosen platform is xcb: the display must be reachable
 };
 
 // The floating windows need global placement and stacking, which Wayland does not give a client: with

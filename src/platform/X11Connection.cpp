@@ -62,6 +62,7 @@ X11Connection::X11Connection(xcb_connection_t* connection, std::uint32_t root, i
         "_NET_WM_STRUT",
         "_NET_WM_STRUT_PARTIAL",
         "_NET_WM_WINDOW_TYPE",
+        "_NET_WM_WINDOW_TYPE_DOCK",
         "_NET_WM_WINDOW_TYPE_DND",
         selection.c_str(),
         "_COMPTON_SHADOW",

@@ -31,6 +31,7 @@ public:
         netWmStrut,
         netWmStrutPartial,
         netWmWindowType,
+        netWmWindowTypeDock,
         netWmWindowTypeDnd,
         netWmCmS,      // the compositing manager's selection of this screen, _NET_WM_CM_S<screen>
         comptonShadow, // picom's (and compton's) per-window shadow switch
