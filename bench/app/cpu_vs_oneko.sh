@@ -43,8 +43,10 @@ mkdir -p "$XDG_CONFIG_HOME/Tumblefur" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
-ticks=$(getconf CLK_TCK)
-cpu() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# Nanoseconds on the processor of every thread: oneko at 8 Hz uses only a few of /proc/PID/stat's 10 ms
+# ticks a round. (Threads that end within a round take their time with them; Qt's pool threads do, after
+# half a minute idle.)
+cpu() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{sum += $1} END {printf "%d", sum}'; }
 rss() { awk '/VmRSS/ {print $2}' "/proc/$1/status"; }
 results="$work/results" # state, round, program CPU s, oneko CPU s (or -), program RSS MB
 
@@ -68,11 +70,11 @@ measure() {
     a1=$(cpu "$app")
     [ -n "$other" ] && o1=$(cpu "$other")
     local appCpu onekoCpu=- mem
-    appCpu=$(awk -v a="$a0" -v b="$a1" -v t="$ticks" 'BEGIN {printf "%.2f", (b - a) / t}')
-    [ -n "$other" ] && onekoCpu=$(awk -v a="$o0" -v b="$o1" -v t="$ticks" 'BEGIN {printf "%.2f", (b - a) / t}')
+    appCpu=$(awk -v a="$a0" -v b="$a1" 'BEGIN {printf "%.3f", (b - a) / 1e9}')
+    [ -n "$other" ] && onekoCpu=$(awk -v a="$o0" -v b="$o1" 'BEGIN {printf "%.3f", (b - a) / 1e9}')
     mem=$(($(rss "$app") / 1024))
     printf '%s\t%s\t%s\t%s\t%s\n' "$state" "$round" "$appCpu" "$onekoCpu" "$mem" >>"$results"
-    printf 'round %s  %-14s tumblefur %5s s  oneko %5s s  RSS %d MB   (per %d s)\n' \
+    printf 'round %s  %-14s tumblefur %6s s  oneko %6s s  RSS %d MB   (per %d s)\n' \
         "$round" "$state" "$appCpu" "$onekoCpu" "$mem" "$seconds"
 }
 
@@ -128,7 +130,7 @@ for state in "60 fps" "both pets" "low power" "nothing shown"; do
             return m % 2 ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2
         }
         END {
-            if (ratio[1] < 0) printf "  %-14s %.2f CPU-s (median), RSS %d MB\n", s, median(cpu, n), median(rss, n)
+            if (ratio[1] < 0) printf "  %-14s %.3f CPU-s (median), RSS %d MB\n", s, median(cpu, n), median(rss, n)
             else printf "  %-14s %.2fx oneko (median; rounds:%s), RSS %d MB\n", s, median(ratio, n), all, median(rss, n)
         }' "$results"
 done
