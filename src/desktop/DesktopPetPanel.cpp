@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 DesktopPetPanel::DesktopPetPanel(QWidget* content, const QString& title, bool acceptsMouse,
@@ -86,6 +87,8 @@ void DesktopPetPanel::orderFront()
     if (pos() != m_origin)
         move(m_origin); // hidden: the one place Qt's own move is used
     m_surface->aboutToShow();
+    // Sent afresh on every show: the window system's copy is not ours to trust across a hide.
+    m_inputSent = m_visibleSent = false;
     applyInputShape();
     applyVisibleShape();
     // Qt's backing store may be behind the pixels last put on the window directly.
@@ -128,16 +131,31 @@ void DesktopPetPanel::applyInputShape()
     if (!m_acceptsMouse)
         return; // Qt keeps the input shape of a window that is transparent for input empty
     if (!m_ignores) {
+        if (m_inputSent && m_inputCleared)
+            return;
         m_surface->clearInputRegion();
+        m_inputSent = m_inputCleared = true;
         return;
     }
-    m_surface->setInputRegion(m_shaped ? m_shaped->hitShape() : std::span<const QRect>());
+    const std::span<const QRect> shape = m_shaped ? m_shaped->hitShape() : std::span<const QRect>();
+    if (m_inputSent && !m_inputCleared && std::ranges::equal(shape, m_sentInput))
+        return;
+    m_surface->setInputRegion(shape);
+    m_sentInput.assign(shape.begin(), shape.end());
+    m_inputSent = true;
+    m_inputCleared = false;
 }
 
 void DesktopPetPanel::applyVisibleShape()
 {
-    if (m_shaped)
-        m_surface->setVisibleRegion(m_shaped->drawnShape());
+    if (!m_shaped)
+        return;
+    const std::span<const QRect> shape = m_shaped->drawnShape();
+    if (m_visibleSent && std::ranges::equal(shape, m_sentVisible))
+        return;
+    m_surface->setVisibleRegion(shape);
+    m_sentVisible.assign(shape.begin(), shape.end());
+    m_visibleSent = true;
 }
 
 bool DesktopPetPanel::putPicture(QRect deviceRect)

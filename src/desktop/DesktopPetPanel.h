@@ -57,4 +57,8 @@ private:
     QPoint m_origin;
     bool m_acceptsMouse;
     bool m_ignores = false;
+    // The shapes last sent to the window system: one that would not change the window is not sent.
+    std::vector<QRect> m_sentInput, m_sentVisible;
+    bool m_inputSent = false, m_visibleSent = false;
+    bool m_inputCleared = false; // the last input shape sent was the whole window
 };

@@ -8,11 +8,43 @@
 #include <QPainter>
 #include <QTouchEvent>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace {
 
 constexpr double strokeInterval = 0.15; // s between reported strokes
+
+// The smallest rectangle holding every pixel in which two pictures of one size differ.
+QRect difference(const QImage& a, const QImage& b)
+{
+    const int width = a.width();
+    const std::size_t rowBytes = std::size_t(width) * 4;
+    int firstRow = -1, lastRow = -1, firstColumn = width, lastColumn = -1;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* p = reinterpret_cast<const std::uint32_t*>(a.constScanLine(y));
+        const auto* q = reinterpret_cast<const std::uint32_t*>(b.constScanLine(y));
+        if (std::memcmp(p, q, rowBytes) == 0)
+            continue;
+        if (firstRow < 0)
+            firstRow = y;
+        lastRow = y;
+        int x = 0;
+        while (x < firstColumn && p[x] == q[x])
+            ++x;
+        firstColumn = std::min(firstColumn, x);
+        int z = width - 1;
+        while (z > lastColumn && p[z] == q[z])
+            --z;
+        lastColumn = std::max(lastColumn, z);
+    }
+    if (firstRow < 0)
+        return QRect();
+    return QRect(QPoint(firstColumn, firstRow), QPoint(lastColumn, lastRow));
+}
 
 } // namespace
 
@@ -34,6 +66,7 @@ void LivingPetView::setCompact(bool compact)
     setAttribute(Qt::WA_OpaquePaintEvent, compact);
     updateGeometry();
     layOut();
+    m_frontShown = false;
     update();
 }
 
@@ -65,7 +98,47 @@ void LivingPetView::updateFrame(const QImage& sprite, const PetLife& life, Compa
     m_model.companion = companion;
     m_options.reduceMotion = reduceMotion;
     layOut();
-    update();
+    refresh();
+}
+
+void LivingPetView::refresh()
+{
+    // Only the compact scene paints every pixel it covers, as a picture put straight on a window must.
+    if (!onPictureChanged || !isVisible() || !m_options.compact) {
+        m_frontShown = false;
+        update();
+        return;
+    }
+    const double ratio = devicePixelRatioF();
+    const QSize pixels(int(std::lround(width() * ratio)), int(std::lround(height() * ratio)));
+    if (m_back.size() != pixels || m_back.devicePixelRatio() != ratio) {
+        m_back = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_back.setDevicePixelRatio(ratio);
+        m_front = QImage();
+        m_frontShown = false;
+    }
+    {
+        // The scene's opaque background covers the whole picture: nothing of the last one remains.
+        QPainter painter(&m_back);
+        DrawingSurface context(painter, height());
+        draw(context);
+    }
+    const QRect changed =
+        m_frontShown && m_front.size() == pixels ? difference(m_back, m_front) : m_back.rect();
+    std::swap(m_front, m_back);
+    if (m_back.isNull()) {
+        m_back = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_back.setDevicePixelRatio(ratio);
+    }
+    // Qt paints the same scene when it repaints, so the picture stays what the screen shows either way.
+    m_frontShown = true;
+    if (changed.isEmpty() || onPictureChanged(changed))
+        return;
+    const int x0 = int(std::floor(changed.left() / ratio));
+    const int y0 = int(std::floor(changed.top() / ratio));
+    const int x1 = int(std::ceil((changed.right() + 1) / ratio));
+    const int y1 = int(std::ceil((changed.bottom() + 1) / ratio));
+    update(QRect(x0, y0, x1 - x0, y1 - y0));
 }
 
 void LivingPetView::layOut()
@@ -156,7 +229,7 @@ void LivingPetView::moveCarry(QPointF point)
     layOut();
     if (onCarry)
         onCarry(stripPosition(point.x()));
-    update();
+    refresh();
 }
 
 void LivingPetView::endCarry()
@@ -166,7 +239,7 @@ void LivingPetView::endCarry()
     if (m_model.life.carrying() && onPutDown)
         onPutDown();
     m_stroking = false;
-    update();
+    refresh();
 }
 
 void LivingPetView::hideEvent(QHideEvent* event)

@@ -7,6 +7,7 @@
 #include "PetLife.h"
 #include "PetSceneLayout.h"
 #include "PetSceneModel.h"
+#include "PresentedPicture.h"
 #include "SpriteTransition.h"
 
 #include <QImage>
@@ -24,7 +25,7 @@ class DrawingSurface;
 // and turns taps, strokes and holds on it into pet actions. It never changes the life itself: it reports
 // through its callbacks and waits for the next frame. It lays the scene out whenever its input changes
 // (frame, size, layout, carry point), so hit tests hold from the first frame on, painted or not.
-class LivingPetView : public QWidget {
+class LivingPetView : public QWidget, public PresentedPicture {
     Q_OBJECT
 public:
     // `clock` drives gesture timing and must outlive the view.
@@ -72,6 +73,9 @@ public:
     // Strip position (0...1, clamped to [0.06, 0.94]) whose pet centre would be under x.
     double stripPosition(double x) const { return m_layout.stripPosition(x); }
 
+    // The compact scene's last rendered picture while a host takes it (onPictureChanged); else empty.
+    const QImage& picture() const override { return m_front; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -84,6 +88,8 @@ protected:
 private:
     QPointF scenePoint(QPointF widgetPoint) const;
     void layOut();
+    // Shows the scene as it now is: changed parts straight through the host, or a repaint through Qt.
+    void refresh();
 
     void tap(QPointF point);
     void stroke(PetGestures::State state, QPointF point);
@@ -98,6 +104,10 @@ private:
     bool m_stroking = false;
     double m_lastStroke;
     SpriteTransition m_transition;
+
+    // The picture on screen and the next one, while a host puts changed parts on its window.
+    QImage m_front, m_back;
+    bool m_frontShown = false; // whether m_front is what the screen shows
 
     Clock& m_clock;
     std::unique_ptr<PetGestures::Recognizers> m_gestures;

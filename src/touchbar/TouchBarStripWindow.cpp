@@ -2,14 +2,18 @@
 
 #include "DesktopSurface.h"
 #include "DesktopSurfaces.h"
+#include "PresentedPicture.h"
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -127,6 +131,7 @@ TouchBarStripWindow::TouchBarStripWindow(DesktopSurfaces* surfaces, QWidget* par
     if (surfaces) {
         winId(); // the native window, now that its kind is settled
         m_surface = surfaces->surfaceFor(*windowHandle(), false);
+        m_surface->onExposed = [this](QRect deviceRect) { exposed(deviceRect); };
     }
 }
 
@@ -148,6 +153,8 @@ void TouchBarStripWindow::showStrip()
         return;
     }
     m_surface->aboutToShow();
+    // Qt's backing store may be behind the pixels last put on the window directly.
+    update();
     show();
 }
 
@@ -288,6 +295,8 @@ void TouchBarStripWindow::detach(QWidget* view)
 {
     if (!view)
         return;
+    if (auto* presented = dynamic_cast<PresentedPicture*>(view))
+        presented->onPictureChanged = nullptr;
     view->hide();
     view->setParent(nullptr);
 }
@@ -301,5 +310,49 @@ TouchBarItemSlot* TouchBarStripWindow::slotFor(QWidget* view)
     auto* slot = new TouchBarItemSlot(view, this);
     slot->onViewResized = [this, slot] { viewResized(slot); };
     m_slots << slot;
+    if (auto* presented = dynamic_cast<PresentedPicture*>(view); presented && m_surface) {
+        presented->onPictureChanged = [this, view, presented](QRect damage) {
+            return presentView(view, presented->picture(), damage);
+        };
+    }
     return slot;
+}
+
+bool TouchBarStripWindow::presentView(const QWidget* view, const QImage& picture, QRect damage)
+{
+    const QWindow* window = windowHandle();
+    if (!m_surface || !window || !isVisible() || !view->isVisible() ||
+        picture.format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const double ratio = window->devicePixelRatio();
+    if (picture.devicePixelRatio() != ratio)
+        return false;
+    const QSize pixels(int(std::lround(width() * ratio)), int(std::lround(height() * ratio)));
+    const QPoint at = view->mapTo(this, QPoint(0, 0));
+    const QPoint offset(int(std::lround(at.x() * ratio)), int(std::lround(at.y() * ratio)));
+    const QRect target = (damage & picture.rect()).translated(offset) & QRect(QPoint(0, 0), pixels);
+    if (target.isEmpty())
+        return true;
+    // Rows of a put request come from one picture of the window's size; only the damaged part is kept.
+    if (m_picture.size() != pixels || m_picture.devicePixelRatio() != ratio) {
+        m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_picture.setDevicePixelRatio(ratio);
+    }
+    const std::size_t rowBytes = std::size_t(target.width()) * 4;
+    for (int y = target.top(); y <= target.bottom(); ++y)
+        std::memcpy(m_picture.scanLine(y) + std::size_t(target.left()) * 4,
+                    picture.constScanLine(y - offset.y()) + std::size_t(target.left() - offset.x()) * 4,
+                    rowBytes);
+    return m_surface->present(m_picture, target);
+}
+
+void TouchBarStripWindow::exposed(QRect deviceRect)
+{
+    // Qt's backing store may be behind the pixels put on the window directly: that part paints afresh.
+    const double ratio = windowHandle() ? windowHandle()->devicePixelRatio() : 1.0;
+    const int x0 = int(std::floor(deviceRect.left() / ratio));
+    const int y0 = int(std::floor(deviceRect.top() / ratio));
+    const int x1 = int(std::ceil((deviceRect.right() + 1) / ratio));
+    const int y1 = int(std::ceil((deviceRect.bottom() + 1) / ratio));
+    update(QRect(x0, y0, x1 - x0, y1 - y0));
 }

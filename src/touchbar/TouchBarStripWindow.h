@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -16,7 +17,9 @@ class TouchBarItemSlot;
 // It only hosts what it is given: the views of the shown bar's items left to right, then the Control
 // Strip's views at its right end, and a close box at its left end. The views are reparented into it while
 // shown and detached (hidden, without a parent) when they leave; it never deletes a view it hosts. A hosted
-// view whose preferred width changes (a button given a longer title) is given that width at once.
+// view whose preferred width changes (a button given a longer title) is given that width at once. A hosted
+// view that keeps its own picture (PresentedPicture) has the parts that change put straight on the window
+// with an unmanaged window, bypassing Qt's repaint and backing-store flush.
 class TouchBarStripWindow : public QWidget {
     Q_OBJECT
 
@@ -68,10 +71,14 @@ private:
     void detach(QWidget* view);
     void showStrip();
     TouchBarItemSlot* slotFor(QWidget* view);
+    // Puts `damage` (device pixels) of a hosted view's own picture straight on the window.
+    bool presentView(const QWidget* view, const QImage& picture, QRect damage);
+    void exposed(QRect deviceRect);
 
     std::unique_ptr<DesktopSurface> m_surface;
     Content m_content;
     QAbstractButton* m_closeBox = nullptr;
     QList<TouchBarItemSlot*> m_slots;
     int m_controlStripStart = -1; // x of the Control Strip separator, or -1
+    QImage m_picture;             // the window's pixels as last put by presentView, where it put them
 };

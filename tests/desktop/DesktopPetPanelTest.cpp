@@ -1,4 +1,5 @@
 #include "DesktopPetPanel.h"
+#include "DesktopPanelContent.h"
 #include "DesktopPropView.h"
 #include "QtDesktopSurface.h"
 
@@ -6,6 +7,9 @@
 
 #include <QRegion>
 #include <QWindow>
+
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -84,3 +88,107 @@ TEST(DesktopPetPanel, ShowsOnlyTheDrawnPixelsEvenWithACompositor)
 }
 
 } // namespace
+
+namespace {
+
+// Counts what reaches the window system.
+struct ShapeCalls {
+    int visible = 0, input = 0, cleared = 0;
+    bool operator==(const ShapeCalls&) const = default;
+};
+
+class CountingSurface : public QtDesktopSurface {
+public:
+    CountingSurface(QWindow& window, ShapeCalls& calls) : QtDesktopSurface(window), m_calls(calls) {}
+    void setInputRegion(std::span<const QRect> rects) override
+    {
+        ++m_calls.input;
+        QtDesktopSurface::setInputRegion(rects);
+    }
+    void clearInputRegion() override
+    {
+        ++m_calls.cleared;
+        QtDesktopSurface::clearInputRegion();
+    }
+    void setVisibleRegion(std::span<const QRect> rects) override
+    {
+        ++m_calls.visible;
+        QtDesktopSurface::setVisibleRegion(rects);
+    }
+
+private:
+    ShapeCalls& m_calls;
+};
+
+class CountingSurfaces : public DesktopSurfaces {
+public:
+    std::unique_ptr<DesktopSurface> surfaceFor(QWindow& window, bool) override
+    {
+        return std::make_unique<CountingSurface>(window, calls);
+    }
+    ShapeCalls calls;
+};
+
+// Content whose shapes the test sets, announcing each change as a frame would.
+class ShapedContent : public QWidget, public DesktopPanelContent {
+public:
+    ShapedContent() { setFixedSize(40, 40); }
+    std::span<const QRect> hitShape() const override { return hit; }
+    std::span<const QRect> drawnShape() const override { return drawn; }
+    void setTracksDrawnShape(bool) override {}
+    std::vector<QRect> hit{QRect(1, 1, 5, 5)}, drawn{QRect(0, 0, 8, 8)};
+};
+
+} // namespace
+
+// Most frames of a walking cat change the picture but not its outline: a shape the window already has
+// is not sent again, while every show starts from a fresh one.
+TEST(DesktopPetPanel, SendsAShapeOnlyWhenItDiffersFromTheLastSent)
+{
+    CountingSurfaces surfaces;
+    auto* content = new ShapedContent;
+    DesktopPetPanel panel(content, QString(), true, surfaces);
+    ShapeCalls& calls = surfaces.calls;
+    panel.orderFront();
+    EXPECT_EQ(calls, (ShapeCalls{1, 0, 1}));
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        ShapeCalls expected; // after the step
+    };
+    const std::vector<Step> steps = {
+        {"same drawn shape", [&] { content->onDrawnShapeChanged(); }, {1, 0, 1}},
+        {"new drawn shape",
+         [&] {
+             content->drawn = {QRect(0, 0, 8, 8), QRect(2, 8, 3, 1)};
+             content->onDrawnShapeChanged();
+         },
+         {2, 0, 1}},
+        {"clicks through", [&] { panel.setIgnoresMouseEvents(true); }, {2, 1, 1}},
+        {"same hit shape", [&] { content->onHitShapeChanged(); }, {2, 1, 1}},
+        {"new hit shape",
+         [&] {
+             content->hit = {QRect(1, 1, 6, 5)};
+             content->onHitShapeChanged();
+         },
+         {2, 2, 1}},
+        {"takes clicks again", [&] { panel.setIgnoresMouseEvents(false); }, {2, 2, 2}},
+        {"clicks through, same hit shape as last sent",
+         [&] { panel.setIgnoresMouseEvents(true); },
+         {2, 3, 2}},
+        {"hidden and shown again",
+         [&] {
+             panel.orderOut();
+             panel.orderFront();
+         },
+         {3, 4, 2}},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(calls, step.expected) << step.what;
+    }
+    const auto& surface = static_cast<const QtDesktopSurface&>(panel.surface());
+    EXPECT_EQ(regionOf(surface.visibleRegion()), regionOf(content->drawn));
+    EXPECT_EQ(regionOf(surface.inputRegion()), regionOf(content->hit));
+}

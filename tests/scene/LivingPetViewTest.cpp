@@ -314,6 +314,76 @@ TEST(LivingPetView, ANullFrameMeansNoPetYet)
             ASSERT_EQ(image.pixelColor(x, y), QColor(Qt::black)) << x << "," << y;
 }
 
+// Hosted by a window that puts changed parts on screen itself: each frame hands over exactly the part that
+// differs from the last, with the very pixels the view paints, and Qt repaints nothing; a host that cannot
+// put it (or no host) gets the repaint through Qt instead.
+TEST(LivingPetView, HandsItsHostExactlyThePartThatChanged)
+{
+    StripFixture strip(lifeIn(Mood::idle, 0.2));
+    QCoreApplication::processEvents(); // the fixture's own first frame is painted through Qt
+    std::vector<QRect> handed;
+    bool accepted = true;
+    strip.view->onPictureChanged = [&](QRect damage) {
+        handed.push_back(damage);
+        return accepted;
+    };
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int& count;
+        explicit PaintCounter(int& c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            count += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter(paints);
+    strip.view->installEventFilter(&counter);
+    const auto painted = [&] { return strip.paint().convertToFormat(QImage::Format_ARGB32_Premultiplied); };
+
+    // The first picture goes whole.
+    strip.setLife(lifeIn(Mood::idle, 0.3));
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0], strip.view->picture().rect());
+    EXPECT_EQ(strip.view->picture(), painted());
+
+    // The pet moves: the damage is the tight box around every pixel that differs.
+    const QImage before = strip.view->picture().copy();
+    strip.setLife(lifeIn(Mood::idle, 0.6));
+    ASSERT_EQ(handed.size(), 2u);
+    const QImage after = strip.view->picture();
+    EXPECT_EQ(after, painted());
+    QRect differing;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            if (after.pixel(x, y) != before.pixel(x, y))
+                differing |= QRect(x, y, 1, 1);
+    EXPECT_FALSE(differing.isEmpty());
+    EXPECT_EQ(handed[1], differing);
+
+    // The same frame again: nothing to hand over.
+    strip.setLife(lifeIn(Mood::idle, 0.6));
+    EXPECT_EQ(handed.size(), 2u);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints, 0);
+
+    // Refused: Qt repaints that part.
+    accepted = false;
+    strip.setLife(lifeIn(Mood::idle, 0.9));
+    ASSERT_EQ(handed.size(), 3u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints > 0; }));
+
+    // Without a host every change goes through Qt, and the next host is handed the whole picture.
+    strip.view->onPictureChanged = nullptr;
+    strip.setLife(lifeIn(Mood::idle, 0.1));
+    strip.view->onPictureChanged = [&](QRect damage) {
+        handed.push_back(damage);
+        return true;
+    };
+    strip.setLife(lifeIn(Mood::idle, 0.1), Companion::biscuit, Qt::blue);
+    ASSERT_EQ(handed.size(), 4u);
+    EXPECT_EQ(handed[3], strip.view->picture().rect());
+}
+
 TEST(PlaygroundView, FillsItsWholeBoundsUnderItsChildren)
 {
     PlaygroundView playground;
