@@ -242,8 +242,9 @@ window_checks() {
     check "above a clicked and raised window" wait_for 5 cat_shows
     # Long enough for the greeting's speech bubble to go.
     if [ "$desktop" = openbox-xcompmgr ]; then
-        # xcompmgr -c shadows every window as its whole rectangle, docks too, and reads nothing that
-        # turns it off: only a window no bigger than the cat would shrink the box.
+        # xcompmgr -c draws a dark box the panel's size and reads nothing that turns it off. Measured: an
+        # ARGB window of any size gets no box from it, and the panel loses its box once its size changes
+        # after it is mapped (xcompmgr then leaves stale shadow edges where it was): not yet understood.
         echo "skipped: no box or shadow around the cat (xcompmgr -c shadows every window)"
     else
         check "no box or shadow around the cat" wait_for 15 no_box
