@@ -28,6 +28,14 @@ std::vector<std::uint32_t> readList(xcb_connection_t* c, xcb_window_t window, xc
     return std::vector<std::uint32_t>(data, data + xcb_get_property_value_length(reply.get()) / 4);
 }
 
+// Whether a _NET_WM_WINDOW_TYPE reply names a dock first.
+bool dockType(const xcb_get_property_reply_t* type, xcb_atom_t dock)
+{
+    return type && type->type == XCB_ATOM_ATOM && type->format == 32 &&
+           xcb_get_property_value_length(type) >= 4 &&
+           *static_cast<const std::uint32_t*>(xcb_get_property_value(type)) == dock;
+}
+
 // Whether `window` is one of this application's: its event mask is Qt's, and setting ours would replace
 // it.
 bool ownWindow(std::uint32_t window)
@@ -272,8 +280,23 @@ void X11DesktopSurfaces::restack()
     if (shown.empty())
         return;
     xcb_connection_t* c = m_x11.connection();
+    const xcb_atom_t windowType = m_x11.atom(X11Connection::Atom::netWmWindowType);
+    const xcb_atom_t dock = m_x11.atom(X11Connection::Atom::netWmWindowTypeDock);
+    // Some window managers frame docks as they frame other windows (xfwm4): the type is on the client
+    // inside the frame, so the managed clients' types are read too, not only the root's children's.
+    const std::vector<std::uint32_t> clients =
+        readList(c, m_x11.root(), m_x11.atom(X11Connection::Atom::netClientList), XCB_ATOM_WINDOW);
+    std::vector<xcb_get_property_cookie_t> clientTypes;
+    clientTypes.reserve(clients.size());
+    for (std::uint32_t client : clients)
+        clientTypes.push_back(xcb_get_property(c, 0, client, windowType, XCB_ATOM_ATOM, 0, 1));
     const Reply<xcb_query_tree_reply_t> tree(
         xcb_query_tree_reply(c, xcb_query_tree(c, m_x11.root()), nullptr));
+    std::vector<std::uint32_t> docks;
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        if (dockType(X11Connection::quietReply(c, clientTypes[i], xcb_get_property_reply).get(), dock))
+            docks.push_back(clients[i]);
+    }
     if (!tree)
         return;
     // Bottom to top.
@@ -283,7 +306,6 @@ void X11DesktopSurfaces::restack()
     std::vector<xcb_get_property_cookie_t> types;
     cookies.reserve(children.size());
     types.reserve(children.size());
-    const xcb_atom_t windowType = m_x11.atom(X11Connection::Atom::netWmWindowType);
     for (xcb_window_t child : children) {
         cookies.push_back(xcb_get_window_attributes(c, child));
         types.push_back(xcb_get_property(c, 0, child, windowType, XCB_ATOM_ATOM, 0, 1));
@@ -295,24 +317,27 @@ void X11DesktopSurfaces::restack()
     const bool fullscreen = m_activeFullscreen && m_activeTopLevel != 0;
     const auto geometryCookie =
         fullscreen ? xcb_get_geometry(c, m_activeTopLevel) : xcb_get_geometry_cookie_t{};
-    // Docks and panels (window managers leave them unframed, their type on the root's child) stay above
-    // the cat, as the Dock stays above floating windows; also one that hides itself and keeps no edge.
+    // A framed dock is found by its frame, the root's child that holds it.
+    for (std::uint32_t& window : docks) {
+        if (std::ranges::find(children, window) == children.end())
+            window = topLevel(window);
+    }
+    // Docks and panels stay above the cat, as the Dock stays above floating windows; also one that hides
+    // itself and keeps no edge.
     enum class Kind : std::uint8_t { hidden, managed, dock, unmanaged, ours };
     std::vector<Kind> kinds(children.size(), Kind::hidden);
-    const xcb_atom_t dockType = m_x11.atom(X11Connection::Atom::netWmWindowTypeDock);
     for (std::size_t i = 0; i < children.size(); ++i) {
         const Reply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(c, cookies[i], nullptr));
-        const auto type = X11Connection::quietReply(c, types[i], xcb_get_property_reply);
-        const bool dock = type && type->type == XCB_ATOM_ATOM && type->format == 32 &&
-                          xcb_get_property_value_length(type.get()) >= 4 &&
-                          *static_cast<const std::uint32_t*>(xcb_get_property_value(type.get())) == dockType;
+        const bool isDock =
+            dockType(X11Connection::quietReply(c, types[i], xcb_get_property_reply).get(), dock) ||
+            std::ranges::find(docks, children[i]) != docks.end();
         const bool ours =
             std::ranges::any_of(shown, [&](const X11DesktopSurface* s) { return s->id() == children[i]; });
         if (ours)
             kinds[i] = Kind::ours;
         else if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE)
-            kinds[i] = attributes->override_redirect ? Kind::unmanaged : dock ? Kind::dock : Kind::managed;
+            kinds[i] = attributes->override_redirect ? Kind::unmanaged : isDock ? Kind::dock : Kind::managed;
     }
     QRect fullscreenFrame;
     if (fullscreen) {

@@ -74,7 +74,7 @@ desktop_bus() {
 }
 
 # Starts a desktop by name, as its users start it: the window manager, with the compositor or bar that
-# makes the desktop what it is (openbox, openbox-picom, openbox-xcompmgr, xfwm4, xfwm4-compositor,
+# makes the desktop what it is (openbox, openbox-picom, openbox-xcompmgr, xfwm4, xfwm4-compositor, xfwm4-panel,
 # fluxbox-picom, icewm-picom, i3, kwin, mutter, metacity), or none. Window managers keep their files in a
 # private home.
 start_desktop() {
@@ -113,6 +113,16 @@ start_desktop() {
         local compositor=off
         [ "$desktop" = xfwm4-compositor ] && compositor=on
         HOME=$home DBUS_SESSION_BUS_ADDRESS=$bus NO_AT_BRIDGE=1 xfwm4 --compositor=$compositor >"$work/wm.log" 2>&1 &
+        ;;
+    xfwm4-panel)
+        # Xfce's default layout: a bar along the top and, at the bottom's middle, a launcher dock that hides
+        # "intelligently" and keeps no edge. The layout is the one a first start offers; written where
+        # xfconf reads it (the bus's daemon is started with our XDG_CONFIG_HOME), no question is asked.
+        desktop_bus
+        local channels="$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml"
+        mkdir -p "$channels"
+        cp /etc/xdg/xfce4/panel/default.xml "$channels/xfce4-panel.xml"
+        HOME=$home DBUS_SESSION_BUS_ADDRESS=$bus NO_AT_BRIDGE=1 xfwm4 --compositor=off >"$work/wm.log" 2>&1 &
         ;;
     fluxbox-picom)
         # Without a wallpaper setter its default start-up pops up a message box over the screen.
@@ -159,7 +169,24 @@ start_desktop() {
     i3)
         wait_for 20 bar_shown || fail "i3bar did not show"
         ;;
+    xfwm4-panel)
+        HOME=$home DBUS_SESSION_BUS_ADDRESS=$bus NO_AT_BRIDGE=1 start_helper xfce4-panel xfce4-panel --disable-wm-check
+        wait_for 20 two_docks || fail "xfce4-panel did not show its two panels"
+        ;;
     esac
+}
+
+# The X window ids of the docks the window manager manages (xfce4-panel's panels; xfwm4 frames them), one
+# a line.
+xfce_docks() {
+    local id
+    for id in $(xprop -root _NET_CLIENT_LIST 2>/dev/null | sed -n 's/.*# //p' | tr -d ','); do
+        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '= _NET_WM_WINDOW_TYPE_DOCK' && echo "$id"
+    done
+}
+
+two_docks() {
+    [ "$(xfce_docks | wc -l)" -ge 2 ]
 }
 
 # Whether the window manager manages windows: a window mapped now gets its WM_STATE. A window mapped

@@ -242,8 +242,9 @@ window_checks() {
     check "above a clicked and raised window" wait_for 5 cat_shows
     # Long enough for the greeting's speech bubble to go.
     if [ "$desktop" = openbox-xcompmgr ]; then
-        # xcompmgr -c shadows every window as its whole rectangle, docks too, and reads nothing that
-        # turns it off: only a window no bigger than the cat would shrink the box.
+        # xcompmgr -c draws a dark box the panel's size and reads nothing that turns it off. Measured: an
+        # ARGB window of any size gets no box from it, and the panel loses its box once its size changes
+        # after it is mapped (xcompmgr then leaves stale shadow edges where it was): not yet understood.
         echo "skipped: no box or shadow around the cat (xcompmgr -c shadows every window)"
     else
         check "no box or shadow around the cat" wait_for 15 no_box
@@ -325,7 +326,57 @@ window_checks() {
     fi
 }
 
-if [ "$desktop" = weston ]; then
+# The bottom dock of Xfce's default layout: it hides when a window overlaps it and keeps no edge, so the
+# cat walks along the screen's bottom, under it. Docks and bars stay above the cat.
+bottom_dock() {
+    local id
+    for id in $(xfce_docks); do
+        xwininfo -id "$id" | awk -v h="$height" '/Absolute upper-left Y/ {y = $NF} /^ +Height:/ {hh = $NF}
+            END {exit !(y + hh == h && hh > 20)}' && { echo "$id"; return 0; }
+    done
+    return 1
+}
+
+# Whether the cat overlaps the span X WIDTH of the screen's bottom.
+cat_under() {
+    local cx cy size
+    read -r cx cy size < <(cat_rect) || return 1
+    [ "$((cx + size))" -gt "$1" ] && [ "$cx" -lt "$(($1 + $2))" ]
+}
+
+dock_checks() {
+    wmctrl -c "Tumblefur Settings" || true
+    wait_for 10 bash -c '! xdotool search --onlyvisible --name "^Tumblefur Settings\$"' ||
+        fail "the settings window did not close"
+    local dock x y w h
+    wait_for 10 bottom_dock || fail "xfce4-panel showed no dock at the bottom"
+    dock=$(bottom_dock)
+    read -r x y w h < <(xwininfo -id "$dock" | awk '/Absolute upper-left X/ {x = $NF}
+        /Absolute upper-left Y/ {y = $NF} /^ +Width:/ {w = $NF} /^ +Height:/ {h = $NF} END {print x, y, w, h}')
+    check "on the screen's bottom under a dock that keeps no edge" wait_for 5 placed_on_the_bottom
+
+    # A window of another program above the dock (which stays shown), clicked and raised: the cat comes
+    # above the window and stays below the dock.
+    open_probe normal 0 0 "$width" "$((height / 2))" under
+    xdotool mousemove $((width / 2)) 120 click 1
+    xdotool windowraise "$probe_id" 2>/dev/null || true
+    check "above a clicked and raised window" wait_for 5 cat_shows
+    check "below the dock" wait_for 5 stacked_above "$dock" "$(panel_id)"
+
+    # The cat under the dock (it starts in the screen's middle, where the dock is), and the window raised
+    # again.
+    check "walking under the dock" wait_for 30 cat_under "$x" "$w"
+    xdotool mousemove $((width / 2)) 120 click 1
+    xdotool windowraise "$probe_id" 2>/dev/null || true
+    check "below the dock while under it" wait_for 5 stacked_above "$dock" "$(panel_id)"
+    check "above the raised window while under the dock" stacked_above "$(panel_id)" "$probe_id"
+    [ -z "${E2E_SHOTS:-}" ] || import -window root "$E2E_SHOTS/$desktop-under-the-dock.png" 2>/dev/null || true
+    close_probe
+}
+
+if [ "$desktop" = xfwm4-panel ]; then
+    dock_checks
+elif [ "$desktop" = weston ]; then
     # XWayland draws no root window to look at; what goes wrong there is where the panel is put.
     check "placed on the screen's bottom, not where the window manager chose" wait_for 5 placed_on_the_bottom
 elif [ "$desktop" = kwin-wayland ]; then
