@@ -1,6 +1,7 @@
 #include "SelfTest.h"
 
 #include "Failure.h"
+#include "GroomingArtwork.h"
 #include "SpriteAtlas.h"
 
 #include <expected>
@@ -36,6 +37,7 @@ int runSelfTest(const std::optional<QString>& resources, std::FILE* out, std::FI
     if (!resources)
         return fail(Failure::resourcesMissing());
 
+    const GroomingArtwork::SharedSheet groomingSheet; // one picture serves all seven cats
     for (Companion companion : Companion::allCases) {
         // Each atlas is dropped before the next cat is loaded.
         const auto atlas = SpriteAtlas::create(companion, *resources);

@@ -203,6 +203,7 @@ std::expected<void, Failure> CatRig::drawFrame(QImage& image, double phase, CatG
     for (int row = firstBentRow; row < side; ++row) {
         uchar* line = image.scanLine(row);
         const double y = maxIndex - row;
+        const CatSkin::Row start = deformation.row(y);
         for (int x = 0; x < side; ++x) {
             uchar* pixel = line + x * 4;
             if (!coverage.any(int(std::floor(x - reachX)) - 1, int(std::floor(x + reachX)) + 2,
@@ -210,7 +211,7 @@ std::expected<void, Failure> CatRig::drawFrame(QImage& image, double phase, CatG
                 std::memset(pixel, 0, 4);
                 continue;
             }
-            const CatSkin::Point s = deformation.inverse({double(x), y});
+            const CatSkin::Point s = deformation.inverse({double(x), y}, start);
             if (!(s.x >= 0 && s.x <= maxIndex && s.y >= 0 && s.y <= maxIndex)) {
                 std::memset(pixel, 0, 4);
                 continue;
