@@ -17,6 +17,16 @@ constexpr int bytesPerRow = side * 4;
 constexpr int firstBentRow = side - CatRig::bentRows; // memory row 66
 constexpr double maxIndex = side - 1;
 
+// std::lround for the bilinear blends here, without a library call: for v >= 0 the difference v - r is
+// exact, so this rounds halves away from zero exactly as lround does.
+long roundBlend(double v)
+{
+    if (!(v >= 0))
+        return std::lround(v);
+    const long r = long(v);
+    return v - double(r) >= 0.5 ? r + 1 : r;
+}
+
 double sineSquared(double x)
 {
     const double s = std::sin(x);
@@ -56,8 +66,7 @@ template <typename Render> std::expected<SpriteSequence, Failure> renderSequence
 // x right, y up from the bottom row.
 class CatRig::Coverage {
 public:
-    explicit Coverage(const std::vector<unsigned char>& pixels)
-        : m_pixels(pixels)
+    explicit Coverage(const std::vector<unsigned char>& pixels) : m_pixels(pixels)
     {
         for (int y = 0; y < side; ++y) {
             const unsigned char* line = pixels.data() + (side - 1 - y) * bytesPerRow;
@@ -237,7 +246,7 @@ std::expected<void, Failure> CatRig::drawFrame(QImage& image, double phase, CatG
             for (int c = 0; c < 4; ++c) {
                 const double value =
                     (p11[c] * fx + p01[c] * (1 - fx)) * fy + (p10[c] * fx + p00[c] * (1 - fx)) * (1 - fy);
-                pixel[c] = uchar(std::clamp<long>(std::lround(value), 0, 255));
+                pixel[c] = uchar(std::clamp<long>(roundBlend(value), 0, 255));
             }
         }
     }
