@@ -1,9 +1,11 @@
 #include "SelfTest.h"
 
 #include "Failure.h"
+#include "GroomingArtwork.h"
 #include "SpriteAtlas.h"
 
 #include <expected>
+#include <malloc.h>
 #include <string>
 
 namespace {
@@ -36,6 +38,11 @@ int runSelfTest(const std::optional<QString>& resources, std::FILE* out, std::FI
     if (!resources)
         return fail(Failure::resourcesMissing());
 
+    // Each cat's atlas reuses the memory of the one before instead of the heap giving it back to the
+    // system and faulting it in afresh (a few thousand page faults per cat).
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    const GroomingArtwork::SharedSheet groomingSheet; // one picture serves all seven cats
     for (Companion companion : Companion::allCases) {
         // Each atlas is dropped before the next cat is loaded.
         const auto atlas = SpriteAtlas::create(companion, *resources);

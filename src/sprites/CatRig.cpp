@@ -17,42 +17,21 @@ constexpr int bytesPerRow = side * 4;
 constexpr int firstBentRow = side - CatRig::bentRows; // memory row 66
 constexpr double maxIndex = side - 1;
 
+// std::lround for the bilinear blends here, without a library call: for v >= 0 the difference v - r is
+// exact, so this rounds halves away from zero exactly as lround does.
+long roundBlend(double v)
+{
+    if (!(v >= 0))
+        return std::lround(v);
+    const long r = long(v);
+    return v - double(r) >= 0.5 ? r + 1 : r;
+}
+
 double sineSquared(double x)
 {
     const double s = std::sin(x);
     return s * s;
 }
-
-// Counts of non-transparent source pixels, summed over rectangles in O(1). Picture coordinates:
-// x right, y up from the bottom row.
-class SourceCoverage {
-public:
-    explicit SourceCoverage(const std::vector<unsigned char>& pixels)
-    {
-        for (int y = 0; y < side; ++y) {
-            const unsigned char* line = pixels.data() + (side - 1 - y) * bytesPerRow;
-            for (int x = 0; x < side; ++x) {
-                const bool filled = line[x * 4] | line[x * 4 + 1] | line[x * 4 + 2] | line[x * 4 + 3];
-                m_sums[y + 1][x + 1] = int(filled) + m_sums[y][x + 1] + m_sums[y + 1][x] - m_sums[y][x];
-            }
-        }
-    }
-
-    // Whether any pixel in columns x0..x1 and rows y0..y1 (inclusive, clamped) is not transparent.
-    bool any(int x0, int x1, int y0, int y1) const
-    {
-        x0 = std::max(x0, 0);
-        y0 = std::max(y0, 0);
-        x1 = std::min(x1, side - 1);
-        y1 = std::min(y1, side - 1);
-        if (x0 > x1 || y0 > y1)
-            return false;
-        return m_sums[y1 + 1][x1 + 1] - m_sums[y0][x1 + 1] - m_sums[y1 + 1][x0] + m_sums[y0][x0] > 0;
-    }
-
-private:
-    std::array<std::array<int, side + 1>, side + 1> m_sums{};
-};
 
 // Renders the frames for `count` parameters in parallel; each frame is independent, so the result is
 // the same whatever the number of workers.
@@ -82,6 +61,40 @@ template <typename Render> std::expected<SpriteSequence, Failure> renderSequence
 }
 
 } // namespace
+
+// Counts of non-transparent source pixels, summed over rectangles in O(1). Picture coordinates:
+// x right, y up from the bottom row.
+class CatRig::Coverage {
+public:
+    explicit Coverage(const std::vector<unsigned char>& pixels) : m_pixels(pixels)
+    {
+        for (int y = 0; y < side; ++y) {
+            const unsigned char* line = pixels.data() + (side - 1 - y) * bytesPerRow;
+            for (int x = 0; x < side; ++x) {
+                const bool filled = line[x * 4] | line[x * 4 + 1] | line[x * 4 + 2] | line[x * 4 + 3];
+                m_sums[y + 1][x + 1] = int(filled) + m_sums[y][x + 1] + m_sums[y + 1][x] - m_sums[y][x];
+            }
+        }
+    }
+
+    bool describes(const std::vector<unsigned char>& pixels) const { return pixels == m_pixels; }
+
+    // Whether any pixel in columns x0..x1 and rows y0..y1 (inclusive, clamped) is not transparent.
+    bool any(int x0, int x1, int y0, int y1) const
+    {
+        x0 = std::max(x0, 0);
+        y0 = std::max(y0, 0);
+        x1 = std::min(x1, side - 1);
+        y1 = std::min(y1, side - 1);
+        if (x0 > x1 || y0 > y1)
+            return false;
+        return m_sums[y1 + 1][x1 + 1] - m_sums[y0][x1 + 1] - m_sums[y1 + 1][x0] + m_sums[y0][x0] > 0;
+    }
+
+private:
+    std::vector<unsigned char> m_pixels; // what the sums were made from
+    std::array<std::array<int, side + 1>, side + 1> m_sums{};
+};
 
 Failure CatRig::invalid(std::string message)
 {
@@ -127,6 +140,7 @@ std::expected<CatRig, Failure> CatRig::create(const QImage& original, Companion 
     for (int row = 0; row < side; ++row)
         std::memcpy(rig.pixels.data() + row * bytesPerRow, canvas.constScanLine(row), bytesPerRow);
     rig.centers = anchors(companion);
+    rig.coverage = std::make_shared<const Coverage>(rig.pixels);
     return rig;
 }
 
@@ -197,12 +211,16 @@ std::expected<void, Failure> CatRig::drawFrame(QImage& image, double phase, CatG
         largestDy = std::max(largestDy, std::abs(dy));
     }
     reachY += largestDy;
-    const SourceCoverage coverage(pixels);
+    std::optional<Coverage> ownCoverage;
+    if (!this->coverage || !this->coverage->describes(pixels))
+        ownCoverage.emplace(pixels);
+    const Coverage& coverage = ownCoverage ? *ownCoverage : *this->coverage;
 
     const auto source = [&](int x, int y) { return pixels.data() + (side - 1 - y) * bytesPerRow + x * 4; };
     for (int row = firstBentRow; row < side; ++row) {
         uchar* line = image.scanLine(row);
         const double y = maxIndex - row;
+        const CatSkin::Row start = deformation.row(y);
         for (int x = 0; x < side; ++x) {
             uchar* pixel = line + x * 4;
             if (!coverage.any(int(std::floor(x - reachX)) - 1, int(std::floor(x + reachX)) + 2,
@@ -210,7 +228,7 @@ std::expected<void, Failure> CatRig::drawFrame(QImage& image, double phase, CatG
                 std::memset(pixel, 0, 4);
                 continue;
             }
-            const CatSkin::Point s = deformation.inverse({double(x), y});
+            const CatSkin::Point s = deformation.inverse({double(x), y}, start);
             if (!(s.x >= 0 && s.x <= maxIndex && s.y >= 0 && s.y <= maxIndex)) {
                 std::memset(pixel, 0, 4);
                 continue;
@@ -228,7 +246,7 @@ std::expected<void, Failure> CatRig::drawFrame(QImage& image, double phase, CatG
             for (int c = 0; c < 4; ++c) {
                 const double value =
                     (p11[c] * fx + p01[c] * (1 - fx)) * fy + (p10[c] * fx + p00[c] * (1 - fx)) * (1 - fy);
-                pixel[c] = uchar(std::clamp<long>(std::lround(value), 0, 255));
+                pixel[c] = uchar(std::clamp<long>(roundBlend(value), 0, 255));
             }
         }
     }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,11 @@ struct CatRig {
     std::vector<unsigned char> pixels;    // 96 × 96 × 4 bytes, RGBA premultiplied, row 0 on top
     std::array<double, 4> centers{};      // leg anchors of the cat
     std::array<int, 4> limbs{2, 0, 3, 1}; // paw number that drives centers[i]
+
+    // Where `pixels` is not transparent, summed for quick tests of whole windows. create() makes it once
+    // for every frame; a rig without one (or whose pixels were changed after) works it out per frame.
+    class Coverage;
+    std::shared_ptr<const Coverage> coverage;
 
     [[nodiscard]] static std::expected<CatRig, Failure> create(const QImage& original, Companion companion);
 

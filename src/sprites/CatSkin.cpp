@@ -74,6 +74,57 @@ double CatSkin::inverseX(double x, double y) const
     return x - w * offsets[3].first;
 }
 
+namespace {
+
+// The x part of the inverse at a height whose weight and knots are given; the same arithmetic as
+// CatSkin::inverseX.
+double inverseXAt(double x, double w, const std::array<double, 4>& knots, const CatSkin& skin)
+{
+    const auto& centers = skin.centers;
+    const auto& offsets = skin.offsets;
+    if (x <= knots[0])
+        return x - w * offsets[0].first;
+    for (std::size_t j = 1; j < knots.size(); ++j) {
+        if (x <= knots[j]) {
+            return centers[j - 1] +
+                   (centers[j] - centers[j - 1]) * (x - knots[j - 1]) / (knots[j] - knots[j - 1]);
+        }
+    }
+    return x - w * offsets[3].first;
+}
+
+} // namespace
+
+CatSkin::Row CatSkin::row(double y) const
+{
+    Row row;
+    row.y = y;
+    row.weight = weight(y);
+    row.squash = compression == 0 ? 0.0 : compression * bump(y);
+    for (std::size_t j = 0; j < row.knots.size(); ++j)
+        row.knots[j] = centers[j] + row.weight * offsets[j].first;
+    return row;
+}
+
+CatSkin::Point CatSkin::inverse(Point p, const Row& start) const
+{
+    double y = p.y;
+    double next = y;
+    Row here = start;
+    for (int evaluation = 1; evaluation <= maxEvaluations; ++evaluation) {
+        if (evaluation > 1)
+            here = row(y);
+        const double sx = inverseXAt(p.x, here.weight, here.knots, *this);
+        next = p.y - here.weight * interpolated(sx, 1) - here.squash;
+        if (std::abs(next - y) < tolerance)
+            break;
+        y = next;
+    }
+    if (next != here.y)
+        here = row(next);
+    return Point{inverseXAt(p.x, here.weight, here.knots, *this), next};
+}
+
 CatSkin::Point CatSkin::inverse(Point p) const
 {
     double y = p.y;

@@ -26,6 +26,18 @@ struct CatSkin {
     Point forward(Point p) const;
     // Exact inverse of forward's x part at height y.
     double inverseX(double x, double y) const;
-    // Source point of a deformed point, by fixed-point iteration on y.
+    // Source point of a deformed point, by fixed-point iteration on y. The reference solve.
     Point inverse(Point p) const;
+
+    // What the solve needs at one height, worked out once for a whole row of pixels.
+    struct Row {
+        double y = 0;
+        double weight = 0;
+        double squash = 0;
+        std::array<double, 4> knots{};
+    };
+    Row row(double y) const;
+    // inverse(p) to the last bit, with `start` = row(p.y): the solve's first step and, where the row
+    // does not move, its last come from the row instead of being worked out per pixel.
+    Point inverse(Point p, const Row& start) const;
 };

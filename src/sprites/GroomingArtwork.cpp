@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <mutex>
 
 namespace GroomingArtwork {
 
@@ -43,7 +45,52 @@ bool columnOccupied(const QImage& image, int column)
     return false;
 }
 
+struct SheetCache {
+    std::mutex mutex;
+    int keepers = 0;
+    std::map<QString, QImage> sheets;
+};
+
+SheetCache& sheetCache()
+{
+    static SheetCache cache;
+    return cache;
+}
+
+std::expected<QImage, std::string> groomingSheet(const QString& path)
+{
+    SheetCache& cache = sheetCache();
+    {
+        const std::lock_guard lock(cache.mutex);
+        if (cache.keepers == 0)
+            return decodeImage(path);
+        if (const auto found = cache.sheets.find(path); found != cache.sheets.end())
+            return found->second;
+    }
+    auto decoded = decodeImage(path);
+    if (decoded) {
+        const std::lock_guard lock(cache.mutex);
+        if (cache.keepers > 0)
+            cache.sheets.emplace(path, *decoded);
+    }
+    return decoded;
+}
+
 } // namespace
+
+SharedSheet::SharedSheet()
+{
+    const std::lock_guard lock(sheetCache().mutex);
+    ++sheetCache().keepers;
+}
+
+SharedSheet::~SharedSheet()
+{
+    SheetCache& cache = sheetCache();
+    const std::lock_guard lock(cache.mutex);
+    if (--cache.keepers == 0)
+        cache.sheets.clear();
+}
 
 std::vector<Run> isolatedRanges(int length, const std::function<bool(int)>& occupied)
 {
@@ -70,7 +117,7 @@ std::vector<Run> isolatedRanges(int length, const std::function<bool(int)>& occu
 std::expected<SpriteSequence, Failure> loadGroom(Companion companion, const QString& folder)
 {
     const QString path = QDir(folder).filePath(QStringLiteral("groom-coats-v1.png"));
-    const auto picture = decodeImage(path);
+    const auto picture = groomingSheet(path);
     if (!picture)
         return std::unexpected(
             invalid("Missing grooming artwork").concerning(path.toStdString(), picture.error()));

@@ -25,6 +25,17 @@ struct Run {
 // span fewer than 62 indices are dropped.
 std::vector<Run> isolatedRanges(int length, const std::function<bool(int)>& occupied);
 
+// While one of these lives, loadGroom decodes the grooming picture of a folder once and shares it,
+// on any thread, instead of decoding it for every cat (the self-test loads all seven). Nothing is
+// kept once the last one goes, so a running program holds no copy of the picture.
+class SharedSheet {
+public:
+    SharedSheet();
+    ~SharedSheet();
+    SharedSheet(const SharedSheet&) = delete;
+    SharedSheet& operator=(const SharedSheet&) = delete;
+};
+
 // The eight-frame grooming sequence of `companion` (poses 3, 0, 1, 2, 1, 2, 0, 3; 0.4 s each) from
 // `folder` (the CatSprites folder).
 [[nodiscard]] std::expected<SpriteSequence, Failure> loadGroom(Companion companion, const QString& folder);

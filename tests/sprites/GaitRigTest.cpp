@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -149,6 +150,44 @@ TEST(CatSkin, InverseUndoesForward)
     EXPECT_DOUBLE_EQ(CatSkin::weight(9), 1);
     EXPECT_DOUBLE_EQ(CatSkin::weight(30), 0);
     EXPECT_DOUBLE_EQ(CatSkin::bump(19.5), 1);
+}
+
+// The frames are drawn with the row-at-a-time solve; it must give the reference solve's answer to the
+// last bit for every pixel of the bent band, or some frame would change.
+TEST(CatSkin, RowSolveMatchesTheReferenceSolveExactly)
+{
+    struct Case {
+        const char* name;
+        double phase;
+        Kind kind;
+        std::optional<double> play;
+    };
+    const Case cases[] = {
+        {"walk, paws planted and swinging", 0.3, Kind::walk, std::nullopt},
+        {"walk, another phase", 0.84375, Kind::walk, std::nullopt},
+        {"run, pairs in the air", 0.75, Kind::run, std::nullopt},
+        {"play crouch: squashed body", 0, Kind::walk, 0.3},
+        {"play swipe: front paw lifted", 0, Kind::walk, 0.87},
+    };
+    for (Companion companion : {Companion(Companion::biscuit), Companion(Companion::dumpling)}) {
+        CatRig rig;
+        rig.centers = CatRig::anchors(companion);
+        for (const Case& c : cases) {
+            const CatSkin skin = rig.skin(c.phase, c.kind, c.play);
+            for (int row = 0; row < CatRig::bentRows; ++row) {
+                const double y = row;
+                const CatSkin::Row start = skin.row(y);
+                for (int x = -2; x < CatRig::side + 2; ++x) {
+                    const CatSkin::Point reference = skin.inverse({double(x), y});
+                    const CatSkin::Point fast = skin.inverse({double(x), y}, start);
+                    ASSERT_EQ(std::memcmp(&reference.x, &fast.x, sizeof(double)), 0)
+                        << c.name << " at " << x << "," << y;
+                    ASSERT_EQ(std::memcmp(&reference.y, &fast.y, sizeof(double)), 0)
+                        << c.name << " at " << x << "," << y;
+                }
+            }
+        }
+    }
 }
 
 TEST(GaitClock, AdvancesWithTravelAndNeverRunsBackwards)

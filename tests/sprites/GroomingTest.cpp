@@ -91,24 +91,50 @@ TEST(Groom, ScalesTheLargestPoseToEightyEightPixels)
     EXPECT_EQ(groom->frames[3].pixel(48, 60), groom->frames[5].pixel(48, 60));
 }
 
-TEST(Groom, TakesTheCatsOwnRowWhateverTheSpacing)
+// Seven rows spaced unevenly, four poses each; row r is painted red r · 30 + shade.
+QImage unevenRowsSheet(int shade = 0)
 {
-    // Rows spaced unevenly, each painted in its own colour: midnight's is the fourth from the top.
     QImage sheet(400, 900, QImage::Format_RGBA8888_Premultiplied);
     sheet.fill(Qt::transparent);
     QPainter p(&sheet);
     int top = 5;
     for (int row = 0; row < 7; ++row) {
         for (int pose = 0; pose < 4; ++pose)
-            p.fillRect(QRect(5 + pose * 95, top, 70, 66), QColor(row * 30, 100, 100));
+            p.fillRect(QRect(5 + pose * 95, top, 70, 66), QColor(row * 30 + shade, 100, 100));
         top += 66 + 4 + row * 17;
     }
     p.end();
+    return sheet;
+}
+
+int groomRed(Companion companion, const SpriteFixture& fixture)
+{
+    const auto groom = GroomingArtwork::loadGroom(companion, fixture.root() + "/CatSprites");
+    EXPECT_TRUE(groom.has_value()) << groom.error().description();
+    return groom ? QColor(groom->frames[0].pixel(48, 40)).red() : -1;
+}
+
+TEST(Groom, TakesTheCatsOwnRowWhateverTheSpacing)
+{
+    // Midnight's row is the fourth from the top.
     SpriteFixture fixture;
-    fixture.writeImage("groom-coats-v1.png", sheet);
-    const auto groom = GroomingArtwork::loadGroom(Companion::midnight, fixture.root() + "/CatSprites");
-    ASSERT_TRUE(groom.has_value()) << groom.error().description();
-    EXPECT_EQ(QColor(groom->frames[0].pixel(48, 40)).red(), 3 * 30);
+    fixture.writeImage("groom-coats-v1.png", unevenRowsSheet());
+    EXPECT_EQ(groomRed(Companion::midnight, fixture), 3 * 30);
+}
+
+TEST(Groom, ASharedSheetIsDecodedOnceAndNotKeptAfterwards)
+{
+    SpriteFixture fixture;
+    fixture.writeImage("groom-coats-v1.png", unevenRowsSheet());
+    {
+        const GroomingArtwork::SharedSheet shared;
+        EXPECT_EQ(groomRed(Companion::midnight, fixture), 3 * 30);
+        // The picture on disk changes, but every cat loaded meanwhile comes from the one decoded first.
+        fixture.writeImage("groom-coats-v1.png", unevenRowsSheet(5));
+        EXPECT_EQ(groomRed(Companion::midnight, fixture), 3 * 30);
+    }
+    // With no SharedSheet left, the file is read afresh.
+    EXPECT_EQ(groomRed(Companion::midnight, fixture), 3 * 30 + 5);
 }
 
 } // namespace
