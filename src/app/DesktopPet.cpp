@@ -35,7 +35,9 @@ void DesktopPet::start()
     view.onPickUp = [this] {
         m_controller->beginDrag();
         m_life.pickUp();
+        const bool carried = m_life.carrying();
         onChanged();
+        return carried;
     };
     view.onDrag = [this](QPointF point) {
         m_life.carry(m_controller->drag(point));

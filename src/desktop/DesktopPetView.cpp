@@ -446,12 +446,9 @@ void DesktopPetView::pressHeld()
     if (!m_interacting || m_stroked)
         return;
     QPointer<DesktopPetView> self(this);
-    if (onPickUp)
-        onPickUp();
-    // The application picks the cat up and hands the view the new life before returning; a refused
-    // pick-up leaves a plain press.
+    const bool carried = onPickUp && onPickUp();
     if (self)
-        m_holding = m_life.carrying();
+        m_holding = carried;
 }
 
 void DesktopPetView::mouseMoveEvent(QMouseEvent*)

@@ -49,7 +49,8 @@ public:
 
     std::function<void()> onTap;
     std::function<void()> onStroke;
-    std::function<void()> onPickUp;
+    // Answers whether the cat is now carried: a refused pick-up leaves a plain press.
+    std::function<bool()> onPickUp;
     std::function<void(QPointF)> onDrag; // global design coordinates
     std::function<void()> onRelease;
     // A right-click on the cat, or the menu asked for through accessibility: where the menu opens (Qt's

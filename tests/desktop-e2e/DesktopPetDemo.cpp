@@ -184,6 +184,7 @@ int main(int argc, char** argv)
         view->updateFrame(frameImage(), life, companion, false);
         dragOffset = QCursor::pos() - panel.frameOrigin();
         say(QStringLiteral("pickup"));
+        return true;
     };
     view->onDrag = [&](QPointF designPoint) {
         // The pointer is reported at the centre of its pixel; the panel goes by whole pixels.

@@ -67,9 +67,10 @@ protected:
         view.onPickUp = [this] {
             log.push_back("pickup");
             if (refusePickUp)
-                return;
+                return false;
             life.pickUp();
             view.updateFrame(blockFrame(), life, Companion::biscuit, false);
+            return true;
         };
         view.onDrag = [this](QPointF p) {
             log.push_back("drag " + std::to_string(int(p.x())) + "," + std::to_string(int(p.y())));
@@ -328,11 +329,23 @@ TEST_F(DesktopPetViewTest, InteractingAndHoldingFollowThePress)
     EXPECT_FALSE(view.holding());
 }
 
+TEST_F(DesktopPetViewTest, ThePickUpsAnswerDecidesTheHoldNotTheLastFrame)
+{
+    // The frame the view drew last is the only life it has: it must not judge the pick-up by it.
+    for (const bool answer : {true, false}) {
+        view.onPickUp = [answer] { return answer; };
+        press();
+        clock.advance(0.35);
+        EXPECT_EQ(view.holding(), answer);
+        view.cancelInteraction();
+    }
+}
+
 TEST_F(DesktopPetViewTest, AHoldPendingWhenTheViewGoesAwayDoesNothing)
 {
     auto other = std::make_unique<DesktopPetView>(clock, screens);
     bool picked = false;
-    other->onPickUp = [&] { picked = true; };
+    other->onPickUp = [&] { return picked = true; };
     QMouseEvent event(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QCoreApplication::sendEvent(other.get(), &event);
