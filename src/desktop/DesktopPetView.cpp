@@ -113,8 +113,8 @@ DesktopPetView::~DesktopPetView() = default;
 
 QRectF DesktopPetView::petRect() const
 {
-    const double lift = m_reduceMotion ? groundLift : m_life.hop() * catSize / 96 + groundLift;
-    return QRectF((panelWidth - catSize) * 0.5, lift, catSize, catSize);
+    const double lift = m_reduceMotion ? groundLift : m_life.hop() * m_catSize / 96 + groundLift;
+    return QRectF((panelWidth - m_catSize) * 0.5, lift, m_catSize, m_catSize);
 }
 
 QRectF DesktopPetView::hitRect() const

@@ -42,8 +42,9 @@ public:
     DesktopPetView(Clock& clock, const Screens& screens, QWidget* parent = nullptr);
     ~DesktopPetView() override;
 
-    // Side of the square the cat is drawn in (points); set by the controller every frame.
-    double catSize = 64;
+    // Side of the square the cat is drawn in (points); the next frame draws it so.
+    double catSize() const { return m_catSize; }
+    void setCatSize(double side) { m_catSize = side; }
     // Advanced by the application every frame; the view itself does not read it.
     GaitClock gaitClock;
 
@@ -126,6 +127,7 @@ private:
     Clock& m_clock;
     const Screens& m_screens;
 
+    double m_catSize = 64;
     QImage m_sprite;
     PetLife m_life;
     Companion m_companion = Companion::biscuit;

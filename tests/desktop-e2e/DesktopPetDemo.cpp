@@ -165,7 +165,7 @@ int main(int argc, char** argv)
 
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const double travelWidth = std::max(screen.width() - DesktopPetMetrics::panelWidth - 1.0, 1.0);
-    const double cycles = travelWidth / (view->catSize * 0.11);
+    const double cycles = travelWidth / (view->catSize() * 0.11);
     const auto frameImage = [&] { return sprite->image(life, cycles, std::nullopt); };
 
     if (walk) {
