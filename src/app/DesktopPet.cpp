@@ -35,7 +35,9 @@ void DesktopPet::start()
     view.onPickUp = [this] {
         m_controller->beginDrag();
         m_life.pickUp();
+        const bool carried = m_life.carrying();
         onChanged();
+        return carried;
     };
     view.onDrag = [this](QPointF point) {
         m_life.carry(m_controller->drag(point));
@@ -70,7 +72,7 @@ void DesktopPet::update(const Sprite& sprite, Companion companion, bool reduceMo
     DesktopPetView& view = m_controller->view();
     m_life.setWanderingEnabled(true);
     m_life.movementScale =
-        std::min(1.0, (view.catSize * strideShare / m_controller->travelWidth()) / referenceSpeed);
+        std::min(1.0, (view.catSize() * strideShare / m_controller->travelWidth()) / referenceSpeed);
     m_controller->update(m_life, sprite.frame(m_life, m_controller->gaitCycles(), view.gaitClock), companion,
                          reduceMotion);
 }

@@ -56,8 +56,6 @@ DesktopPetController::DesktopPetController(SettingsStore& settings, Screens& scr
             (void)m_settings.writeDouble(sizeKey, compactSize);
         (void)m_settings.writeBool(sizeMigratedKey, true);
     }
-    m_size = clampLowerFirst(m_settings.readDouble(sizeKey).value_or(0.0), minimumSize, maximumSize);
-
     m_pinned = m_settings.readBool(pinnedKey).value_or(false);
     m_baseY = m_settings.readDouble(heightKey).value_or(0.0);
     if (std::isnan(m_baseY))
@@ -93,7 +91,7 @@ DesktopPetController::DesktopPetController(SettingsStore& settings, Screens& scr
     m_propView = propView.get();
     m_propPanel = std::make_unique<DesktopPetPanel>(propView.release(), QString(), false, surfaces);
 
-    m_view->catSize = m_size;
+    resizeCat(m_settings.readDouble(sizeKey).value_or(0.0));
     constrainPlacement();
     // Where the first frame will put it, so showing the panel never flashes it elsewhere.
     placePanel(*m_panel, QPointF(panelX(storedPosition()), m_baseY), panelHeight);
@@ -113,7 +111,7 @@ double DesktopPetController::travelWidth() const
 
 double DesktopPetController::gaitCycles() const
 {
-    return travelWidth() / (m_view->catSize * positionSpan * PetMotion::walkStride);
+    return travelWidth() / (size() * positionSpan * PetMotion::walkStride);
 }
 
 bool DesktopPetController::isVisible() const
@@ -143,37 +141,41 @@ QRectF DesktopPetController::panelFrame() const
     return m_screens.fromNative(QRectF(m_panel->frameOrigin(), m_panel->frameSize()));
 }
 
-double DesktopPetController::petTop() const
+double DesktopPetController::catTopAbovePanelBottom() const
 {
-    const QRectF pet = m_view->petRect();
-    return pet.y() + pet.height();
+    // The view's origin is the panel's bottom-left corner and its y goes up, as the design's does: its
+    // heights are heights above the panel's bottom in design points too.
+    const QRectF cat = m_view->petRect();
+    return cat.y() + cat.height();
 }
 
 void DesktopPetController::updateAccessibleFrame()
 {
-    // The cat's rectangle on screen: the view's rectangle in the panel's top-left based terms, at the
-    // panel's place.
-    const QRectF pet = BottomLeft::toTopLeft(m_view->petRect(), panelHeight);
-    m_view->setAccessibleFrame(pet.translated(QPointF(m_panel->frameOrigin())).toAlignedRect());
+    m_view->setAccessibleFrame(viewToWindow(m_view->petRect()).toAlignedRect());
 }
 
-QPoint DesktopPetController::nativeOrigin(QPointF designOrigin, double height) const
+QRectF DesktopPetController::viewToWindow(const QRectF& viewRect) const
+{
+    // Turned top-left inside the panel, then moved to where the panel's window is.
+    return BottomLeft::toTopLeft(viewRect, panelHeight).translated(QPointF(m_panel->frameOrigin()));
+}
+
+QPoint DesktopPetController::designToWindowOrigin(QPointF designCorner, double height) const
 {
     // The design names a window by its bottom-left corner, Qt by its top-left: the corner `height` above.
-    const QPointF topLeft = m_screens.toNative(QPointF(designOrigin.x(), designOrigin.y() + height));
+    const QPointF topLeft = m_screens.toNative(QPointF(designCorner.x(), designCorner.y() + height));
     return QPoint(wholePixels(topLeft.x()), wholePixels(topLeft.y()));
 }
 
-void DesktopPetController::placePanel(DesktopPetPanel& panel, QPointF designOrigin, double height) const
+void DesktopPetController::placePanel(DesktopPetPanel& panel, QPointF designCorner, double height) const
 {
-    panel.setFrameOrigin(nativeOrigin(designOrigin, height));
+    panel.setFrameOrigin(designToWindowOrigin(designCorner, height));
 }
 
 void DesktopPetController::constrainPlacement()
 {
-    m_view->catSize = m_size;
     const QRectF vf = travelFrame();
-    m_baseY = clampLowerFirst(m_chosenBaseY, vf.top(), vf.top() + vf.height() - petTop());
+    m_baseY = clampLowerFirst(m_chosenBaseY, vf.top(), vf.top() + vf.height() - catTopAbovePanelBottom());
 }
 
 void DesktopPetController::show()
@@ -191,12 +193,21 @@ void DesktopPetController::hide()
     m_propPanel->orderOut();
 }
 
+void DesktopPetController::resizeCat(double size)
+{
+    m_view->setCatSize(clampLowerFirst(size, minimumSize, maximumSize));
+}
+
+double DesktopPetController::size() const
+{
+    return m_view->catSize();
+}
+
 void DesktopPetController::setSize(double size)
 {
-    m_size = clampLowerFirst(size, minimumSize, maximumSize);
-    m_view->catSize = m_size;
+    resizeCat(size);
     // Unwritten, the size still holds for this run.
-    (void)m_settings.writeDouble(sizeKey, m_size);
+    (void)m_settings.writeDouble(sizeKey, this->size());
     constrainPlacement();
 }
 
@@ -235,7 +246,6 @@ void DesktopPetController::update(const PetLife& life, const QImage& sprite, Com
 {
     if (!m_panel->isShown())
         return;
-    m_view->catSize = m_size;
     m_view->updateFrame(sprite, life, companion, reduceMotion);
     if (!life.carrying())
         placePanel(*m_panel, QPointF(panelX(life.position), m_baseY), panelHeight);
@@ -275,7 +285,8 @@ double DesktopPetController::drag(QPointF to)
         }
     }
     const QRectF vf = travelFrame();
-    m_baseY = clampLowerFirst(to.y() - m_dragOffset.y(), vf.top(), vf.top() + vf.height() - petTop());
+    m_baseY = clampLowerFirst(to.y() - m_dragOffset.y(), vf.top(),
+                              vf.top() + vf.height() - catTopAbovePanelBottom());
     m_chosenBaseY = m_baseY;
     const double x =
         clampLowerFirst(to.x() - m_dragOffset.x(), vf.left(), vf.left() + vf.width() - panelFrame().width());

@@ -80,7 +80,8 @@ public:
     // or not a number.
     double storedPosition() const;
     bool pinned() const { return m_pinned; }
-    double size() const { return m_size; }
+    // The cat's side, points: the one its view draws.
+    double size() const;
     double baseY() const { return m_baseY; }
     QPointF dragOffset() const { return m_dragOffset; }
     const std::optional<Screen>& screen() const { return m_screen; }
@@ -97,9 +98,17 @@ public:
 
 private:
     void constrainPlacement();
-    void placePanel(DesktopPetPanel& panel, QPointF designOrigin, double height) const;
-    QPoint nativeOrigin(QPointF designOrigin, double height) const;
-    double petTop() const;
+    // Clamps the size and hands it to the view, the one place the cat's size is kept.
+    void resizeCat(double size);
+    // The conversions between the spaces, each crossing in one place: design (the life, the pointer,
+    // the frames), window (Qt's global top-left pixels, where panels are put) and view (the panel's
+    // own bottom-left points, where the view draws the cat).
+    void placePanel(DesktopPetPanel& panel, QPointF designCorner, double height) const;
+    // Where Qt puts a window `height` high whose bottom-left corner is `designCorner`.
+    QPoint designToWindowOrigin(QPointF designCorner, double height) const;
+    QRectF viewToWindow(const QRectF& viewRect) const;
+    // The cat's top, a height above the panel's bottom (design points).
+    double catTopAbovePanelBottom() const;
     void updateAccessibleFrame();
 
     std::unique_ptr<DesktopPetPanel> m_panel;
@@ -115,6 +124,5 @@ private:
     double m_chosenBaseY = 0;
     QPointF m_dragOffset;
     bool m_pinned = false;
-    double m_size = DesktopPetMetrics::minimumSize;
     Screens& m_screens;
 };

@@ -113,8 +113,8 @@ DesktopPetView::~DesktopPetView() = default;
 
 QRectF DesktopPetView::petRect() const
 {
-    const double lift = m_reduceMotion ? groundLift : m_life.hop() * catSize / 96 + groundLift;
-    return QRectF((panelWidth - catSize) * 0.5, lift, catSize, catSize);
+    const double lift = m_reduceMotion ? groundLift : m_life.hop() * m_catSize / 96 + groundLift;
+    return QRectF((panelWidth - m_catSize) * 0.5, lift, m_catSize, m_catSize);
 }
 
 QRectF DesktopPetView::hitRect() const
@@ -446,12 +446,9 @@ void DesktopPetView::pressHeld()
     if (!m_interacting || m_stroked)
         return;
     QPointer<DesktopPetView> self(this);
-    if (onPickUp)
-        onPickUp();
-    // The application picks the cat up and hands the view the new life before returning; a refused
-    // pick-up leaves a plain press.
+    const bool carried = onPickUp && onPickUp();
     if (self)
-        m_holding = m_life.carrying();
+        m_holding = carried;
 }
 
 void DesktopPetView::mouseMoveEvent(QMouseEvent*)

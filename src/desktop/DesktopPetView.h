@@ -42,14 +42,16 @@ public:
     DesktopPetView(Clock& clock, const Screens& screens, QWidget* parent = nullptr);
     ~DesktopPetView() override;
 
-    // Side of the square the cat is drawn in (points); set by the controller every frame.
-    double catSize = 64;
+    // Side of the square the cat is drawn in (points); the next frame draws it so.
+    double catSize() const { return m_catSize; }
+    void setCatSize(double side) { m_catSize = side; }
     // Advanced by the application every frame; the view itself does not read it.
     GaitClock gaitClock;
 
     std::function<void()> onTap;
     std::function<void()> onStroke;
-    std::function<void()> onPickUp;
+    // Answers whether the cat is now carried: a refused pick-up leaves a plain press.
+    std::function<bool()> onPickUp;
     std::function<void(QPointF)> onDrag; // global design coordinates
     std::function<void()> onRelease;
     // A right-click on the cat, or the menu asked for through accessibility: where the menu opens (Qt's
@@ -125,6 +127,7 @@ private:
     Clock& m_clock;
     const Screens& m_screens;
 
+    double m_catSize = 64;
     QImage m_sprite;
     PetLife m_life;
     Companion m_companion = Companion::biscuit;

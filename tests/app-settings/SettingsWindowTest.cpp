@@ -1,10 +1,13 @@
 #include "SettingsWindow.h"
+#include "BottomLeft.h"
+#include "DesktopPetMetrics.h"
 #include "PlaygroundView.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
@@ -16,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace {
@@ -149,6 +154,54 @@ TEST(SettingsWindow, PlacesEveryControlAtItsFrameWithItsTexts)
         return frame->frameShape() == QFrame::HLine && frame->geometry() == QRect(24, 246, 382, 1);
     });
     EXPECT_TRUE(hasSeparator);
+}
+
+// The whole-program tests click the settings window's controls and find the desktop cat by the table in
+// tests/e2e/layout.txt; a layout change must fail here, naming the row, not there as a click beside a
+// control.
+TEST(SettingsWindow, TheWholeProgramTestsLayoutTableMatchesTheProgram)
+{
+    SettingsWindow window(catNames, locationTitles);
+    const std::map<QString, QRect> controls{
+        {"content", QRect(0, 0, SettingsWindow::contentWidth, SettingsWindow::contentHeight)},
+        {"cat", window.petPicker()->geometry()},
+        {"rename", window.renameButton()->geometry()},
+        {"place", window.locationPicker()->geometry()},
+        {"size", window.sizePicker()->geometry()},
+        {"reminders", window.remindersButton()->geometry()},
+        {"low-power", window.economyButton()->geometry()},
+        {"visibility", window.visibilityButton()->geometry()},
+        {"quit", window.quitButton()->geometry()},
+    };
+    QFile file(QStringLiteral(TUMBLEFUR_E2E_LAYOUT));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << TUMBLEFUR_E2E_LAYOUT;
+    std::set<QString> seen;
+    while (!file.atEnd()) {
+        const QStringList row = QString::fromUtf8(file.readLine()).trimmed().split(' ', Qt::SkipEmptyParts);
+        if (row.isEmpty() || row[0].startsWith('#'))
+            continue;
+        const QString& kind = row[0];
+        SCOPED_TRACE(row.join(' ').toStdString());
+        if (kind == "control") {
+            ASSERT_EQ(row.size(), 6);
+            ASSERT_TRUE(controls.contains(row[1])) << "no such control";
+            seen.insert(row[1]);
+            // The table's frames have their origin at the content's bottom-left, as the design's do.
+            const QRect frame(row[2].toInt(), row[3].toInt(), row[4].toInt(), row[5].toInt());
+            EXPECT_EQ(BottomLeft::toTopLeft(frame, SettingsWindow::contentHeight), controls.at(row[1]));
+        } else if (kind == "cat-panel") {
+            EXPECT_EQ(row.value(1).toInt(), DesktopPetMetrics::panelWidth);
+            EXPECT_EQ(row.value(2).toInt(), DesktopPetMetrics::panelHeight);
+        } else if (kind == "cat-feet") {
+            EXPECT_EQ(row.value(1).toDouble(), DesktopPetMetrics::groundLift);
+        } else if (kind == "place") {
+            EXPECT_EQ(row.value(1).toDouble(), DesktopPetMetrics::minimumPosition);
+            EXPECT_EQ(row.value(2).toDouble(), DesktopPetMetrics::maximumPosition);
+        } else {
+            ADD_FAILURE() << "a row of an unknown kind";
+        }
+    }
+    EXPECT_EQ(seen.size(), controls.size()) << "every control the tests may click has its row";
 }
 
 TEST(SettingsWindow, LabelsUseTheSystemFontAtTheirPixelSizes)

@@ -54,7 +54,7 @@ TEST_F(ControllerTest, SizeIsMigratedOnceAndClampedWhenRead)
 
         DesktopPetController& pet = make();
         EXPECT_EQ(pet.size(), c.size);
-        EXPECT_EQ(pet.view().catSize, c.size);
+        EXPECT_EQ(pet.view().catSize(), c.size);
         const QVariant after = settings.values.value(DesktopPetController::sizeKey);
         if (c.sizeAfter.typeId() == QMetaType::Double && std::isnan(c.sizeAfter.toDouble()))
             EXPECT_TRUE(std::isnan(after.toDouble()));
@@ -77,7 +77,7 @@ TEST_F(ControllerTest, SetSizeClampsStoresAndKeepsTheCatBelowTheTop)
     for (const Case c : {Case{80, 80}, Case{500, 144}, Case{-1, 48}, Case{nan, 48}, Case{inf, 144}}) {
         pet.setSize(c.asked);
         EXPECT_EQ(pet.size(), c.size) << c.asked;
-        EXPECT_EQ(pet.view().catSize, c.size) << c.asked;
+        EXPECT_EQ(pet.view().catSize(), c.size) << c.asked;
         EXPECT_EQ(settings.readDouble(DesktopPetController::sizeKey), c.size) << c.asked;
     }
 

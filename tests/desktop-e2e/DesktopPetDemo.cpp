@@ -165,7 +165,7 @@ int main(int argc, char** argv)
 
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const double travelWidth = std::max(screen.width() - DesktopPetMetrics::panelWidth - 1.0, 1.0);
-    const double cycles = travelWidth / (view->catSize * 0.11);
+    const double cycles = travelWidth / (view->catSize() * 0.11);
     const auto frameImage = [&] { return sprite->image(life, cycles, std::nullopt); };
 
     if (walk) {
@@ -184,6 +184,7 @@ int main(int argc, char** argv)
         view->updateFrame(frameImage(), life, companion, false);
         dragOffset = QCursor::pos() - panel.frameOrigin();
         say(QStringLiteral("pickup"));
+        return true;
     };
     view->onDrag = [&](QPointF designPoint) {
         // The pointer is reported at the centre of its pixel; the panel goes by whole pixels.

@@ -61,15 +61,16 @@ protected:
     {
         screens.setSingleScreen(QRect(0, 0, 1280, 800));
         screens.pointer = QPointF(500, 300);
-        view.catSize = side;
+        view.setCatSize(side);
         view.onTap = [this] { log.push_back("tap"); };
         view.onStroke = [this] { log.push_back("stroke"); };
         view.onPickUp = [this] {
             log.push_back("pickup");
             if (refusePickUp)
-                return;
+                return false;
             life.pickUp();
             view.updateFrame(blockFrame(), life, Companion::biscuit, false);
+            return true;
         };
         view.onDrag = [this](QPointF p) {
             log.push_back("drag " + std::to_string(int(p.x())) + "," + std::to_string(int(p.y())));
@@ -105,7 +106,7 @@ protected:
 TEST_F(DesktopPetViewTest, PetRectIsCentredAboveTheGroundAndFollowsTheHop)
 {
     EXPECT_EQ(view.petRect(), QRectF(62, 10, 96, 96));
-    view.catSize = 64;
+    view.setCatSize(64);
     EXPECT_EQ(view.petRect(), QRectF(78, 10, 64, 64));
 
     const PetLife startled = lifeIn(Mood::startled).posedAt(0, 0.225); // the top of the hop: 9 drawing units
@@ -193,7 +194,7 @@ TEST_F(DesktopPetViewTest, TheClickShapeHoldsExactlyThePointsOnTheCat)
         {"arriving", frameWith({}), Mood::arriving, 64},
     };
     for (const Case& c : cases) {
-        view.catSize = c.catSize;
+        view.setCatSize(c.catSize);
         view.updateFrame(c.frame, lifeIn(c.mood), Companion::biscuit, false);
         int mismatches = 0;
         QRegion shape;
@@ -223,7 +224,7 @@ TEST_F(DesktopPetViewTest, OnlyANewPictureOrPlaceReportsANewClickShape)
     view.updateFrame(frame.copy(), life, Companion::biscuit, false);
     EXPECT_EQ(reports, 1) << "the same pixels in the same place are no new shape";
     EXPECT_TRUE(view.containsPet(centreOf(view, 40, 40)));
-    view.catSize = 80;
+    view.setCatSize(80);
     view.updateFrame(frame, life, Companion::biscuit, false);
     EXPECT_EQ(reports, 2);
     view.updateFrame(blockFrame(), life, Companion::biscuit, false);
@@ -328,11 +329,23 @@ TEST_F(DesktopPetViewTest, InteractingAndHoldingFollowThePress)
     EXPECT_FALSE(view.holding());
 }
 
+TEST_F(DesktopPetViewTest, ThePickUpsAnswerDecidesTheHoldNotTheLastFrame)
+{
+    // The frame the view drew last is the only life it has: it must not judge the pick-up by it.
+    for (const bool answer : {true, false}) {
+        view.onPickUp = [answer] { return answer; };
+        press();
+        clock.advance(0.35);
+        EXPECT_EQ(view.holding(), answer);
+        view.cancelInteraction();
+    }
+}
+
 TEST_F(DesktopPetViewTest, AHoldPendingWhenTheViewGoesAwayDoesNothing)
 {
     auto other = std::make_unique<DesktopPetView>(clock, screens);
     bool picked = false;
-    other->onPickUp = [&] { picked = true; };
+    other->onPickUp = [&] { return picked = true; };
     QMouseEvent event(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QCoreApplication::sendEvent(other.get(), &event);
@@ -465,12 +478,12 @@ TEST(DesktopPetViewRendering, DrawingOnlyWhatChangedGivesTheWholePictureFrameAft
     for (const Step& step : steps) {
         PetLife life = lifeIn(step.mood).posedAt(step.t, step.t);
         life.messageUntil = step.talking ? 100 : 0;
-        view.catSize = step.catSize;
+        view.setCatSize(step.catSize);
         reported.clear();
         view.updateFrame(step.sprite, life, Companion::biscuit, step.reduceMotion);
 
         DesktopPetView fresh(clock, screens);
-        fresh.catSize = step.catSize;
+        fresh.setCatSize(step.catSize);
         fresh.updateFrame(view.picture(), life, Companion::biscuit, step.reduceMotion);
         const QImage& expected = fresh.renderedImage();
         ASSERT_EQ(view.renderedImage(), expected) << step.name;
@@ -520,7 +533,7 @@ TEST(DesktopPetViewRendering, TheClickShapeIsTheDrawnCatPixelForPixel)
     };
     for (const Case& c : cases) {
         DesktopPetView view(clock, screens);
-        view.catSize = c.catSize;
+        view.setCatSize(c.catSize);
         PetLife life = lifeIn(c.mood).posedAt(c.t, c.t);
         life.messageUntil = 0; // no bubble: only the cat is drawn
         view.updateFrame(c.sprite, life, Companion::biscuit, false);
@@ -549,7 +562,7 @@ TEST_F(DesktopPetViewTest, DrawsTheCatTheHeartAndTheBubble)
 {
     PetLife petted = lifeIn(Mood::petted);
     petted.messageUntil = 0;
-    view.catSize = 64;
+    view.setCatSize(64);
     view.updateFrame(blockFrame(), petted, Companion::biscuit, true);
     const QImage& picture = view.renderedImage();
     const QRectF r = view.petRect();

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """What the whole-program tests know about the program's windows, for the monkey run (which imports it)
-and for what the shell library (lib.sh) does not do itself: the settings window's controls by name and
-where the desktop cat stands in its panel (both from layout.txt, which lib.sh reads too), windows by
-title, the pop-up lists, and the cat's place as the diagnostics file and the settings file give it.
+and for what the shell library (lib.sh) does not do itself: the settings window's controls by name,
+where the desktop cat stands in its panel and the stored place's bounds (from layout.txt, which lib.sh
+reads too and the settings window's unit tests check against the program), windows by title, the pop-up
+lists, and the cat's place as the diagnostics file and the settings file give it.
 
     e2e.py reported-inside FILE SIZE X Y W H
                                          whether the cat of the diagnostics file's panel frame (the
@@ -20,22 +21,22 @@ import sys
 import time
 
 HERE = pathlib.Path(__file__).resolve().parent
-# A stored place is a fraction of the travel width (the monitor less one panel), kept within these.
-PLACE_MIN, PLACE_MAX = 0.06, 0.94
 
 
 def read_layout():
-    controls, feet = {}, None
+    controls, feet, place = {}, None, None
     for line in (HERE / "layout.txt").read_text(encoding="utf-8").splitlines():
         kind, *fields = line.split() or ["#"]
         if kind == "control":
             controls[fields[0]] = tuple(int(v) for v in fields[1:])
         elif kind == "cat-feet":
             feet = int(fields[0])
-    return controls, feet
+        elif kind == "place":
+            place = tuple(float(v) for v in fields)
+    return controls, feet, place
 
 
-CONTROLS, FEET = read_layout()
+CONTROLS, FEET, (PLACE_MIN, PLACE_MAX) = read_layout()
 
 
 def run(*args):

@@ -195,6 +195,17 @@ stored_differs() {
     [ "$(stored "$1")" != "$2" ]
 }
 
+# Field N of layout.txt's row KIND (its first field after the kind is 1).
+layout_value() {
+    awk -v kind="$1" -v field="$2" '$1 == kind { print $(field + 1); found = 1 } END { exit !found }' "$layout"
+}
+
+# Whether a stored place lies within the bounds of layout.txt's place row.
+place_in_range() {
+    awk -v place="$1" '$1 == "place" { found = 1; ok = place + 0 >= $2 && place + 0 <= $3 }
+        END { exit !(found && ok && place ~ /^[0-9.eE+-]+$/) }' "$layout"
+}
+
 # --- Windows and the pointer --------------------------------------------------------------------------
 
 window_id() {

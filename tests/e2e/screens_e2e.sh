@@ -132,9 +132,8 @@ mid-drag)
     wait_for 10 cat_inside 200 0 700 500 || fail "the cat did not follow on the primary: $(window_origin "Desktop cat")"
     xdotool mouseup 1
     wait_for 10 stored_is desktopPetScreen MAIN || fail "putting the cat down stored the screen $(stored desktopPetScreen)"
-    python3 -c "import sys; sys.exit(0 if 0.06 <= float('$(stored desktopPetPosition)') <= 0.94 else 1)" ||
-        fail "stored place $(stored desktopPetPosition)"
-    python3 -c "import sys; sys.exit(0 if 0 <= float('$(stored desktopPetY)') <= 800 - 192 else 1)" ||
+    place_in_range "$(stored desktopPetPosition)" || fail "stored place $(stored desktopPetPosition)"
+    python3 -c "import sys; sys.exit(0 if 0 <= float('$(stored desktopPetY)') <= 800 - $(layout_value cat-panel 2) else 1)" ||
         fail "stored height $(stored desktopPetY)"
     cat_inside 0 0 1280 800 || fail "the cat was put down off screen: $(window_origin "Desktop cat")"
     cat_takes_a_click
