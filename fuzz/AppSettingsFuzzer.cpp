@@ -12,7 +12,7 @@
 #include "FakeTouchBarSystem.h"
 #include "FuzzResources.h"
 #include "ManualClock.h"
-#include "QSettingsStore.h"
+#include "IniSettingsStore.h"
 #include "QtDesktopSurface.h"
 #include "SettingsKeys.h"
 
@@ -46,7 +46,7 @@ bool knownDisplay(CompanionDisplay display)
 // chosen in this run: an unusable stored cat is left as it was).
 void checkStored(const QString& path, const AppDelegate& app, bool catChosen)
 {
-    QSettingsStore reread(path);
+    IniSettingsStore reread(path);
     if (catChosen)
         check(reread.readText(SettingsKeys::companion) == QString::fromUtf8(app.companion().rawValue()));
     check(reread.readText(SettingsKeys::companionDisplay) == QString::fromUtf8(app.displayMode().rawValue()));
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         FakeTouchBarSystem touchBarSystem;
 
-        QSettingsStore store(path);
+        IniSettingsStore store(path);
         FakeScreens screens;
         screens.setSingleScreen(QRect(0, 0, 1280, 800));
         ManualClock clock{1000};

@@ -5,7 +5,7 @@
 #include "FakeScreens.h"
 #include "ManualClock.h"
 #include "PetLife.h"
-#include "QSettingsStore.h"
+#include "IniSettingsStore.h"
 #include "QtDesktopSurface.h"
 
 #include <QApplication>
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.write(reinterpret_cast<const char*>(data), qint64(size));
     }
     {
-        QSettingsStore store(path);
+        IniSettingsStore store(path);
         FakeScreens screens;
         screens.setScreens(
             {{1, QStringLiteral("LEFT"), QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 770)},

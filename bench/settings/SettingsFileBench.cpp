@@ -1,6 +1,6 @@
 // What a hand-kept settings file of many megabytes costs: reading it at start, and one change. The file
 // lives in a temporary folder (TMPDIR: put it on the disk to count the disk's part of a save).
-#include "QSettingsStore.h"
+#include "IniSettingsStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,7 +31,7 @@ void BM_ReadAtStart(benchmark::State& state)
     const QTemporaryDir folder;
     const QString path = settingsFile(folder, int(state.range(0)));
     for (auto _ : state) {
-        const QSettingsStore store(path);
+        const IniSettingsStore store(path);
         benchmark::DoNotOptimize(store.readText("petNickname"));
     }
     state.SetLabel(std::to_string(state.range(0)) + " MB");
@@ -42,7 +42,7 @@ void BM_OneChange(benchmark::State& state)
 {
     const QTemporaryDir folder;
     const QString path = settingsFile(folder, int(state.range(0)));
-    QSettingsStore store(path);
+    IniSettingsStore store(path);
     double position = 0.0;
     for (auto _ : state) {
         position += 0.001;

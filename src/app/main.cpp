@@ -7,7 +7,7 @@
 #include "KWinFullscreenWatcher.h"
 #include "KeptClearWindow.h"
 #include "NamingDialog.h"
-#include "QSettingsStore.h"
+#include "IniSettingsStore.h"
 #include "QtScreens.h"
 #include "ResourceRoot.h"
 #include "SelfTest.h"
@@ -87,7 +87,7 @@ int run(int argc, char** argv)
     AttachedTouchBars attachedTouchBars;
     VirtualTouchBar virtualTouchBar(attachedTouchBars, surfaces.get());
 
-    QSettingsStore settings;
+    IniSettingsStore settings;
     QtScreens screens(x11.get());
     // The desktop cat walks above the strip, as it does above a panel, so neither hides the other.
     const KeptClearWindow strip(virtualTouchBar.window(),

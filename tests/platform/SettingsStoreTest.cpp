@@ -1,5 +1,5 @@
 #include "MemorySettingsStore.h"
-#include "QSettingsStore.h"
+#include "IniSettingsStore.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -163,7 +163,7 @@ private:
 
 TEST_F(SettingsFile, LivesAtTheStandardPlaceAndReadsLikeAPersonWouldWriteIt)
 {
-    QSettingsStore store;
+    IniSettingsStore store;
     EXPECT_EQ(store.filePath(), path());
     EXPECT_FALSE(QFile::exists(path())) << "opening must not create the file";
 
@@ -186,7 +186,7 @@ TEST_F(SettingsFile, LivesAtTheStandardPlaceAndReadsLikeAPersonWouldWriteIt)
 
     // A later run reads the same values and types back from the text.
     QFile::copy(path(), home.path() + QStringLiteral("/copy.conf"));
-    const QSettingsStore reread(home.path() + QStringLiteral("/copy.conf"));
+    const IniSettingsStore reread(home.path() + QStringLiteral("/copy.conf"));
     EXPECT_EQ(reread.readDouble("desktopPetPosition"), 0.45);
     EXPECT_EQ(reread.readDouble("desktopPetY"), -1080.25);
     EXPECT_EQ(reread.readBool("desktopPetPinned"), true);
@@ -206,7 +206,7 @@ TEST_F(SettingsFile, HandEditedValuesReadAsTheirText)
               "huge=1e400\n"
               "list=a, b\n"
               "quoted=\"0.5\"\n");
-    const QSettingsStore store;
+    const IniSettingsStore store;
     const ReadCase cases[] = {
         {"number", {}, 0.45, notABoolean, QStringLiteral("0.45")},
         {"word", {}, notANumber, notABoolean, QStringLiteral("abc")},
@@ -232,7 +232,7 @@ TEST_F(SettingsFile, ForeignFileIsLeftAloneUntilTheUserChangesASetting)
     };
     for (const QByteArray& bytes : foreign) {
         writeFile(bytes);
-        QSettingsStore store;
+        IniSettingsStore store;
         EXPECT_TRUE(store.foreignFile());
         EXPECT_EQ(store.readDouble("desktopPetSize"), absent);
         EXPECT_EQ(store.readText("{"), absent);
@@ -251,7 +251,7 @@ TEST_F(SettingsFile, ForeignFileIsLeftAloneUntilTheUserChangesASetting)
 
 TEST_F(SettingsFile, FileReplacedByForeignContentWhileOpenIsReplacedOnlyByTheUsersChange)
 {
-    QSettingsStore store;
+    IniSettingsStore store;
     ASSERT_TRUE(store.writeDouble("desktopPetSize", 64.0));
     // Something else writes over the file while the program runs.
     const QByteArray junk("\0\xff[General\ncompanion=\x01\n\x89PNG junk\n", 30);
@@ -270,7 +270,7 @@ TEST_F(SettingsFile, UnreadableFileReadsAsEmptyAndWritesFailWithoutACrash)
 {
     // A folder where the file should be: unreadable and unwritable even for root.
     ASSERT_TRUE(QDir().mkpath(path()));
-    QSettingsStore store;
+    IniSettingsStore store;
     EXPECT_EQ(store.readDouble("desktopPetSize"), absent);
     EXPECT_EQ(store.writeDouble("desktopPetSize", 64.0), std::unexpected(WriteError::notWritable));
     EXPECT_EQ(store.readDouble("desktopPetSize"), 64.0) << "kept for this run";
@@ -284,7 +284,7 @@ TEST_F(SettingsFile, AFileFarLargerThanAnySettingsFileIsRefusedAndKept)
     writeFile("[General]\npetNickname=Mochi\n");
     ASSERT_TRUE(QFile::resize(path(), 60 << 20));
     const SafeFile::Stamp before = SafeFile::stampOf(path());
-    QSettingsStore store;
+    IniSettingsStore store;
     EXPECT_EQ(store.readText("petNickname"), absent);
     store.userChangedASetting();
     EXPECT_EQ(store.writeBool("economical", true), std::unexpected(WriteError::notWritable));
@@ -300,7 +300,7 @@ TEST_F(SettingsFile, WriteAfterAFailedOneSavesEverything)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    QSettingsStore store;
+    IniSettingsStore store;
     EXPECT_EQ(store.writeDouble("desktopPetY", 40.0), std::unexpected(WriteError::notWritable));
     ASSERT_TRUE(blocker.remove());
     EXPECT_TRUE(store.writeDouble("desktopPetPosition", 0.5));
@@ -332,7 +332,7 @@ TEST_F(SettingsFile, ValuesQtWouldReadAsBinaryObjectsReadAsAbsentAndStayUntilWri
         const QByteArray original =
             QByteArray("[General]\ndesktopPetPosition=0.3\n") + line + "\npetNickname=Mochi\n";
         writeFile(original);
-        QSettingsStore store;
+        IniSettingsStore store;
         EXPECT_EQ(store.readText("desktopPetScreen"), absent);
         EXPECT_EQ(store.readDouble("desktopPetPosition"), 0.3);
         EXPECT_EQ(store.readText("petNickname"), QStringLiteral("Mochi"));
@@ -358,11 +358,11 @@ TEST_F(SettingsFile, OddTextsOfOurOwnAreKept)
     for (const QString& text : texts) {
         SCOPED_TRACE(text.toStdString());
         {
-            QSettingsStore store;
+            IniSettingsStore store;
             ASSERT_TRUE(store.writeText("petNickname", text));
         }
         const QByteArray written = contents();
-        const QSettingsStore store;
+        const IniSettingsStore store;
         EXPECT_EQ(store.readText("petNickname"), text);
         EXPECT_EQ(contents(), written);
     }
@@ -370,7 +370,7 @@ TEST_F(SettingsFile, OddTextsOfOurOwnAreKept)
 
 TEST_F(SettingsFile, FileChangedWhileOpenIsReadAgainAndKept)
 {
-    QSettingsStore store;
+    IniSettingsStore store;
     ASSERT_TRUE(store.writeDouble("desktopPetSize", 64.0));
     // Another size than ours, so that the change shows even within the same clock tick.
     const QByteArray changed(
@@ -442,7 +442,7 @@ TEST_F(SettingsFile, EveryOtherLineIsKeptThroughALaunchAChangeAndTheEnd)
         SCOPED_TRACE(c.what);
         writeFile(c.file);
         {
-            QSettingsStore store;
+            IniSettingsStore store;
             EXPECT_FALSE(store.foreignFile());
             EXPECT_EQ(store.readText("petNickname"),
                       c.nickname ? Text(QString::fromUtf8(c.nickname)) : Text(absent));
@@ -456,7 +456,7 @@ TEST_F(SettingsFile, EveryOtherLineIsKeptThroughALaunchAChangeAndTheEnd)
         const QByteArray after = contents();
         EXPECT_EQ(linesWithout(after, written), linesWithout(c.file, written));
 
-        const QSettingsStore reread;
+        const IniSettingsStore reread;
         QSettings qt(copyForQt(), QSettings::IniFormat);
         for (const char* key : {"desktopPetSize", "economical", "desktopPetPosition", "desktopPetY"}) {
             EXPECT_EQ(reread.readText(key), SettingsStore::textFrom(qt.value(key))) << key;
@@ -512,7 +512,7 @@ TEST_F(SettingsFile, KeysAreAddedWhereQtReadsThemWhateverTheFileEndsWith)
         QByteArray afterFirstRun;
         for (int run = 1; run <= 2; ++run) {
             {
-                QSettingsStore store;
+                IniSettingsStore store;
                 EXPECT_FALSE(store.foreignFile());
                 if (c.file.contains("petNickname")) {
                     EXPECT_EQ(store.readText("petNickname"), QStringLiteral("Mochi"));
@@ -578,7 +578,7 @@ TEST_F(SettingsFile, ALinkIsFollowedOnlyWhereTheUserAloneCouldHaveMadeIt)
         }
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
         {
-            QSettingsStore store;
+            IniSettingsStore store;
             EXPECT_EQ(store.readText("petNickname"), QStringLiteral("Mochi")) << "a link is always read";
             store.userChangedASetting();
             ASSERT_TRUE(store.writeBool("economical", true));
@@ -620,7 +620,7 @@ TEST_F(SettingsFile, TemporaryFilesOfSavesCutShortAreRemovedAtStart)
     ASSERT_TRUE(QFile::link(home.filePath(QStringLiteral("elsewhere")),
                             folder + QStringLiteral("/.Tumblefur.conf.link1.new")));
 
-    const QSettingsStore store;
+    const IniSettingsStore store;
     EXPECT_EQ(store.readText("petNickname"), QStringLiteral("Mochi"));
     QStringList left =
         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
@@ -641,7 +641,7 @@ TEST_F(SettingsFile, AFailedSaveIsSaidOnceWithItsReasonUntilASaveSucceeds)
     // A plain file where the settings folder should be.
     writeAll(home.filePath(QStringLiteral("Tumblefur")), "in the way");
 
-    QSettingsStore store;
+    IniSettingsStore store;
     EXPECT_EQ(store.saveProblem(), QString());
     EXPECT_FALSE(store.writeDouble("desktopPetY", 40.0));
     const QString problem = store.saveProblem();
@@ -689,10 +689,10 @@ TEST_F(SettingsFile, AnyNicknameComesBackAsWritten)
     for (const QString& nickname : nicknames) {
         SCOPED_TRACE(nickname.toStdString());
         {
-            QSettingsStore store;
+            IniSettingsStore store;
             ASSERT_TRUE(store.writeText("petNickname", nickname));
         }
-        const QSettingsStore store;
+        const IniSettingsStore store;
         EXPECT_EQ(store.readText("petNickname"), nickname);
         EXPECT_EQ(store.readText("mine"), QStringLiteral("kept"));
         const QSettings qt(copyForQt(), QSettings::IniFormat);
@@ -741,7 +741,7 @@ TEST_F(SettingsFile, HandWrittenValuesReadAsQtReadsThem)
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write("[General]\nkey=" + value + "\nafter=1\n");
         out.close();
-        const QSettingsStore store(file);
+        const IniSettingsStore store(file);
         const QSettings qt(file, QSettings::IniFormat);
         EXPECT_EQ(store.value("key"), qt.value("key"));
         EXPECT_EQ(store.value("after"), qt.value("after"));
@@ -769,11 +769,11 @@ TEST(SettingsPlace, WithoutHomeOrXdgConfigHomeNothingIsSaved)
         SCOPED_TRACE(c.expected);
         qputenv("HOME", c.home);
         qputenv("XDG_CONFIG_HOME", c.config);
-        EXPECT_EQ(QSettingsStore::standardFilePath(), QString::fromLatin1(c.expected));
+        EXPECT_EQ(IniSettingsStore::standardFilePath(), QString::fromLatin1(c.expected));
     }
     qunsetenv("HOME");
     qunsetenv("XDG_CONFIG_HOME");
-    QSettingsStore store;
+    IniSettingsStore store;
     store.userChangedASetting();
     EXPECT_EQ(store.writeBool("economical", true), std::unexpected(WriteError::notWritable));
     EXPECT_EQ(store.readBool("economical"), true);

@@ -28,10 +28,10 @@
 // (permissions, or far larger than any settings file: over 4 MB) is never replaced. Without a place for the
 // file (no HOME and no XDG_CONFIG_HOME) nothing is saved, and one line on standard error says so. One store
 // per file per process.
-class QSettingsStore final : public SettingsStore {
+class IniSettingsStore final : public SettingsStore {
 public:
-    QSettingsStore();
-    explicit QSettingsStore(const QString& filePath);
+    IniSettingsStore();
+    explicit IniSettingsStore(const QString& filePath);
 
     // $XDG_CONFIG_HOME/Tumblefur/Tumblefur.conf when that variable is an absolute path, else
     // $HOME/.config/Tumblefur/Tumblefur.conf; empty without either.

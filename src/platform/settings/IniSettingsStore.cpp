@@ -1,4 +1,4 @@
-#include "QSettingsStore.h"
+#include "IniSettingsStore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,9 +38,9 @@ bool isAbsoluteVariable(const char* name, QString& value)
 
 } // namespace
 
-QSettingsStore::QSettingsStore() : QSettingsStore(standardFilePath()) {}
+IniSettingsStore::IniSettingsStore() : IniSettingsStore(standardFilePath()) {}
 
-QSettingsStore::QSettingsStore(const QString& filePath) : m_filePath(filePath)
+IniSettingsStore::IniSettingsStore(const QString& filePath) : m_filePath(filePath)
 {
     if (m_filePath.isEmpty()) {
         qWarning("Tumblefur: neither HOME nor XDG_CONFIG_HOME is set, so the settings cannot be saved");
@@ -50,7 +50,7 @@ QSettingsStore::QSettingsStore(const QString& filePath) : m_filePath(filePath)
     load();
 }
 
-QString QSettingsStore::standardFilePath()
+QString IniSettingsStore::standardFilePath()
 {
     QString folder;
     if (isAbsoluteVariable("XDG_CONFIG_HOME", folder))
@@ -60,7 +60,7 @@ QString QSettingsStore::standardFilePath()
     return {};
 }
 
-void QSettingsStore::load() const
+void IniSettingsStore::load() const
 {
     const auto read = SafeFile::read(m_filePath, largestSettingsFile);
     const Condition before = m_condition;
@@ -110,13 +110,13 @@ void QSettingsStore::load() const
     }
 }
 
-void QSettingsStore::follow() const
+void IniSettingsStore::follow() const
 {
     if (!m_filePath.isEmpty() && SafeFile::stampOf(m_filePath) != m_stamp)
         load();
 }
 
-QVariant QSettingsStore::value(QAnyStringView key) const
+QVariant IniSettingsStore::value(QAnyStringView key) const
 {
     const QString name = key.toString();
     if (m_unsaved.contains(name) || m_condition != Condition::settings)
@@ -132,7 +132,7 @@ QVariant QSettingsStore::value(QAnyStringView key) const
     return m_document.value(name);
 }
 
-std::expected<void, WriteError> QSettingsStore::store(QAnyStringView key, const QVariant& value)
+std::expected<void, WriteError> IniSettingsStore::store(QAnyStringView key, const QVariant& value)
 {
     const QString name = key.toString();
     m_written.insert(name, value);
@@ -140,7 +140,7 @@ std::expected<void, WriteError> QSettingsStore::store(QAnyStringView key, const 
     return save();
 }
 
-std::expected<void, WriteError> QSettingsStore::notSaved(const QString& reason)
+std::expected<void, WriteError> IniSettingsStore::notSaved(const QString& reason)
 {
     if (saveProblem().isEmpty()) {
         qWarning("Tumblefur: settings can't be saved to %s: %s; changes last only until Tumblefur ends",
@@ -150,7 +150,7 @@ std::expected<void, WriteError> QSettingsStore::notSaved(const QString& reason)
     return std::unexpected(WriteError::notWritable);
 }
 
-std::expected<void, WriteError> QSettingsStore::save()
+std::expected<void, WriteError> IniSettingsStore::save()
 {
     // Both of these were said on standard error when the store was made.
     if (m_filePath.isEmpty()) {
