@@ -172,6 +172,7 @@ TEST(SettingsWindow, TheWholeProgramTestsLayoutTableMatchesTheProgram)
         {"low-power", window.economyButton()->geometry()},
         {"visibility", window.visibilityButton()->geometry()},
         {"quit", window.quitButton()->geometry()},
+        {"subtitle", window.subtitle()->geometry()},
     };
     QFile file(QStringLiteral(TUMBLEFUR_E2E_LAYOUT));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << TUMBLEFUR_E2E_LAYOUT;
