@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Process CPU of the desktop cat's panel walking at 60 frames a second, next to `oneko -time 16667` in the
 # same X server (Xvfb with openbox), measured over the same seconds. Prints both and their ratio.
-# Usage: panel_cpu.sh DEMO_PROGRAM [SECONDS [DEMO_OPTIONS...]]   (e.g. build/tests/desktop-e2e/desktop_pet_demo 20)
+# Usage: panel_cpu.sh DEMO_PROGRAM [SECONDS [DEMO_OPTIONS...]]   (e.g. build/tests/desktop/desktop_pet_demo 20)
 set -euo pipefail
 demo=$1
 seconds=${2:-20}

@@ -213,12 +213,12 @@ settings)
     start_app
     launched
     # Wheel notches over the closed pop-ups choose nothing.
-    for control in cat place size; do
+    for control in petPicker locationPicker sizePicker; do
         read -r x y < <(control_point "$control")
         xdotool mousemove "$x" "$y" click 5 click 5 click 4 click 5
     done
     # A click after the notches: once it is stored, the notches before it have been handled too.
-    click_control low-power
+    click_control economyButton
     wait_for 5 stored_is economical true || fail "low power was not stored"
     # (The desktop pet stores its size once at the first launch, whatever the pop-up does.)
     for key in companion companionDisplay; do
@@ -226,13 +226,13 @@ settings)
     done
     [ "$(stored desktopPetSize)" = 64 ] || fail "a wheel over a pop-up stored desktopPetSize=$(stored desktopPetSize)"
     window_shown "Touch Bar" && fail "a wheel over a pop-up opened the strip"
-    click_control reminders
+    click_control remindersButton
     wait_for 5 stored_is gentleCheers false || fail "reminders were not stored"
-    pick_entry cat Down Return
+    pick_entry petPicker Down Return
     wait_for 5 stored_is companion sunny || fail "the cat was not stored ($(stored companion))"
-    pick_entry place Down Return
+    pick_entry locationPicker Down Return
     wait_for 5 stored_is companionDisplay both || fail "the place was not stored ($(stored companionDisplay))"
-    pick_entry size Down Return
+    pick_entry sizePicker Down Return
     wait_for 5 stored_is desktopPetSize 80 || fail "the size was not stored ($(stored desktopPetSize))"
     ;;
 big-scale)
@@ -391,7 +391,7 @@ cat-menu)
     cat_menu Down Down Return
     wait_for 5 bash -c '! xdotool search --onlyvisible --name "^Desktop cat\$" >/dev/null' ||
         fail "Hide Cat left the cat on the desktop"
-    click_control visibility
+    click_control visibilityButton
     wait_for 5 window_shown "Desktop cat" || fail "Show Cat did not bring the cat back"
     # "Settings…" (the first): opens the settings window, closed before.
     wmctrl -c "Tumblefur Settings" || true

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """What the whole-program tests know about the program's windows, for the monkey run (which imports it)
 and for what the shell library (lib.sh) does not do itself: the settings window's controls by name,
-where the desktop cat stands in its panel and the stored place's bounds (from layout.txt, which lib.sh
-reads too and the settings window's unit tests check against the program), windows by title, the pop-up
-lists, and the cat's place as the diagnostics file and the settings file give it.
+where the desktop cat stands in its panel and the stored place's bounds (from the layout the program's
+code prints, which lib.sh writes to the file TUMBLEFUR_E2E_LAYOUT names and reads too), windows by
+title, the pop-up lists, and the cat's place as the diagnostics file and the settings file give it.
 
     e2e.py reported-inside FILE SIZE X Y W H
                                          whether the cat of the diagnostics file's panel frame (the
@@ -14,18 +14,20 @@ lists, and the cat's place as the diagnostics file and the settings file give it
                                          waits until a pop-up list of the settings window is open or closed
 """
 import json
+import os
 import pathlib
 import re
 import subprocess
 import sys
 import time
 
-HERE = pathlib.Path(__file__).resolve().parent
-
 
 def read_layout():
     controls, feet, place = {}, None, None
-    for line in (HERE / "layout.txt").read_text(encoding="utf-8").splitlines():
+    path = os.environ.get("TUMBLEFUR_E2E_LAYOUT")
+    if not path:
+        sys.exit("TUMBLEFUR_E2E_LAYOUT names no layout: source lib.sh and call e2e_setup first")
+    for line in pathlib.Path(path).read_text(encoding="utf-8").splitlines():
         kind, *fields = line.split() or ["#"]
         if kind == "control":
             controls[fields[0]] = tuple(int(v) for v in fields[1:])

@@ -132,15 +132,15 @@ pat_without_focus() {
     [ "$(($(xdotool getwindowfocus 2>/dev/null || echo 0)))" != "$((cat))" ] || fail "$1: the cat took the focus"
 }
 
-# The pixels of the settings window's line under its title (see layout.txt), into the file $1.
+# The pixels of the settings window's line under its title (the layout's subtitle), into the file $1.
 subtitle_shot() {
-    local origin x y
+    local origin x y w h
     origin=$(window_origin "Tumblefur Settings") || return 1
-    read -r x y < <(awk -v origin="$origin" '
+    read -r x y w h < <(awk -v origin="$origin" '
         BEGIN { split(origin, o, " ") }
         $1 == "control" && $2 == "content" { height = $6 }
-        $1 == "control" && $2 == "subtitle" { print o[1] + $3, o[2] + height - ($4 + $6) }' "$layout")
-    command import -window root -crop "382x18+$x+$y" -depth 8 "rgb:$1"
+        $1 == "control" && $2 == "subtitle" { print o[1] + $3, o[2] + height - ($4 + $6), $5, $6 }' "$layout")
+    command import -window root -crop "${w}x$h+$x+$y" -depth 8 "rgb:$1"
 }
 
 subtitle_is() {
@@ -202,7 +202,7 @@ compositor)
 window-manager)
     start_app
     launched cat
-    click_through_panel low-power
+    click_through_panel economyButton
     wait_for 10 stored_is economical true || fail "before: a click beside the cat does not pass"
     pat_without_focus "before"
     kill -KILL "$wm_pid"
@@ -212,7 +212,7 @@ window-manager)
     sleep 1
     app_running || fail "the program ended with the window manager"
     window_shown "Desktop cat" || fail "the cat went with the window manager"
-    click_through_panel low-power
+    click_through_panel economyButton
     wait_for 10 stored_is economical false ||
         fail "without a window manager: a click beside the cat does not pass"
     pat_without_focus "without a window manager"
@@ -222,7 +222,7 @@ window-manager)
     sleep 1
     app_running || fail "the program ended when a window manager came"
     window_shown "Desktop cat" || fail "the cat is gone under the new window manager"
-    click_through_panel low-power
+    click_through_panel economyButton
     wait_for 10 stored_is economical true || fail "after: a click beside the cat does not pass"
     pat_without_focus "after"
     ;;
@@ -257,7 +257,7 @@ settings-garbage)
     launched cat
     head -c 4096 /dev/urandom >"$conf"
     printf '\n[General\ncompanion=\x01\neconomical=[\n' >>"$conf"
-    click_control low-power
+    click_control economyButton
     wait_for 10 stored_is economical true || fail "low power was not stored over the garbage"
     valid_ini "$conf" || fail "the file written over the garbage is not a whole INI file"
     only_our_keys "$conf" || fail "the garbage came back as settings"
@@ -275,13 +275,13 @@ settings-read-only)
     launched cat
     before=$(file_digest "$conf")
     chmod a-w "$conf"
-    click_control low-power
+    click_control economyButton
     # The click on the cat after it is the sign that the click on the button has been handled.
     pat_without_focus "with a read-only file"
     [ "$(file_digest "$conf")" = "$before" ] || fail "the read-only file changed"
     chmod u+w "$conf"
     chmod a-w "$(dirname "$conf")"
-    click_control reminders
+    click_control remindersButton
     pat_without_focus "in a read-only folder"
     [ "$(file_digest "$conf")" = "$before" ] || fail "the file in the read-only folder changed"
     end_app TERM
@@ -297,18 +297,18 @@ settings-full-disk)
     subtitle_shot "$work/saving.rgb" || fail "no settings window to look at"
     # Fill the disk; what fits is written, the rest is refused.
     head -c 1M /dev/zero >"$(dirname "$conf")/filler" 2>/dev/null || true
-    click_control low-power
+    click_control economyButton
     wait_for 10 grep -q "settings can't be saved" "$work/app.log" || fail "the failed save was not said"
     grep -q "settings can't be saved to $conf: No space left on device" "$work/app.log" ||
         fail "the line does not give the file and the reason: $(grep "can't be saved" "$work/app.log")"
     wait_for 10 subtitle_differs "$work/saving.rgb" || fail "the settings window still says everything saves"
-    click_control reminders
+    click_control remindersButton
     pat_without_focus "after a second failed save"
     [ "$(grep -c "can't be saved" "$work/app.log")" = 1 ] || fail "said more than once: $(cat "$work/app.log")"
     ! stored_is economical true || fail "a save on a full disk reached the file"
     # Room again: the next change saves everything, and the window says so again.
     rm "$(dirname "$conf")/filler"
-    click_control low-power
+    click_control economyButton
     wait_for 10 stored_is economical false || fail "the change after the disk had room was not saved"
     stored_is gentleCheers false || fail "the change made while the disk was full was not saved with it"
     wait_for 10 subtitle_is "$work/saving.rgb" || fail "the settings window did not say again that everything saves"
@@ -321,11 +321,11 @@ settings-removed)
     start_app
     launched cat
     rm "$conf"
-    click_control low-power
+    click_control economyButton
     wait_for 10 stored_is economical true || fail "the next change did not write the file again"
     valid_ini "$conf" || fail "the new file is not a whole INI file"
     rm -r "$(dirname "$conf")"
-    click_control reminders
+    click_control remindersButton
     wait_for 10 stored_is gentleCheers false || fail "the next change did not make the folder again"
     valid_ini "$conf" || fail "the new file is not a whole INI file"
     end_app TERM
@@ -338,7 +338,7 @@ settings-hand-edited)
     cp "$conf" "$work/before.conf"
     start_app
     launched cat
-    click_control low-power
+    click_control economyButton
     wait_for 10 stored_is economical true || fail "low power was not stored"
     end_app TERM
     python3 - "$work/before.conf" "$conf" <<'PY' || fail "the hand-edited lines did not survive"
@@ -367,7 +367,7 @@ settings-fifo-later)
     launched cat
     rm -f "$conf"
     mkfifo "$conf"
-    click_control low-power
+    click_control economyButton
     wait_for 10 test -f "$conf" || fail "the change did not replace the FIFO"
     stored_is economical true || fail "low power was not stored"
     app_running || fail "the program ended"
@@ -392,7 +392,7 @@ diagnostics-read-only)
     read -r x y < <(cat_point)
     xdotool mousemove "$x" "$y" click 1
     # The stored flag is the sign that the pat before it has been handled (and its report tried).
-    click_control low-power
+    click_control economyButton
     wait_for 10 stored_is economical true || fail "low power was not stored"
     [ "$(file_digest "$diagnostics")" = "$before" ] || fail "the file in the read-only folder changed"
     app_running || fail "the program ended"

@@ -1,14 +1,15 @@
 # The whole-program test library, for every e2e folder and the monkey run: a private X server with a
 # desktop (desktop.sh), private config and runtime folders, the program or a demo started and every
 # process ended by PID, waits with a deadline in seconds on an event (a window, a file, a report), the
-# settings window's controls clicked by name and the desktop cat found in its panel (both from
-# layout.txt, which the monkey run reads too, through e2e.py), patted, picked up and carried.
+# settings window's controls clicked by name and the desktop cat found in its panel (both from the
+# layout the program's code tells, which the monkey run reads too, through e2e.py), patted, picked up and
+# carried.
 # Source it, then call e2e_setup BUNDLE_DIR [DESKTOP] for the program, or e2e_desktop [DESKTOP] alone for
 # a demo. DESKTOP names the desktop as start_desktop knows it; openbox when not given.
 
 e2e_lib=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-layout="$e2e_lib/layout.txt"
 work=$(mktemp -d)
+layout="$work/layout.txt"
 diagnostics=""
 conf=""
 xvfb_pid=""
@@ -106,6 +107,17 @@ e2e_session() {
 
 source "$e2e_lib/desktop.sh"
 
+# What the tests take from the program's layout (the settings window's controls, the cat in its panel,
+# the bounds of a stored place; rows as WholeProgramLayout.h describes them), printed by the program's own
+# code: the probe tumblefur-e2e-layout, which the test's CMake names in TUMBLEFUR_E2E_LAYOUT_PROBE. Into
+# $layout, and exported for e2e.py.
+e2e_layout() {
+    [ -x "${TUMBLEFUR_E2E_LAYOUT_PROBE:-}" ] || fail "TUMBLEFUR_E2E_LAYOUT_PROBE names no layout probe"
+    QT_QPA_PLATFORM=offscreen "$TUMBLEFUR_E2E_LAYOUT_PROBE" >"$layout" 2>"$work/layout-probe.log" ||
+        fail "the layout probe failed"
+    export TUMBLEFUR_E2E_LAYOUT="$layout"
+}
+
 # A private copy of the bundle (so the diagnostics file beside it is ours alone), then the desktop.
 e2e_setup() {
     local source_bundle=$1
@@ -114,6 +126,7 @@ e2e_setup() {
     cp "$source_bundle/tumblefur" "$bundle/"
     cp -r "$source_bundle/CatSprites" "$bundle/"
     diagnostics="$work/build/touchbar-diagnostics.json"
+    e2e_layout
     e2e_session
     e2e_desktop "${2:-}"
 }
@@ -195,12 +208,12 @@ stored_differs() {
     [ "$(stored "$1")" != "$2" ]
 }
 
-# Field N of layout.txt's row KIND (its first field after the kind is 1).
+# Field N of the layout's row KIND (its first field after the kind is 1).
 layout_value() {
     awk -v kind="$1" -v field="$2" '$1 == kind { print $(field + 1); found = 1 } END { exit !found }' "$layout"
 }
 
-# Whether a stored place lies within the bounds of layout.txt's place row.
+# Whether a stored place lies within the bounds of the layout's place row.
 place_in_range() {
     awk -v place="$1" '$1 == "place" { found = 1; ok = place + 0 >= $2 && place + 0 <= $3 }
         END { exit !(found && ok && place ~ /^[0-9.eE+-]+$/) }' "$layout"
@@ -240,7 +253,7 @@ pointer_at() {
 
 # --- The settings window ------------------------------------------------------------------------------
 
-# Prints "X Y" of a settings control's centre on the screen, by its name in layout.txt.
+# Prints "X Y" of a settings control's centre on the screen, by its name in the layout ("economyButton").
 control_point() {
     local origin
     origin=$(window_origin "Tumblefur Settings") || return 1
@@ -269,7 +282,7 @@ pick_entry() {
 # --- The desktop cat ----------------------------------------------------------------------------------
 
 # Prints "X Y SIZE" of the cat's square (its top-left corner) on the screen, now: centred in its panel,
-# its feet above the panel's bottom by layout.txt's cat-feet.
+# its feet above the panel's bottom by the layout's cat-feet.
 cat_rect() {
     local frame
     [ -n "${cat_size:-}" ] || cat_size=$(report desktopCatSize | cut -d. -f1)

@@ -178,7 +178,7 @@ class Monkey:
         return step
 
     def change_cat(self, step=None):
-        step = self.pick("cat", step)
+        step = self.pick("petPicker", step)
         old = CATS[self.cat]
         new = CATS[min(max(self.cat + step, 0), len(CATS) - 1)]
         if new == old:
@@ -192,7 +192,7 @@ class Monkey:
             self.expected["companion"] = new
 
     def change_place(self, step=None):
-        step = self.pick("place", step)
+        step = self.pick("locationPicker", step)
         index = min(max(self.place + step, 0), len(PLACES) - 1)
         if index != self.place:
             self.place = index
@@ -200,7 +200,7 @@ class Monkey:
             self.wait_stored("companionDisplay", PLACES[index])
 
     def change_size(self, step=None):
-        step = self.pick("size", step)
+        step = self.pick("sizePicker", step)
         index = min(max(self.size + step, 0), len(SIZES) - 1)
         if index != self.size:
             self.size = index
@@ -208,13 +208,13 @@ class Monkey:
             self.wait_stored("desktopPetSize", SIZES[index])
 
     def toggle_reminders(self):
-        xdotool("mousemove", *self.settings_point("reminders"), "click", 1)
+        xdotool("mousemove", *self.settings_point("remindersButton"), "click", 1)
         self.reminders = not self.reminders
         self.expected["gentleCheers"] = str(self.reminders).lower()
         self.wait_stored("gentleCheers", self.expected["gentleCheers"])
 
     def toggle_low_power(self):
-        xdotool("mousemove", *self.settings_point("low-power"), "click", 1)
+        xdotool("mousemove", *self.settings_point("economyButton"), "click", 1)
         self.low_power = not self.low_power
         self.expected["economical"] = str(self.low_power).lower()
         self.wait_stored("economical", self.expected["economical"])

@@ -141,7 +141,7 @@ mid-drag)
 left)
     monitor LEFT 1280x800+0+0
     monitor MAIN 1280x800+1280+0 primary
-    printf '[General]\ndesktopPetScreen=LEFT\ndesktopPetPosition=0.06\n' >"$conf"
+    printf '[General]\ndesktopPetScreen=LEFT\ndesktopPetPosition=%s\n' "$(layout_value place 1)" >"$conf"
     start_app
     launched cat
     wait_for 10 cat_inside 0 0 1280 800 || fail "the cat is not on its stored monitor: $(window_origin "Desktop cat")"

@@ -1,13 +1,11 @@
 #include "SettingsWindow.h"
-#include "BottomLeft.h"
-#include "DesktopPetMetrics.h"
 #include "PlaygroundView.h"
+#include "WholeProgramLayout.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
@@ -156,53 +154,39 @@ TEST(SettingsWindow, PlacesEveryControlAtItsFrameWithItsTexts)
     EXPECT_TRUE(hasSeparator);
 }
 
-// The whole-program tests click the settings window's controls and find the desktop cat by the table in
-// tests/e2e/layout.txt; a layout change must fail here, naming the row, not there as a click beside a
-// control.
-TEST(SettingsWindow, TheWholeProgramTestsLayoutTableMatchesTheProgram)
+// The whole-program tests click each control at the centre of the frame the program's layout gives them
+// (WholeProgramLayout.h), worked out as lib.sh and e2e.py do: that point must be on the control itself,
+// not on a label, a neighbour or the backdrop, and every control must have its row.
+TEST(SettingsWindow, TheWholeProgramTestsClickEachControlOnTheControl)
 {
     SettingsWindow window(catNames, locationTitles);
-    const std::map<QString, QRect> controls{
-        {"content", QRect(0, 0, SettingsWindow::contentWidth, SettingsWindow::contentHeight)},
-        {"cat", window.petPicker()->geometry()},
-        {"rename", window.renameButton()->geometry()},
-        {"place", window.locationPicker()->geometry()},
-        {"size", window.sizePicker()->geometry()},
-        {"reminders", window.remindersButton()->geometry()},
-        {"low-power", window.economyButton()->geometry()},
-        {"visibility", window.visibilityButton()->geometry()},
-        {"quit", window.quitButton()->geometry()},
-        {"subtitle", window.subtitle()->geometry()},
-    };
-    QFile file(QStringLiteral(TUMBLEFUR_E2E_LAYOUT));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << TUMBLEFUR_E2E_LAYOUT;
+    window.show();
+    std::map<QString, const QWidget*> controls;
+    for (const WholeProgramLayout::Control& control : WholeProgramLayout::settingsControls(window))
+        controls.emplace(control.name, control.widget);
+    std::optional<int> contentHeight;
     std::set<QString> seen;
-    while (!file.atEnd()) {
-        const QStringList row = QString::fromUtf8(file.readLine()).trimmed().split(' ', Qt::SkipEmptyParts);
-        if (row.isEmpty() || row[0].startsWith('#'))
+    for (const QString& line : WholeProgramLayout::text(window).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList row = line.split(' ');
+        if (row[0] != "control")
             continue;
-        const QString& kind = row[0];
-        SCOPED_TRACE(row.join(' ').toStdString());
-        if (kind == "control") {
-            ASSERT_EQ(row.size(), 6);
-            ASSERT_TRUE(controls.contains(row[1])) << "no such control";
-            seen.insert(row[1]);
-            // The table's frames have their origin at the content's bottom-left, as the design's do.
-            const QRect frame(row[2].toInt(), row[3].toInt(), row[4].toInt(), row[5].toInt());
-            EXPECT_EQ(BottomLeft::toTopLeft(frame, SettingsWindow::contentHeight), controls.at(row[1]));
-        } else if (kind == "cat-panel") {
-            EXPECT_EQ(row.value(1).toInt(), DesktopPetMetrics::panelWidth);
-            EXPECT_EQ(row.value(2).toInt(), DesktopPetMetrics::panelHeight);
-        } else if (kind == "cat-feet") {
-            EXPECT_EQ(row.value(1).toDouble(), DesktopPetMetrics::groundLift);
-        } else if (kind == "place") {
-            EXPECT_EQ(row.value(1).toDouble(), DesktopPetMetrics::minimumPosition);
-            EXPECT_EQ(row.value(2).toDouble(), DesktopPetMetrics::maximumPosition);
-        } else {
-            ADD_FAILURE() << "a row of an unknown kind";
+        SCOPED_TRACE(line.toStdString());
+        ASSERT_EQ(row.size(), 6);
+        ASSERT_TRUE(controls.contains(row[1])) << "no such control";
+        EXPECT_TRUE(seen.insert(row[1]).second) << "a second row for one control";
+        const int x = row[2].toInt(), y = row[3].toInt(), width = row[4].toInt(), height = row[5].toInt();
+        if (row[1] == "content") {
+            EXPECT_EQ(QRect(x, y, width, height), QRect(QPoint(), window.size()));
+            contentHeight = height;
+            continue;
         }
+        ASSERT_TRUE(contentHeight) << "the content's row comes first";
+        const QWidget* control = controls.at(row[1]);
+        const QWidget* hit = window.childAt(QPoint(x + width / 2, *contentHeight - (y + height / 2)));
+        EXPECT_TRUE(hit && (hit == control || control->isAncestorOf(hit)))
+            << "the centre is on " << (hit ? hit->metaObject()->className() : "nothing");
     }
-    EXPECT_EQ(seen.size(), controls.size()) << "every control the tests may click has its row";
+    EXPECT_EQ(seen.size(), controls.size()) << "every control has its row";
 }
 
 TEST(SettingsWindow, LabelsUseTheSystemFontAtTheirPixelSizes)

@@ -228,7 +228,8 @@ int main(int argc, char** argv)
         else
             view->updateFrame(frameImage(), life, companion, false);
         if (walk && !inPlace && !life.carrying()) {
-            const double x = screen.left() + (life.position - 0.06) / 0.88 * travelWidth;
+            const double x = screen.left() + (life.position - DesktopPetMetrics::minimumPosition) /
+                                                 DesktopPetMetrics::positionSpan * travelWidth;
             panel.setFrameOrigin(QPoint(int(x), screen.bottom() - panel.height()));
         }
         bool onCat = false;
