@@ -14,6 +14,10 @@ e2e_desktop() {
         start_kwin_wayland
         return 0
     fi
+    if [ "${1:-}" = gnome-wayland ]; then
+        start_gnome_wayland
+        return 0
+    fi
     Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN_SIZE:-1280x800}x24" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     wait_for 20 grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not start"
@@ -59,6 +63,34 @@ start_kwin_wayland() {
     wait_for 60 test -f "$work/kwin/x11" || fail "kwin_wayland did not start XWayland"
     local display xauthority
     read -r display xauthority <"$work/kwin/x11"
+    export DISPLAY=$display XAUTHORITY=${xauthority:-} DBUS_SESSION_BUS_ADDRESS=$bus
+    wait_for 20 xdpyinfo || fail "XWayland did not answer"
+}
+
+# A GNOME Wayland session without a screen: mutter with its XWayland for the program, a session bus that
+# the program and the test's remote pointer share, and PipeWire, without which mutter starts no screen
+# cast (and so no remote desktop session). The Wayland socket's name is in wayland_socket. mutter runs a
+# command once XWayland is up and ends when it ends: it tells XWayland's display and then waits for
+# mutter.
+start_gnome_wayland() {
+    desktop=gnome-wayland
+    local size=${E2E_SCREEN_SIZE:-1280x800} home="$work/home" bus
+    mkdir -p "$home" "$work/mutter"
+    desktop_bus
+    start_helper pipewire env DBUS_SESSION_BUS_ADDRESS="$bus" pipewire
+    wait_for 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || fail "PipeWire did not start"
+    printf '#!/bin/sh\necho "$DISPLAY $XAUTHORITY $$" >"%s.tmp" && mv "%s.tmp" "%s"\nexec tail --pid=$PPID -f /dev/null\n' \
+        "$work/mutter/x11" "$work/mutter/x11" "$work/mutter/x11" >"$work/mutter/tell-x11"
+    chmod +x "$work/mutter/tell-x11"
+    wayland_socket="tumblefur-$$"
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$home" DBUS_SESSION_BUS_ADDRESS="$bus" \
+        mutter --wayland --headless --virtual-monitor "$size" --wayland-display="$wayland_socket" \
+        -- "$work/mutter/tell-x11" >"$work/wm.log" 2>&1 &
+    wm_pid=$!
+    wait_for 60 test -f "$work/mutter/x11" || fail "mutter did not start XWayland"
+    local display xauthority waiter
+    read -r display xauthority waiter <"$work/mutter/x11"
+    extra_pids="$extra_pids $waiter"
     export DISPLAY=$display XAUTHORITY=${xauthority:-} DBUS_SESSION_BUS_ADDRESS=$bus
     wait_for 20 xdpyinfo || fail "XWayland did not answer"
 }

@@ -18,9 +18,12 @@ fi
 
 source "$here/lib.sh"
 started=$SECONDS
+# GNOME's headless session on a screen of the size its users have.
+[ "$desktop" = gnome-wayland ] && export E2E_SCREEN_SIZE=1600x900
 e2e_setup "$source_bundle" "$desktop"
-width=1280
-height=800
+size=${E2E_SCREEN_SIZE:-1280x800}
+width=${size%x*}
+height=${size#*x}
 
 failures=()
 check() {
@@ -382,6 +385,10 @@ elif [ "$desktop" = weston ]; then
 elif [ "$desktop" = kwin-wayland ]; then
     source "$here/kwin_wayland.sh"
     kwin_wayland_checks
+elif [ "$desktop" = gnome-wayland ]; then
+    remote_pointer=${TUMBLEFUR_REMOTE_POINTER:?the remote pointer helper}
+    source "$here/gnome_wayland.sh"
+    gnome_wayland_checks
 else
     window_checks
 fi
