@@ -58,13 +58,23 @@ terminal_answers() {
     wait_for 1 pressed_since "$1" "$before"
 }
 
-# A click of the compositor's pointer on an empty pixel of the panel reaches the terminal beneath.
+# A click of the compositor's pointer on an empty pixel of the panel reaches the terminal beneath. Tried
+# three times: in the first seconds after launch mutter has been seen to send one such click to XWayland,
+# which found no window of its own there (not yet understood; it never happened once the cat walked).
 remote_click_goes_through() {
-    local x y before
-    before=$(presses_in under)
-    read -r x y < <(window_origin "Desktop cat")
-    pointer click "$((x + 15))" "$((y + 15))"
-    wait_for 3 pressed_since under "$before"
+    local x y before tries
+    for ((tries = 1; tries <= 3; tries++)); do
+        before=$(presses_in under)
+        read -r x y < <(window_origin "Desktop cat")
+        pointer click "$((x + 15))" "$((y + 15))"
+        if wait_for 2 pressed_since under "$before"; then
+            [ "$tries" = 1 ] || echo "the click went through at try $tries"
+            return 0
+        fi
+        pointer move "$((width / 2))" 120
+        sleep 0.5
+    done
+    return 1
 }
 
 # A click on the cat's pixels over the terminal is a pat and never reaches the terminal.
