@@ -6,6 +6,7 @@
 //   move X Y      (the monitor's logical pixels)
 //   down | up     (the left button)
 //   click X Y     (move, press, release)
+//   key KEYSYM    (a key pressed and released, by its X keysym: 0xff1b is Escape)
 // It exits 0 at the end of its input, 1 when the session cannot be had.
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -90,6 +91,12 @@ int main(int argc, char** argv)
             error = move(x, y);
         } else if (command == "down" || command == "up") {
             error = button(command == "down");
+        } else if (std::string keysym; command == "key" && words >> keysym) {
+            const unsigned key = unsigned(std::stoul(keysym, nullptr, 0));
+            for (bool pressed : {true, false}) {
+                if (error.isEmpty())
+                    error = errorOf(session.call(QStringLiteral("NotifyKeyboardKeysym"), key, pressed));
+            }
         } else if (command == "click" && words >> x >> y) {
             error = move(x, y);
             if (error.isEmpty())
