@@ -80,6 +80,19 @@ panel_id() {
     window_id "Desktop cat"
 }
 
+# Whether the panel is mapped, or taken off the screen (as under a fullscreen window).
+panel_viewable() {
+    local id
+    id=$(xdotool search --name "^Desktop cat\$" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && xwininfo -id "$id" | grep -q IsViewable
+}
+
+panel_unmapped() {
+    local id
+    id=$(xdotool search --name "^Desktop cat\$" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && xwininfo -id "$id" | grep -q IsUnMapped
+}
+
 # Where the panel is, shown or not (X Y WIDTH HEIGHT): a panel taken off the screen is looked for where
 # it would be.
 panel_frame() {

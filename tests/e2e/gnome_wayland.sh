@@ -1,9 +1,10 @@
-# The desktop cat in a GNOME Wayland session (mutter and its XWayland), with Wayland-native windows X11
-# knows nothing of and the compositor's own pointer, which XTEST cannot move: it is driven through
-# mutter's RemoteDesktop interface (tumblefur-remote-pointer). Sourced by desktops_e2e.sh, whose checks and
-# helpers it uses.
+# The desktop cat in a GNOME Wayland session (GNOME Shell and its XWayland, Tumblefur's extension
+# enabled), with Wayland-native windows X11 knows nothing of and the compositor's own pointer and keyboard,
+# which XTEST cannot reach: they are driven through mutter's RemoteDesktop interface
+# (tumblefur-remote-pointer). Sourced by desktops_e2e.sh, whose checks and helpers it uses.
 
-# The remote pointer, one command a call (see RemotePointer.cpp): `pointer move X Y`, `pointer down`.
+# The remote pointer, one command a call (see RemotePointer.cpp): `pointer move X Y`, `pointer down`,
+# `pointer key KEYSYM`.
 start_pointer() {
     coproc POINTER { "$remote_pointer" 2>>"$work/pointer.log"; }
     extra_pids="$extra_pids $POINTER_PID"
@@ -145,8 +146,24 @@ ten_pickups() {
     [ "$held" = 10 ]
 }
 
+# Whether GNOME Shell runs Tumblefur's extension: it owns its name on the session bus.
+extension_runs() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.tumblefur.Fullscreen | grep -q 'boolean true'
+}
+
+# Opens a Wayland-native terminal that logs nothing, its PID in terminal_pid.
+open_plain_terminal() {
+    WAYLAND_DISPLAY=$wayland_socket foot "$@" >>"$work/terminal.log" 2>&1 &
+    terminal_pid=$!
+    extra_pids="$extra_pids $terminal_pid"
+}
+
 gnome_wayland_checks() {
     start_pointer
+    # GNOME Shell starts in its overview, where a new window takes no focus; Escape leaves it.
+    pointer key 0xff1b
+    check "GNOME Shell runs Tumblefur's extension" wait_for 20 extension_runs
     check "placed on the bottom of the work area" wait_for 5 placed_on_the_bottom
     wmctrl -c "Tumblefur Settings" || true
     wait_for 10 bash -c '! xdotool search --onlyvisible --name "^Tumblefur Settings\$"' ||
@@ -169,4 +186,18 @@ gnome_wayland_checks() {
     close_probe
 
     check "ten holds with the compositor's pointer pick the cat up ten times" ten_pickups
+    end_helper "$terminal_pid"
+
+    # X11 sees no Wayland-native window: only the extension tells that one fills the screen.
+    open_plain_terminal --fullscreen
+    local fullscreen=$terminal_pid
+    check "hidden under an active Wayland-native fullscreen window" wait_for 10 panel_unmapped
+    # Another window taking the focus: the fullscreen one is no longer what the user looks at.
+    open_plain_terminal
+    local other=$terminal_pid
+    check "back once the fullscreen window loses the focus" wait_for 10 panel_viewable
+    end_helper "$other"
+    check "hidden again when it has the focus back" wait_for 10 panel_unmapped
+    end_helper "$fullscreen"
+    check "back once the fullscreen window is gone" wait_for 10 panel_viewable
 }
