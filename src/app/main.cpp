@@ -82,11 +82,13 @@ int run(int argc, char** argv)
     if (x11) {
         kwinFullscreen.emplace(QDBusConnection::sessionBus());
         gnomeFullscreen.emplace(QDBusConnection::sessionBus());
-        for (CompositorFullscreen* compositor : {static_cast<CompositorFullscreen*>(&*kwinFullscreen),
-                                                 static_cast<CompositorFullscreen*>(&*gnomeFullscreen)})
-            compositor->onFullscreenChanged = [&surfaces](std::optional<QRect> frame) {
+        const auto feedSurfaces = [&surfaces](CompositorFullscreen& compositor) {
+            compositor.onFullscreenChanged = [&surfaces](std::optional<QRect> frame) {
                 surfaces->setForeignFullscreen(frame);
             };
+        };
+        feedSurfaces(*kwinFullscreen);
+        feedSurfaces(*gnomeFullscreen);
     }
     // The bars our windows carry, and the stand-in for the Touch Bar hardware that shows them; both
     // outlive the controller, whose views the strip may host.
