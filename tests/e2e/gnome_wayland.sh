@@ -152,6 +152,18 @@ extension_runs() {
         org.freedesktop.DBus.NameHasOwner string:org.tumblefur.Fullscreen | grep -q 'boolean true'
 }
 
+extension_stopped() {
+    ! extension_runs
+}
+
+# The extension turned off and on again as a user does; GNOME Shell follows the setting at once. The
+# settings window's top line gives the command that enables it while it is off.
+extension_switched() {
+    local extensions
+    [ "$1" = on ] && extensions="['fullscreen@tumblefur.org']" || extensions="[]"
+    gsettings set org.gnome.shell enabled-extensions "$extensions"
+}
+
 # Opens a Wayland-native terminal that logs nothing, its PID in terminal_pid.
 open_plain_terminal() {
     WAYLAND_DISPLAY=$wayland_socket foot "$@" >>"$work/terminal.log" 2>&1 &
@@ -165,6 +177,14 @@ gnome_wayland_checks() {
     pointer key 0xff1b
     check "GNOME Shell runs Tumblefur's extension" wait_for 20 extension_runs
     check "placed on the bottom of the work area" wait_for 5 placed_on_the_bottom
+
+    subtitle_shot "$work/saving.rgb" || fail "no settings window to look at"
+    extension_switched off
+    wait_for 10 extension_stopped || fail "GNOME Shell did not turn the extension off"
+    check "the settings window says how to enable the extension" wait_for 10 subtitle_differs "$work/saving.rgb"
+    extension_switched on
+    wait_for 10 extension_runs || fail "GNOME Shell did not turn the extension on again"
+    check "and says no more once it runs" wait_for 10 subtitle_is "$work/saving.rgb"
     wmctrl -c "Tumblefur Settings" || true
     wait_for 10 bash -c '! xdotool search --onlyvisible --name "^Tumblefur Settings\$"' ||
         fail "the settings window did not close"
