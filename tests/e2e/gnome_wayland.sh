@@ -6,7 +6,8 @@
 # The remote pointer, one command a call (see RemotePointer.cpp): `pointer move X Y`, `pointer down`,
 # `pointer key KEYSYM`.
 start_pointer() {
-    coproc POINTER { "$remote_pointer" 2>>"$work/pointer.log"; }
+    # exec: the PID bash gives is then the helper's own, for the test to end it by.
+    coproc POINTER { exec "$remote_pointer" 2>>"$work/pointer.log"; }
     extra_pids="$extra_pids $POINTER_PID"
     pointer move 1 1 || fail "no remote desktop session (see pointer.log)"
 }
