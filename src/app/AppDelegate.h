@@ -51,6 +51,9 @@ struct AppEnvironment {
     std::function<std::optional<QString>(const QString& nickname, const QString& placeholder)> askForNickname;
     // Asks the application to end (its termination callback then runs).
     std::function<void()> terminate;
+    // The GNOME Shell extension (its uuid) this Wayland session needs for fullscreen windows to hide the
+    // cat and does not run; empty, or none given, when nothing is missing.
+    std::function<QString()> missingExtension = {};
 };
 
 // The application controller: builds the parts (the chosen cat, the frame clock, the Touch Bar pet, the

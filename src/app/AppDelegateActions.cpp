@@ -100,6 +100,7 @@ void AppDelegate::refresh()
         .economical = m_economical,
         .reminders = m_touchBar.life().gentleReminders,
         .saveProblem = m_environment.settings.saveProblem(),
+        .missingExtension = m_environment.missingExtension ? m_environment.missingExtension() : QString(),
     });
 }
 

@@ -62,5 +62,6 @@ void SettingsBinder::show(const SettingsShown& shown)
     window.setEconomical(shown.economical);
     window.setGentleReminders(shown.reminders);
     window.setSaveProblem(shown.saveProblem);
+    window.setMissingExtension(shown.missingExtension);
     m_shown = shown;
 }

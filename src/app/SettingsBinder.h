@@ -22,7 +22,8 @@ struct SettingsShown {
     int desktopSize = 0; // pt
     bool economical = false;
     bool reminders = true;
-    QString saveProblem = {}; // why the latest save failed; empty when it succeeded
+    QString saveProblem = {};      // why the latest save failed; empty when it succeeded
+    QString missingExtension = {}; // GNOME Shell's extension the session lacks (its uuid); empty: none
 
     bool operator==(const SettingsShown&) const = default;
 };

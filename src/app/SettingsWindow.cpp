@@ -329,14 +329,34 @@ void SettingsWindow::setStartAtLoginNote(const QString& note)
 
 void SettingsWindow::setSaveProblem(const QString& problem)
 {
-    // While saves fail, the whole line says so: the reason needs the room more than the invitation does.
+    m_saveProblem = problem;
+    showSubtitle();
+}
+
+void SettingsWindow::setMissingExtension(const QString& uuid)
+{
+    m_missingExtension = uuid;
+    showSubtitle();
+}
+
+void SettingsWindow::showSubtitle()
+{
+    // While saves fail, the whole line says so: the reason needs the room more than anything else does,
+    // elided to fit and whole in the tooltip. A missing extension comes next: the command a user types
+    // fits the line, and the tooltip says what it is for.
+    if (m_saveProblem.isEmpty() && !m_missingExtension.isEmpty()) {
+        m_subtitle->setText(QStringLiteral("Fullscreen: gnome-extensions enable %1").arg(m_missingExtension));
+        m_subtitle->setToolTip(QStringLiteral("The cat steps aside for fullscreen windows once GNOME Shell "
+                                              "runs Tumblefur's extension: enable it with this command."));
+        return;
+    }
     const QString text =
-        problem.isEmpty()
+        m_saveProblem.isEmpty()
             ? QStringLiteral("Choose your cat and where it lives. Everything saves automatically.")
-            : QStringLiteral("Settings can't be saved: %1.").arg(problem);
-    const QString shown =
-        problem.isEmpty() ? text
-                          : m_subtitle->fontMetrics().elidedText(text, Qt::ElideRight, m_subtitle->width());
+            : QStringLiteral("Settings can't be saved: %1.").arg(m_saveProblem);
+    const QString shown = m_saveProblem.isEmpty() ? text
+                                                  : m_subtitle->fontMetrics().elidedText(text, Qt::ElideRight,
+                                                                                         m_subtitle->width());
     if (m_subtitle->text() == shown)
         return;
     m_subtitle->setText(shown);

@@ -52,6 +52,9 @@ public:
     void setStartAtLoginNote(const QString& note);
     // Why settings cannot be saved, said where the window otherwise promises that they are; empty: they are.
     void setSaveProblem(const QString& problem);
+    // The GNOME Shell extension (its uuid) without which fullscreen windows do not hide the cat, said on
+    // the same line with the command that enables it unless a save problem needs it; empty: none missing.
+    void setMissingExtension(const QString& uuid);
 
     QComboBox* petPicker() const { return m_petPicker; }
     QComboBox* locationPicker() const { return m_locationPicker; }
@@ -90,6 +93,7 @@ protected:
 
 private:
     void buildControls(const QStringList& catNames, const QStringList& locationTitles);
+    void showSubtitle();
 
     PlaygroundView* m_playground = nullptr;
     QComboBox* m_petPicker = nullptr;
@@ -100,6 +104,8 @@ private:
     QCheckBox* m_loginButton = nullptr;
     QLabel* m_loginNote = nullptr;
     QLabel* m_subtitle = nullptr;
+    QString m_saveProblem;
+    QString m_missingExtension;
     QPushButton* m_renameButton = nullptr;
     QPushButton* m_visibilityButton = nullptr;
     QPushButton* m_quitButton = nullptr;

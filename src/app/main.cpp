@@ -4,10 +4,11 @@
 #include "DesktopSystemEvents.h"
 #include "Diagnostics.h"
 #include "DisplayCheck.h"
+#include "GnomeFullscreenWatcher.h"
+#include "IniSettingsStore.h"
 #include "KWinFullscreenWatcher.h"
 #include "KeptClearWindow.h"
 #include "NamingDialog.h"
-#include "IniSettingsStore.h"
 #include "QtScreens.h"
 #include "ResourceRoot.h"
 #include "SelfTest.h"
@@ -74,13 +75,20 @@ int run(int argc, char** argv)
     const std::unique_ptr<X11Connection> x11 = X11Connection::create();
     // The floating desktop windows' link to the window system; it outlives every one of them.
     const std::unique_ptr<DesktopSurfaces> surfaces = DesktopSurfaces::create(x11.get());
-    // X11 sees no Wayland-native window: in a Plasma session KWin tells of a fullscreen one.
+    // X11 sees no Wayland-native window: in a Plasma session KWin tells of a fullscreen one, in a GNOME
+    // session our extension of GNOME Shell does. Each stays silent without its compositor.
     std::optional<KWinFullscreenWatcher> kwinFullscreen;
+    std::optional<GnomeFullscreenWatcher> gnomeFullscreen;
     if (x11) {
         kwinFullscreen.emplace(QDBusConnection::sessionBus());
-        kwinFullscreen->onFullscreenChanged = [&surfaces](std::optional<QRect> frame) {
-            surfaces->setForeignFullscreen(frame);
+        gnomeFullscreen.emplace(QDBusConnection::sessionBus());
+        const auto feedSurfaces = [&surfaces](CompositorFullscreen& compositor) {
+            compositor.onFullscreenChanged = [&surfaces](std::optional<QRect> frame) {
+                surfaces->setForeignFullscreen(frame);
+            };
         };
+        feedSurfaces(*kwinFullscreen);
+        feedSurfaces(*gnomeFullscreen);
     }
     // The bars our windows carry, and the stand-in for the Touch Bar hardware that shows them; both
     // outlive the controller, whose views the strip may host.
@@ -115,6 +123,13 @@ int run(int argc, char** argv)
                 if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
                     dialog->reject();
                 QCoreApplication::quit();
+            },
+        // A GNOME session on X11 shows X11 every window; only under XWayland is the extension needed.
+        .missingExtension =
+            [&gnomeFullscreen, xwayland = x11 && x11->xwayland()] {
+                return xwayland && gnomeFullscreen && gnomeFullscreen->extensionMissing()
+                           ? GnomeFullscreenWatcher::extensionUuid
+                           : QString();
             },
     };
     AppDelegate delegate(environment);

@@ -18,29 +18,41 @@ int milliseconds(double seconds)
 
 } // namespace
 
-// One QObject carries every timer of a clock; each wake-up is one timer id.
+// One QObject carries every timer of a clock; each wake-up is one timer id. Qt hands a freed id to the
+// next timer, so a wake-up names its timer by the id and the entry made for it: one that has fired never
+// takes a later timer with the same id for its own.
 class SystemClock::Timers final : public QObject {
 public:
     struct Entry {
         std::function<void()> fire;
         bool repeating = false;
     };
+    struct Handle {
+        int id = 0;
+        std::weak_ptr<const Entry> entry;
+    };
 
-    int start(double seconds, Qt::TimerType type, bool repeating, std::function<void()> fire)
+    Handle start(double seconds, Qt::TimerType type, bool repeating, std::function<void()> fire)
     {
         const int id = startTimer(milliseconds(seconds), type);
-        if (id != 0)
-            m_entries.emplace(id, std::make_shared<Entry>(Entry{std::move(fire), repeating}));
-        return id;
+        if (id == 0)
+            return {};
+        auto entry = std::make_shared<Entry>(Entry{std::move(fire), repeating});
+        m_entries.emplace(id, entry);
+        return {id, entry};
     }
 
-    void stop(int id)
+    void stop(const Handle& handle)
     {
-        if (m_entries.erase(id) > 0)
-            killTimer(id);
+        if (running(handle))
+            stop(handle.id);
     }
 
-    bool running(int id) const { return m_entries.contains(id); }
+    bool running(const Handle& handle) const
+    {
+        const auto found = m_entries.find(handle.id);
+        return found != m_entries.end() && found->second == handle.entry.lock();
+    }
 
 protected:
     void timerEvent(QTimerEvent* event) override
@@ -56,6 +68,12 @@ protected:
     }
 
 private:
+    void stop(int id)
+    {
+        if (m_entries.erase(id) > 0)
+            killTimer(id);
+    }
+
     std::unordered_map<int, std::shared_ptr<Entry>> m_entries;
 };
 
@@ -63,23 +81,26 @@ namespace {
 
 class TimerSource final : public Wakeup::Source {
 public:
-    TimerSource(std::weak_ptr<SystemClock::Timers> timers, int id) : m_timers(std::move(timers)), m_id(id) {}
+    TimerSource(std::weak_ptr<SystemClock::Timers> timers, SystemClock::Timers::Handle handle)
+        : m_timers(std::move(timers)), m_handle(std::move(handle))
+    {
+    }
 
     void cancel() override
     {
         if (const auto timers = m_timers.lock())
-            timers->stop(m_id);
+            timers->stop(m_handle);
     }
 
     bool active() const override
     {
         const auto timers = m_timers.lock();
-        return timers && timers->running(m_id);
+        return timers && timers->running(m_handle);
     }
 
 private:
     std::weak_ptr<SystemClock::Timers> m_timers;
-    int m_id;
+    SystemClock::Timers::Handle m_handle;
 };
 
 } // namespace
@@ -98,13 +119,13 @@ double SystemClock::now() const
 
 Wakeup SystemClock::after(double delay, std::function<void()> fire)
 {
-    const int id = m_timers->start(delay, Qt::PreciseTimer, false, std::move(fire));
-    return Wakeup(std::make_unique<TimerSource>(m_timers, id));
+    return Wakeup(std::make_unique<TimerSource>(
+        m_timers, m_timers->start(delay, Qt::PreciseTimer, false, std::move(fire))));
 }
 
 Wakeup SystemClock::every(double interval, double tolerance, std::function<void()> fire)
 {
     const Qt::TimerType type = tolerance > 0 ? Qt::CoarseTimer : Qt::PreciseTimer;
-    const int id = m_timers->start(std::max(interval, minimumInterval), type, true, std::move(fire));
-    return Wakeup(std::make_unique<TimerSource>(m_timers, id));
+    return Wakeup(std::make_unique<TimerSource>(
+        m_timers, m_timers->start(std::max(interval, minimumInterval), type, true, std::move(fire))));
 }

@@ -433,7 +433,10 @@ void DesktopPetView::mousePressEvent(QMouseEvent* event)
     m_interacting = true;
     m_stroked = false;
     m_holding = false;
-    m_downPoint = m_screens.pointerLocation();
+    // Where the press was, not where the pointer is by now: under XWayland the press can reach us after
+    // the pointer has moved on, and a hold measured from there took the first small move the other way
+    // for a stroke.
+    m_downPoint = m_screens.pixelCentre(event->globalPosition());
     QPointer<DesktopPetView> self(this);
     m_holdWork = m_clock.after(holdDelay, [self] {
         if (self)

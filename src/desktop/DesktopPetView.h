@@ -30,8 +30,9 @@ class Screens;
 
 // The desktop cat's view, the content of its floating panel: draws the cat with a heart while it is
 // petted and a speech bubble for its messages, tells pixel by pixel whether a point is on the cat, and
-// turns mouse gestures into tap, stroke, pick-up, drag and release. Gestures read the global pointer
-// location, never the event's own, because the panel moves under the pointer while the cat is carried.
+// turns mouse gestures into tap, stroke, pick-up, drag and release. Moves read the global pointer
+// location, never the event's own, because the panel moves under the pointer while the cat is carried; a
+// press is measured from the global point the event names.
 //
 // View coordinates have their origin at the bottom-left, y up; `BottomLeft` turns them into the window's.
 // Its gestures and their thresholds are in DesktopPetMetrics. The picture is rendered when a frame is

@@ -272,6 +272,30 @@ TEST_F(AppFixture, FailedSavesShowInTheSettingsWindowUntilOneSucceeds)
     EXPECT_EQ(subtitle.text(), saving);
 }
 
+TEST_F(AppFixture, AMissingShellExtensionIsSaidWithItsCommandWhileSavesSucceed)
+{
+    missingExtension = "fullscreen@tumblefur.org";
+    launch();
+    const QLabel& subtitle = *app->companionWindow()->subtitle();
+    const QString missing = "Fullscreen: gnome-extensions enable fullscreen@tumblefur.org";
+    EXPECT_EQ(subtitle.text(), missing);
+    EXPECT_LE(subtitle.fontMetrics().horizontalAdvance(missing), subtitle.width())
+        << "the command fits whole";
+    EXPECT_TRUE(subtitle.toolTip().contains("fullscreen windows"));
+
+    settings.failWrites = WriteError::notWritable;
+    app->toggleReminders();
+    EXPECT_EQ(subtitle.text(), "Settings can't be saved: writes fail in this test.");
+    settings.failWrites.reset();
+    app->toggleReminders();
+    EXPECT_EQ(subtitle.text(), missing);
+
+    missingExtension.clear(); // enabled
+    app->toggleReminders();
+    EXPECT_EQ(subtitle.text(), "Choose your cat and where it lives. Everything saves automatically.");
+    EXPECT_TRUE(subtitle.toolTip().isEmpty());
+}
+
 TEST_F(AppFixture, LocationChoicesShowAndHideThePets)
 {
     settings.values = {{"companionDisplay", "both"}, {"desktopPetPosition", 0.3}};

@@ -38,6 +38,7 @@ AppEnvironment AppFixture::environment()
                 return namingAnswer;
             },
         .terminate = [this] { ++terminations; },
+        .missingExtension = [this] { return missingExtension; },
     };
 }
 

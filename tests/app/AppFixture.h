@@ -57,6 +57,8 @@ protected:
     FakeTouchBarSystem touchBarSystem;
 
     int terminations = 0;
+
+    QString missingExtension; // what the environment says GNOME Shell lacks
     std::vector<std::pair<QString, QString>> namingPrompts; // nickname, placeholder
     std::optional<QString> namingAnswer;
 

@@ -168,4 +168,26 @@ TEST_F(SystemClockTest, RepeatingWakeupsRepeatUntilTheyCancelThemselves)
     EXPECT_EQ(ticks, 3);
 }
 
+// Qt hands a freed timer id to the next timer: a wake-up that has fired must not take the new timer for
+// its own, neither in active() nor when it is dropped (a press's hold timer was stopped so by the wake-up
+// of the press before).
+TEST_F(SystemClockTest, AFiredWakeupLeavesTheTimerThatGetsItsIdAlone)
+{
+    SystemClock clock;
+    QEventLoop loop;
+    Wakeup fired = clock.after(0, [&] { loop.quit(); });
+    loop.exec();
+    bool nextFired = false;
+    Wakeup next = clock.after(0.001, [&] {
+        nextFired = true;
+        loop.quit();
+    });
+    EXPECT_FALSE(fired.active());
+    fired = Wakeup();
+    EXPECT_TRUE(next.active());
+    Wakeup deadline = clock.after(5, [&] { loop.quit(); });
+    loop.exec();
+    EXPECT_TRUE(nextFired);
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QRegion>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,7 @@ protected:
     DesktopPetViewTest()
     {
         screens.setSingleScreen(QRect(0, 0, 1280, 800));
-        screens.pointer = QPointF(500, 300);
+        screens.pointer = rest;
         view.setCatSize(side);
         view.onTap = [this] { log.push_back("tap"); };
         view.onStroke = [this] { log.push_back("stroke"); };
@@ -79,22 +80,32 @@ protected:
         view.updateFrame(blockFrame(), life, Companion::biscuit, false);
     }
 
-    void send(QEvent::Type type)
+    void send(QEvent::Type type, QPointF global = QPointF(1, 1))
     {
         const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
         const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-        // Deliberately far from the pointer: the view must read the global pointer, not the event.
-        QMouseEvent event(type, QPointF(1, 1), QPointF(1, 1), button, buttons, Qt::NoModifier);
+        // Moves and releases deliberately far from the pointer: the view must read the global pointer,
+        // not the event.
+        QMouseEvent event(type, QPointF(1, 1), global, button, buttons, Qt::NoModifier);
         QCoreApplication::sendEvent(&view, &event);
     }
-    void press() { send(QEvent::MouseButtonPress); }
+    // A press on the pixel under the pointer, as the window system names it.
+    void press() { pressAt(screens.pointer); }
+    // A press at a design point, wherever the pointer is when it is handled.
+    void pressAt(QPointF design)
+    {
+        const QPointF native = screens.toNative(design);
+        send(QEvent::MouseButtonPress, QPointF(std::floor(native.x()), std::floor(native.y())));
+    }
     void release() { send(QEvent::MouseButtonRelease); }
     void moveBy(double dx, double dy)
     {
-        screens.pointer = QPointF(500 + dx, 300 + dy);
+        screens.pointer = rest + QPointF(dx, dy);
         send(QEvent::MouseMove);
     }
 
+    // Where the pointer starts: the centre of a pixel, as the pointer always is.
+    static constexpr QPointF rest{500.5, 299.5};
     ManualClock clock{100};
     FakeScreens screens;
     PetLife life;
@@ -251,7 +262,7 @@ TEST_F(DesktopPetViewTest, GesturesFollowTheirTimingAndDistances)
         {"released just before the hold", {{S::press}, {S::wait, 0.349}, {S::release}}, {"tap"}},
         {"hold, drag, release",
          {{S::press}, {S::wait, 0.35}, {S::move, 20, -5}, {S::move, 40, 0}, {S::release}},
-         {"pickup", "drag 520,295", "drag 540,300", "release"}},
+         {"pickup", "drag 520,294", "drag 540,299", "release"}},
         {"stroke", {{S::press}, {S::move, 5, 0}, {S::release}}, {"stroke"}},
         {"exactly three points is no stroke",
          {{S::press}, {S::move, 3, 0}, {S::move, 0, -3}, {S::release}},
@@ -273,7 +284,7 @@ TEST_F(DesktopPetViewTest, GesturesFollowTheirTimingAndDistances)
          {"stroke"}},
         {"a held cat's moves are drags, not strokes",
          {{S::press}, {S::wait, 0.4}, {S::move, 1, 0}, {S::release}},
-         {"pickup", "drag 501,300", "release"}},
+         {"pickup", "drag 501,299", "release"}},
         {"cancel while held releases once",
          {{S::press}, {S::wait, 0.35}, {S::cancel}, {S::cancel}, {S::release}},
          {"pickup", "release"}},
@@ -290,7 +301,7 @@ TEST_F(DesktopPetViewTest, GesturesFollowTheirTimingAndDistances)
         view.updateFrame(blockFrame(), life, Companion::biscuit, false);
         log.clear();
         refusePickUp = c.refuse;
-        screens.pointer = QPointF(500, 300);
+        screens.pointer = rest;
         for (const Action& action : c.script) {
             switch (action.step) {
             case S::press:
@@ -314,6 +325,36 @@ TEST_F(DesktopPetViewTest, GesturesFollowTheirTimingAndDistances)
         EXPECT_FALSE(view.interacting()) << c.name;
         EXPECT_FALSE(view.holding()) << c.name;
         clock.advance(10); // lets the stroke rate limit of one case not reach into the next
+    }
+}
+
+// Under XWayland a press can be handled after the pointer has moved on: the hold is measured from where
+// the press was, so small moves either side of it still pick the cat up, and a move beyond three points
+// of it (not of the pointer when the press was handled) strokes.
+TEST_F(DesktopPetViewTest, APressHandledLateIsMeasuredFromWhereItWas)
+{
+    struct Case {
+        const char* name;
+        double movedBeforeHandled, then;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"moved two points on, then two back past the press", 2, -2, {"pickup", "release"}},
+        {"moved two points on, then four past the press", 2, -4, {"stroke"}},
+        {"moved four points on", 4, 4, {"stroke"}},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        screens.pointer = rest + QPointF(c.movedBeforeHandled, 0);
+        pressAt(rest);
+        moveBy(c.movedBeforeHandled, 0);
+        moveBy(c.then, 0);
+        clock.advance(0.35);
+        release();
+        EXPECT_EQ(log, c.expected) << c.name;
+        life = PetLife();
+        view.updateFrame(blockFrame(), life, Companion::biscuit, false);
+        clock.advance(10);
     }
 }
 
@@ -429,6 +470,8 @@ QImage walkFrame(int phase, bool facingLeft = false)
 // 2 (see CMakeLists.txt).
 TEST(DesktopPetViewRendering, DrawingOnlyWhatChangedGivesTheWholePictureFrameAfterFrame)
 {
+    // Where the pointer starts: the centre of a pixel, as the pointer always is.
+    static constexpr QPointF rest{500.5, 299.5};
     ManualClock clock{100};
     FakeScreens screens;
     screens.setSingleScreen(QRect(0, 0, 1280, 800));
@@ -513,6 +556,8 @@ TEST(DesktopPetViewRendering, DrawingOnlyWhatChangedGivesTheWholePictureFrameAft
 // with the device pixel ratio at 2 (see CMakeLists.txt).
 TEST(DesktopPetViewRendering, TheClickShapeIsTheDrawnCatPixelForPixel)
 {
+    // Where the pointer starts: the centre of a pixel, as the pointer always is.
+    static constexpr QPointF rest{500.5, 299.5};
     ManualClock clock{100};
     FakeScreens screens;
     screens.setSingleScreen(QRect(0, 0, 1280, 800));

@@ -14,6 +14,10 @@ e2e_desktop() {
         start_kwin_wayland
         return 0
     fi
+    if [ "${1:-}" = gnome-wayland ]; then
+        start_gnome_wayland
+        return 0
+    fi
     Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN_SIZE:-1280x800}x24" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     wait_for 20 grep -q '^[0-9][0-9]*$' "$work/display" || fail "Xvfb did not start"
@@ -60,6 +64,38 @@ start_kwin_wayland() {
     local display xauthority
     read -r display xauthority <"$work/kwin/x11"
     export DISPLAY=$display XAUTHORITY=${xauthority:-} DBUS_SESSION_BUS_ADDRESS=$bus
+    wait_for 20 xdpyinfo || fail "XWayland did not answer"
+}
+
+# A GNOME Wayland session without a screen: GNOME Shell (mutter inside) with its XWayland for the program,
+# a session bus that the program and the test's remote pointer share, and PipeWire, without which mutter
+# starts no screen cast (and so no remote desktop session). GNOME Shell will not start without a logind
+# to ask, so a stand-in (TUMBLEFUR_FAKE_LOGIND) holds logind's name on a private system bus. Tumblefur's
+# extension runs from the source tree, enabled as a user enables it. The Wayland socket's name is in
+# wayland_socket; XWayland's display is read from GNOME Shell's log, its key from the runtime folder.
+start_gnome_wayland() {
+    desktop=gnome-wayland
+    local size=${E2E_SCREEN_SIZE:-1280x800} home="$work/home" bus system extension=fullscreen@tumblefur.org
+    mkdir -p "$home" "$work/data/gnome-shell/extensions"
+    cp -r "$e2e_lib/../../packaging/gnome-shell/$extension" "$work/data/gnome-shell/extensions/"
+    desktop_bus
+    system=$bus
+    start_helper logind env DBUS_SYSTEM_BUS_ADDRESS="$system" "${TUMBLEFUR_FAKE_LOGIND:?the stand-in for logind}" stay
+    desktop_bus
+    DBUS_SESSION_BUS_ADDRESS="$bus" gsettings set org.gnome.shell disable-user-extensions false
+    DBUS_SESSION_BUS_ADDRESS="$bus" gsettings set org.gnome.shell enabled-extensions "['$extension']"
+    start_helper pipewire env DBUS_SESSION_BUS_ADDRESS="$bus" pipewire
+    wait_for 10 test -S "$XDG_RUNTIME_DIR/pipewire-0" || fail "PipeWire did not start"
+    wayland_socket="tumblefur-$$"
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$home" DBUS_SESSION_BUS_ADDRESS="$bus" \
+        DBUS_SYSTEM_BUS_ADDRESS="$system" XDG_DATA_HOME="$work/data" \
+        gnome-shell --wayland --headless --virtual-monitor "$size" --wayland-display="$wayland_socket" \
+        >"$work/wm.log" 2>&1 &
+    wm_pid=$!
+    wait_for 60 grep -q 'Using public X11 display' "$work/wm.log" || fail "GNOME Shell did not start XWayland"
+    export DISPLAY=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$work/wm.log" | head -n 1)
+    XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -n 1)
+    export XAUTHORITY DBUS_SESSION_BUS_ADDRESS=$bus
     wait_for 20 xdpyinfo || fail "XWayland did not answer"
 }
 

@@ -18,9 +18,12 @@ fi
 
 source "$here/lib.sh"
 started=$SECONDS
+# GNOME's headless session on a screen of the size its users have.
+[ "$desktop" = gnome-wayland ] && export E2E_SCREEN_SIZE=1600x900
 e2e_setup "$source_bundle" "$desktop"
-width=1280
-height=800
+size=${E2E_SCREEN_SIZE:-1280x800}
+width=${size%x*}
+height=${size#*x}
 
 failures=()
 check() {
@@ -75,6 +78,19 @@ viewable() {
 
 panel_id() {
     window_id "Desktop cat"
+}
+
+# Whether the panel is mapped, or taken off the screen (as under a fullscreen window).
+panel_viewable() {
+    local id
+    id=$(xdotool search --name "^Desktop cat\$" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && xwininfo -id "$id" | grep -q IsViewable
+}
+
+panel_unmapped() {
+    local id
+    id=$(xdotool search --name "^Desktop cat\$" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && xwininfo -id "$id" | grep -q IsUnMapped
 }
 
 # Where the panel is, shown or not (X Y WIDTH HEIGHT): a panel taken off the screen is looked for where
@@ -382,6 +398,10 @@ elif [ "$desktop" = weston ]; then
 elif [ "$desktop" = kwin-wayland ]; then
     source "$here/kwin_wayland.sh"
     kwin_wayland_checks
+elif [ "$desktop" = gnome-wayland ]; then
+    remote_pointer=${TUMBLEFUR_REMOTE_POINTER:?the remote pointer helper}
+    source "$here/gnome_wayland.sh"
+    gnome_wayland_checks
 else
     window_checks
 fi

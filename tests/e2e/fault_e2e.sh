@@ -132,25 +132,6 @@ pat_without_focus() {
     [ "$(($(xdotool getwindowfocus 2>/dev/null || echo 0)))" != "$((cat))" ] || fail "$1: the cat took the focus"
 }
 
-# The pixels of the settings window's line under its title (the layout's subtitle), into the file $1.
-subtitle_shot() {
-    local origin x y w h
-    origin=$(window_origin "Tumblefur Settings") || return 1
-    read -r x y w h < <(awk -v origin="$origin" '
-        BEGIN { split(origin, o, " ") }
-        $1 == "control" && $2 == "content" { height = $6 }
-        $1 == "control" && $2 == "subtitle" { print o[1] + $3, o[2] + height - ($4 + $6), $5, $6 }' "$layout")
-    command import -window root -crop "${w}x$h+$x+$y" -depth 8 "rgb:$1"
-}
-
-subtitle_is() {
-    subtitle_shot "$work/subtitle-now.rgb" && cmp -s "$1" "$work/subtitle-now.rgb"
-}
-
-subtitle_differs() {
-    subtitle_shot "$work/subtitle-now.rgb" && ! cmp -s "$1" "$work/subtitle-now.rgb"
-}
-
 file_digest() {
     sha256sum "$1" 2>/dev/null | cut -d' ' -f1
 }

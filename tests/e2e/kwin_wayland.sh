@@ -22,18 +22,6 @@ fullscreen_script_gone() {
     ! fullscreen_script_loaded
 }
 
-panel_viewable() {
-    local id
-    id=$(xdotool search --name "^Desktop cat\$" 2>/dev/null | head -n 1)
-    [ -n "$id" ] && xwininfo -id "$id" | grep -q IsViewable
-}
-
-panel_unmapped() {
-    local id
-    id=$(xdotool search --name "^Desktop cat\$" 2>/dev/null | head -n 1)
-    [ -n "$id" ] && xwininfo -id "$id" | grep -q IsUnMapped
-}
-
 # A Wayland-native terminal (weston-terminal: foot stops on the virtual screen's zero refresh rate);
 # its PID in terminal_pid. Not in a subshell: the test must know every PID it started.
 open_terminal() {

@@ -270,6 +270,25 @@ click_control() {
     xdotool mousemove "$x" "$y" click 1
 }
 
+# The pixels of the settings window's line under its title (the layout's subtitle), into the file $1:
+# read from the window itself, which XWayland's root does not show.
+subtitle_shot() {
+    local id x y w h
+    id=$(window_id "Tumblefur Settings")
+    [ -n "$id" ] || return 1
+    read -r x y w h < <(awk '$1 == "control" && $2 == "content" { height = $6 }
+        $1 == "control" && $2 == "subtitle" { print $3, height - ($4 + $6), $5, $6 }' "$layout")
+    command import -window "$id" -crop "${w}x$h+$x+$y" -depth 8 "rgb:$1"
+}
+
+subtitle_is() {
+    subtitle_shot "$work/subtitle-now.rgb" && cmp -s "$1" "$work/subtitle-now.rgb"
+}
+
+subtitle_differs() {
+    subtitle_shot "$work/subtitle-now.rgb" && ! cmp -s "$1" "$work/subtitle-now.rgb"
+}
+
 # Opens the pop-up list of a control and picks the entry the keys given lead to, once it is open.
 pick_entry() {
     local control=$1; shift

@@ -2,6 +2,7 @@
 # Needs TUMBLEFUR_BUILD_DIR (the configured, built tree) in the environment.
 
 icon_sizes=(16 24 32 48 64 128 256)
+extension=fullscreen@tumblefur.org
 seven_cats=7
 
 fail() {
@@ -21,7 +22,9 @@ check_layout() {
     local root=$1 expected actual
     expected=$(
         printf '%s\n' bin/tumblefur lib/tumblefur/tumblefur lib/tumblefur/tumblefur.png \
-            share/applications/tumblefur.desktop share/metainfo/org.tumblefur.Tumblefur.metainfo.xml
+            share/applications/tumblefur.desktop share/metainfo/org.tumblefur.Tumblefur.metainfo.xml \
+            "share/gnome-shell/extensions/$extension/metadata.json" \
+            "share/gnome-shell/extensions/$extension/extension.js"
         for size in "${icon_sizes[@]}"; do
             echo "share/icons/hicolor/${size}x${size}/apps/tumblefur.png"
         done | sort
@@ -57,6 +60,10 @@ check_metadata() {
         fail "the desktop entry does not start plain tumblefur"
     report=$(appstreamcli validate --no-net "$root/share/metainfo/org.tumblefur.Tumblefur.metainfo.xml" 2>&1) ||
         fail "appstreamcli rejects the metadata:"$'\n'"$report"
+    # GNOME Shell loads an extension only from the folder its uuid names.
+    python3 -c 'import json, sys; sys.exit(json.load(open(sys.argv[1]))["uuid"] != sys.argv[2])' \
+        "$root/share/gnome-shell/extensions/$extension/metadata.json" "$extension" ||
+        fail "the GNOME Shell extension's metadata does not name its folder"
     # The tree check also wants the file named after the component.
     report=$(appstreamcli validate-tree --no-net "$root" 2>&1) ||
         fail "appstreamcli rejects the installed tree:"$'\n'"$report"

@@ -7,8 +7,6 @@
 #include <QDir>
 #include <QTemporaryFile>
 
-#include <array>
-
 namespace {
 
 const QString kwinService = QStringLiteral("org.kde.KWin");
@@ -59,7 +57,7 @@ const QString KWinFullscreenWatcher::scriptName = QStringLiteral("tumblefur-full
 const QString KWinFullscreenWatcher::objectPath = QStringLiteral("/org/tumblefur/FullscreenWatcher");
 
 KWinFullscreenWatcher::KWinFullscreenWatcher(const QDBusConnection& bus, QObject* parent)
-    : QObject(parent), m_bus(bus)
+    : CompositorFullscreen(parent), m_bus(bus)
 {
     if (!m_bus.isConnected())
         return;
@@ -118,29 +116,5 @@ void KWinFullscreenWatcher::load()
 
 void KWinFullscreenWatcher::report(const QString& state)
 {
-    const QStringList numbers = state.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (numbers.size() != 4) {
-        setFullscreen(std::nullopt);
-        return;
-    }
-    std::array<int, 4> values{};
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        bool ok = false;
-        values[i] = numbers[qsizetype(i)].toInt(&ok);
-        if (!ok) {
-            setFullscreen(std::nullopt);
-            return;
-        }
-    }
-    const QRect frame(values[0], values[1], values[2], values[3]);
-    setFullscreen(frame.isEmpty() ? std::nullopt : std::optional(frame));
-}
-
-void KWinFullscreenWatcher::setFullscreen(std::optional<QRect> frame)
-{
-    if (frame == m_fullscreen)
-        return;
-    m_fullscreen = frame;
-    if (onFullscreenChanged)
-        onFullscreenChanged(frame);
+    setFullscreen(parse(state));
 }

@@ -1,13 +1,10 @@
 #pragma once
 
-#include <QDBusConnection>
-#include <QObject>
-#include <QRect>
-#include <QString>
+#include "CompositorFullscreen.h"
 
-#include <functional>
+#include <QDBusConnection>
+
 #include <memory>
-#include <optional>
 
 class QTemporaryFile;
 
@@ -16,7 +13,7 @@ class QTemporaryFile;
 // loaded over D-Bus (KWin 5.27 and 6), reports the active window's fullscreen frame back to this object
 // each time it changes. The script runs under one fixed name: loading replaces one that an earlier run
 // left behind, a restarted KWin gets it again, and it is unloaded when this goes.
-class KWinFullscreenWatcher : public QObject {
+class KWinFullscreenWatcher : public CompositorFullscreen {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.tumblefur.FullscreenWatcher")
 public:
@@ -27,10 +24,6 @@ public:
     explicit KWinFullscreenWatcher(const QDBusConnection& bus, QObject* parent = nullptr);
     ~KWinFullscreenWatcher() override;
 
-    // The active window's frame while it is fullscreen, else nothing; called only on a change.
-    std::function<void(std::optional<QRect>)> onFullscreenChanged;
-    std::optional<QRect> fullscreen() const { return m_fullscreen; }
-
     // The script as loaded, with the bus name it reports to.
     static QString script(const QString& service);
 
@@ -40,10 +33,8 @@ public slots:
 
 private:
     void load();
-    void setFullscreen(std::optional<QRect> frame);
 
     QDBusConnection m_bus;
     std::unique_ptr<QTemporaryFile> m_file;
-    std::optional<QRect> m_fullscreen;
     bool m_loaded = false;
 };

@@ -37,9 +37,7 @@ void QtScreens::configureEnvironment()
 
 QPointF QtScreens::pointerLocation() const
 {
-    // Qt names the pixel under the pointer; its centre is inside the screen holding that pixel, also on
-    // the top row, whose top edge is the screen's edge in design coordinates.
-    return fromNative(QPointF(QCursor::pos()) + QPointF(0.5, 0.5));
+    return pixelCentre(QPointF(QCursor::pos()));
 }
 
 void QtScreens::watch(QScreen* screen)

@@ -2,6 +2,8 @@
 
 #include "BottomLeft.h"
 
+#include <cmath>
+
 Screens::Screens(QObject* parent) : QObject(parent) {}
 
 const Screen* Screens::mainScreen() const
@@ -21,6 +23,13 @@ const Screen* Screens::screen(ScreenId id) const
 QPointF Screens::toNative(QPointF designPoint) const
 {
     return BottomLeft::toTopLeft(designPoint, m_primaryBottom) + QPointF(m_primaryLeft, 0);
+}
+
+QPointF Screens::pixelCentre(QPointF nativePoint) const
+{
+    // Qt names the pixel; its centre is inside the screen holding that pixel, also on the top row, whose
+    // top edge is the screen's edge in design coordinates.
+    return fromNative(QPointF(std::floor(nativePoint.x()) + 0.5, std::floor(nativePoint.y()) + 0.5));
 }
 
 QPointF Screens::fromNative(QPointF nativePoint) const

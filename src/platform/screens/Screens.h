@@ -48,6 +48,8 @@ public:
 
     // The pointer location, design coordinates: the centre of the pixel under the pointer.
     virtual QPointF pointerLocation() const = 0;
+    // The centre of the pixel at a point of Qt's global coordinates (an event's), design coordinates.
+    QPointF pixelCentre(QPointF nativePoint) const;
 
     // Conversions between design and Qt global coordinates (BottomLeft's, with the primary screen's
     // bottom-left corner as the origin): the design measures right from the primary screen's left edge

@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QGuiApplication>
+#include <QScreen>
 
 #include <xcb/xcb.h>
 
@@ -64,6 +65,7 @@ X11Connection::X11Connection(xcb_connection_t* connection, std::uint32_t root, i
         "_NET_WM_WINDOW_TYPE",
         "_NET_WM_WINDOW_TYPE_DOCK",
         "_NET_WM_WINDOW_TYPE_DND",
+        "_NET_WM_WINDOW_TYPE_NOTIFICATION",
         selection.c_str(),
         "_COMPTON_SHADOW",
     };
@@ -75,6 +77,8 @@ X11Connection::X11Connection(xcb_connection_t* connection, std::uint32_t root, i
         const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, cookies[i], nullptr));
         m_atoms[i] = reply ? reply->atom : std::uint32_t(XCB_ATOM_NONE);
     }
+    for (const QScreen* screen : QGuiApplication::screens())
+        m_xwayland = m_xwayland || screen->name().startsWith(QLatin1String("XWAYLAND"));
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(qGuiApp->thread()))
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &X11Connection::aboutToBlock);
 }

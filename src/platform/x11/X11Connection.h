@@ -33,6 +33,7 @@ public:
         netWmWindowType,
         netWmWindowTypeDock,
         netWmWindowTypeDnd,
+        netWmWindowTypeNotification,
         netWmCmS,      // the compositing manager's selection of this screen, _NET_WM_CM_S<screen>
         comptonShadow, // picom's (and compton's) per-window shadow switch
         count
@@ -63,6 +64,9 @@ public:
     xcb_connection_t* connection() const { return m_connection; }
     std::uint32_t root() const { return m_root; }
     std::uint32_t atom(Atom name) const { return m_atoms[std::size_t(name)]; }
+    // Whether the server is XWayland, the X11 server of a Wayland session: its monitors are named
+    // XWAYLAND0, XWAYLAND1 and so on, and the Wayland compositor draws and stacks the X11 windows.
+    bool xwayland() const { return m_xwayland; }
 
     // Adds `mask` to what this connection hears from `window`, keeping what Qt asked for. False when the
     // window is gone; windows of other programs can go at any moment, so that is no error to report.
@@ -82,6 +86,7 @@ private:
 
     xcb_connection_t* m_connection;
     std::uint32_t m_root;
+    bool m_xwayland = false;
     std::array<std::uint32_t, std::size_t(Atom::count)> m_atoms{};
     bool m_flushPending = false;
     std::vector<std::function<void()>> m_work;

@@ -34,14 +34,17 @@ X11DesktopSurface::X11DesktopSurface(X11DesktopSurfaces& surfaces, QWindow& wind
     // Compositors shadow a shaped window as the whole rectangle (picom does), which draws a dark box around
     // the cat. A drag-and-drop icon is a window they leave without a shadow (picom's shipped configuration
     // among them). Not a dock, which is as unshadowed: mutter raises a dock as the pointer enters it and
-    // lowers it as it leaves, and asserts when the dock is unmanaged. Qt writes the type only when it
-    // creates the window or its flags change.
+    // lowers it as it leaves, and asserts when the dock is unmanaged. Under XWayland no X11 compositor
+    // draws, and mutter sends the pointer to the whole of a drag-and-drop icon's surface whatever its
+    // input shape, so clicks on the empty pixels would not reach the Wayland windows beneath: there the
+    // window is a notification, which mutter keeps with the other unmanaged windows on top and whose
+    // input shape it follows. Qt writes the type only when it creates the window or its flags change.
     const X11Connection& x11 = m_surfaces.connection();
-    const std::uint32_t unshadowed = x11.atom(X11Connection::Atom::netWmWindowTypeDnd);
-    if (unshadowed != XCB_ATOM_NONE)
+    const std::uint32_t type = x11.atom(x11.xwayland() ? X11Connection::Atom::netWmWindowTypeNotification
+                                                       : X11Connection::Atom::netWmWindowTypeDnd);
+    if (type != XCB_ATOM_NONE)
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window,
-                            x11.atom(X11Connection::Atom::netWmWindowType), XCB_ATOM_ATOM, 32, 1,
-                            &unshadowed);
+                            x11.atom(X11Connection::Atom::netWmWindowType), XCB_ATOM_ATOM, 32, 1, &type);
     // picom shadows every window when its users turn shadows on without a rule per type; this switch it
     // honours whatever its configuration says.
     const std::uint32_t noShadow = 0;
