@@ -10,6 +10,8 @@
 namespace {
 
 const QString shellService = QStringLiteral("org.gnome.Shell");
+const QString shellPath = QStringLiteral("/org/gnome/Shell");
+constexpr int firstModuleShell = 45; // the first GNOME Shell that loads extensions as ES modules
 
 } // namespace
 
@@ -38,7 +40,11 @@ GnomeFullscreenWatcher::GnomeFullscreenWatcher(const QDBusConnection& bus, QObje
     auto* shell =
         new QDBusServiceWatcher(shellService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(shell, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString&, const QString&, const QString& owner) { m_shell = !owner.isEmpty(); });
+            [this](const QString&, const QString&, const QString& owner) {
+                m_shell = !owner.isEmpty();
+                if (m_shell)
+                    readShellVersion(); // a new GNOME Shell may be another version
+            });
     read();
     askWhetherTheShellRuns();
 }
@@ -66,9 +72,31 @@ void GnomeFullscreenWatcher::askWhetherTheShellRuns()
     connect(asking, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
         call->deleteLater();
         const QDBusPendingReply<bool> owned = *call;
-        if (!owned.isError())
-            m_shell = m_shell || owned.value();
+        if (owned.isError() || !owned.value())
+            return;
+        m_shell = true;
+        readShellVersion();
     });
+}
+
+void GnomeFullscreenWatcher::readShellVersion()
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        shellService, shellPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << shellService << QStringLiteral("ShellVersion");
+    auto* reading = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
+    connect(reading, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+        call->deleteLater();
+        const QDBusPendingReply<QDBusVariant> version = *call;
+        m_extensionFits = extensionFits(version.isError() ? QString() : version.value().variant().toString());
+    });
+}
+
+bool GnomeFullscreenWatcher::extensionFits(const QString& shellVersion)
+{
+    bool isNumber = false;
+    const int major = shellVersion.section(QLatin1Char('.'), 0, 0).toInt(&isNumber);
+    return !isNumber || major < firstModuleShell;
 }
 
 void GnomeFullscreenWatcher::changed(const QString& state)

@@ -19,8 +19,13 @@ public:
     // Watches the extension on `bus` (the session bus), which outlives this.
     explicit GnomeFullscreenWatcher(const QDBusConnection& bus, QObject* parent = nullptr);
 
-    // GNOME Shell runs and the extension does not answer: fullscreen Wayland windows go unseen.
-    bool extensionMissing() const { return m_shell && !m_extension; }
+    // GNOME Shell runs, is one the extension is written for, and the extension does not answer:
+    // fullscreen Wayland windows go unseen until the user enables it.
+    bool extensionMissing() const { return m_shell && m_extensionFits && !m_extension; }
+
+    // Whether the extension runs on GNOME Shell of this version ("43.9"): it is written the way GNOME
+    // 43 and 44 load extensions, and 45 loads them as ES modules. An unknown version may be one it runs on.
+    static bool extensionFits(const QString& shellVersion);
 
 private slots:
     void changed(const QString& state);
@@ -28,8 +33,10 @@ private slots:
 private:
     void read();
     void askWhetherTheShellRuns();
+    void readShellVersion();
 
     QDBusConnection m_bus;
     bool m_shell = false;
     bool m_extension = false;
+    bool m_extensionFits = true;
 };

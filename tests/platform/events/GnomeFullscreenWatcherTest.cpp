@@ -49,6 +49,42 @@ private:
     QString m_state = "none";
 };
 
+// GNOME Shell's own object, for its version; counts the times it was asked.
+class FakeShell : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& bus) override
+    {
+        if (message.interface() != "org.freedesktop.DBus.Properties" || message.member() != "Get" ||
+            message.arguments().value(0).toString() != shellService ||
+            message.arguments().value(1).toString() != "ShellVersion")
+            return false;
+        QMutexLocker lock(&m_mutex);
+        bus.send(m_version.isEmpty() ? message.createErrorReply(QDBusError::UnknownProperty, "no version")
+                                     : message.createReply(QVariant::fromValue(QDBusVariant(m_version))));
+        ++m_answers;
+        return true;
+    }
+
+    void setVersion(const QString& version)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_version = version;
+    }
+
+    int answers()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_answers;
+    }
+
+private:
+    QMutex m_mutex;
+    QString m_version = "43.9";
+    int m_answers = 0;
+};
+
 class GnomeFullscreenWatcherTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -57,8 +93,10 @@ protected:
             GTEST_SKIP() << "dbus-daemon is not available";
         shellThread.start();
         extension.moveToThread(&shellThread);
+        shellObject.moveToThread(&shellThread);
         shell = bus.connect("shell");
         ASSERT_TRUE(shell.registerVirtualObject(GnomeFullscreenWatcher::objectPath, &extension));
+        ASSERT_TRUE(shell.registerVirtualObject("/org/gnome/Shell", &shellObject));
     }
 
     void TearDown() override
@@ -66,6 +104,8 @@ protected:
         watcher.reset();
         if (shell.isConnected())
             shell.unregisterObject(GnomeFullscreenWatcher::objectPath);
+        if (shell.isConnected())
+            shell.unregisterObject("/org/gnome/Shell");
         shellThread.quit();
         shellThread.wait();
     }
@@ -95,6 +135,7 @@ protected:
     PrivateBus bus;
     QThread shellThread;
     FakeExtension extension;
+    FakeShell shellObject;
     QDBusConnection shell{QString()};
     QDBusConnection watched{QString()};
     std::unique_ptr<GnomeFullscreenWatcher> watcher;
@@ -155,6 +196,36 @@ TEST_F(GnomeFullscreenWatcherTest, WithoutGnomeShellNothingIsMissing)
     EXPECT_FALSE(watcher->extensionMissing());
     EXPECT_EQ(watcher->fullscreen(), std::nullopt);
     EXPECT_TRUE(reports.empty());
+}
+
+// The extension is written as GNOME 43 and 44 load extensions: on a later GNOME Shell enabling it would
+// do nothing, so the settings window must not ask for it there.
+TEST_F(GnomeFullscreenWatcherTest, OnlyAGnomeShellTheExtensionRunsOnIsToldItIsMissing)
+{
+    struct Case {
+        const char* version;
+        bool missing;
+    };
+    const std::vector<Case> cases{
+        {"43.9", true}, {"44.10", true}, {"45.0", false}, {"48.beta", false}, {"", true}, {"next", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        EXPECT_EQ(GnomeFullscreenWatcher::extensionFits(c.version), c.missing);
+
+        shellObject.setVersion(c.version);
+        const int asked = shellObject.answers();
+        ASSERT_TRUE(shell.registerService(shellService));
+        start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shellObject.answers() > asked; }, eventWait));
+        // A call to the bus after the answer comes back after it.
+        watched.call(QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                    "org.freedesktop.DBus", "GetId"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(watcher->extensionMissing(), c.missing);
+        watcher.reset();
+        ASSERT_TRUE(shell.unregisterService(shellService));
+    }
 }
 
 } // namespace
