@@ -1,5 +1,5 @@
-#include "MemorySettingsStore.h"
 #include "IniSettingsStore.h"
+#include "MemorySettingsStore.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -503,6 +503,11 @@ TEST_F(SettingsFile, KeysAreAddedWhereQtReadsThemWhateverTheFileEndsWith)
         {"a backslash at the end without a newline", "[General]\npetNickname=Mochi\nlastDir=C:\\", {}},
         {"a backslash at the end of an open quote", "[General]\npetNickname=Mochi\nlastDir=\"C:\\", {}},
         {"a backslash at the end of another section", "[Other]\nlastDir=C:\\", {}},
+        {"a backslash and a newline at the end of another section", "[Other]\nlastDir=C:\\\n", {}},
+        {"a backslash and a lone CR at the end", "[General]\npetNickname=Mochi\nlastDir=C:\\\r", {}},
+        {"a backslash before a lone CR ending the main section",
+         "[General]\rpetNickname=Mochi\rlastDir=C:\\\r\r[Other]\rx=1\r",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
