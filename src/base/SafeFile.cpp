@@ -164,7 +164,7 @@ QByteArray ownLinkTarget(int folder, const QByteArray& folderName, const QByteAr
 std::expected<void, SafeFile::ReplaceProblem> replaceIn(const QByteArray& folderName, const QByteArray& name,
                                                         QByteArrayView contents,
                                                         const SafeFile::ReplaceOptions& options,
-                                                        int linksLeft)
+                                                        int linksLeft, bool throughALink = false)
 {
     using SafeFile::ReplaceProblem;
     if (name.isEmpty() || name == "." || name == "..")
@@ -180,14 +180,16 @@ std::expected<void, SafeFile::ReplaceProblem> replaceIn(const QByteArray& folder
     if (options.followOwnLinks && linksLeft > 0) {
         if (const QByteArray target = ownLinkTarget(folder.get(), folderName, name); !target.isEmpty()) {
             const auto [targetFolder, targetName] = splitPath(target);
-            return replaceIn(targetFolder, targetName, contents, options, linksLeft - 1);
+            return replaceIn(targetFolder, targetName, contents, options, linksLeft - 1, true);
         }
     }
 
     struct stat existing {};
     if (::fstatat(folder.get(), name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
         const bool plain = S_ISREG(existing.st_mode);
-        if (S_ISDIR(existing.st_mode) || (!plain && options.onlyOverPlainFiles))
+        // A link followed leads to a file: one to /dev/null or a FIFO says where not to save, and what it
+        // leads to is never replaced.
+        if (S_ISDIR(existing.st_mode) || (!plain && (options.onlyOverPlainFiles || throughALink)))
             return std::unexpected(ReplaceProblem::occupied);
         if (plain && options.respectReadOnly &&
             ::faccessat(folder.get(), name.constData(), W_OK, AT_EACCESS) != 0)

@@ -109,6 +109,10 @@ TEST_F(SafeFileTest, ReplacementRefusesWhatItMustNotReplace)
     ASSERT_EQ(::mkfifo(QFile::encodeName(at("fifo")).constData(), 0600), 0);
     put("file", "old\n");
     ASSERT_TRUE(QFile::link(dir.path(), at("linked-folder")));
+    // The user's own links (this folder is ours alone) to what is not a file. A link to /dev/null is how
+    // people keep a program from saving: replacing what it leads to would replace the device (as root).
+    ASSERT_TRUE(QFile::link(at("fifo"), at("own-link-to-fifo")));
+    ASSERT_TRUE(QFile::link(at("folder"), at("own-link-to-folder")));
     const struct {
         const char* name;
         SafeFile::ReplaceOptions options;
@@ -119,6 +123,8 @@ TEST_F(SafeFileTest, ReplacementRefusesWhatItMustNotReplace)
         {"fifo", {.onlyOverPlainFiles = true}, Problem::occupied},
         {"missing-folder/file", {}, Problem::noFolder},
         {"file/below", {}, Problem::noFolder},
+        {"own-link-to-fifo", {.followOwnLinks = true}, Problem::occupied},
+        {"own-link-to-folder", {.followOwnLinks = true}, Problem::occupied},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,6 +135,10 @@ TEST_F(SafeFileTest, ReplacementRefusesWhatItMustNotReplace)
     EXPECT_EQ(contentsOf("target"), "precious\n");
     EXPECT_EQ(contentsOf("file"), "old\n");
     EXPECT_FALSE(QFileInfo::exists(at("other")));
+    struct stat fifo {};
+    ASSERT_EQ(::lstat(QFile::encodeName(at("fifo")).constData(), &fifo), 0);
+    EXPECT_TRUE(S_ISFIFO(fifo.st_mode));
+    EXPECT_TRUE(QFileInfo(at("own-link-to-fifo")).isSymLink());
 }
 
 TEST_F(SafeFileTest, KeepsTheModeOfTheFileItReplacesAndRespectsReadOnlyFiles)
