@@ -9,6 +9,7 @@
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -65,60 +66,6 @@ bool writeAll(int fd, QByteArrayView bytes)
 }
 
 } // namespace
-
-std::expected<SafeFile::Contents, SafeFile::ReadProblem> SafeFile::read(const QString& path, qint64 sizeLimit,
-                                                                        Links links)
-{
-    const QByteArray native = QFile::encodeName(path);
-    // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
-    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    if (links == Links::refuse)
-        flags |= O_NOFOLLOW;
-    const Descriptor fd(::open(native.constData(), flags));
-    if (!fd.valid()) {
-        switch (errno) {
-        case ENOENT:
-        case ENOTDIR:
-            return std::unexpected(ReadProblem::missing);
-        case ELOOP:
-            return std::unexpected(links == Links::refuse ? ReadProblem::link : ReadProblem::unreadable);
-        case ENXIO: // a socket, or a FIFO nobody writes to on some systems
-        case EISDIR:
-            return std::unexpected(ReadProblem::notRegular);
-        default:
-            return std::unexpected(ReadProblem::unreadable);
-        }
-    }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
-        return std::unexpected(ReadProblem::unreadable);
-    if (!S_ISREG(info.st_mode))
-        return std::unexpected(ReadProblem::notRegular);
-    if (info.st_size > sizeLimit)
-        return std::unexpected(ReadProblem::tooLarge);
-
-    Contents contents{{}, stampFrom(info)};
-    // The file may grow while we read: one byte more than the limit tells.
-    contents.bytes.resize(qsizetype(std::min<qint64>(info.st_size, sizeLimit) + 1));
-    qsizetype filled = 0;
-    while (filled < contents.bytes.size()) {
-        const ssize_t got =
-            ::read(fd.get(), contents.bytes.data() + filled, size_t(contents.bytes.size() - filled));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return std::unexpected(ReadProblem::unreadable);
-        if (got == 0)
-            break;
-        filled += got;
-        if (filled == contents.bytes.size() && filled <= sizeLimit)
-            contents.bytes.resize(std::min<qsizetype>(filled * 2, sizeLimit + 1));
-    }
-    if (filled > sizeLimit)
-        return std::unexpected(ReadProblem::tooLarge);
-    contents.bytes.truncate(filled);
-    return contents;
-}
 
 SafeFile::Stamp SafeFile::stampOf(const QString& path)
 {
@@ -226,6 +173,25 @@ std::expected<void, SafeFile::ReplaceProblem> replaceIn(const QByteArray& folder
     return {};
 }
 
+// The path with every link at its end followed while it is the user's own in the user's own folder (as
+// replaceIn follows them); none when another link stands in the way, or too many.
+std::optional<QByteArray> withOwnLinksFollowed(QByteArray path)
+{
+    for (int linksLeft = mostLinksFollowed; linksLeft >= 0; --linksLeft) {
+        struct stat info {};
+        if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path; // the open tells what else is there
+        const auto [folderName, name] = splitPath(path);
+        const Descriptor folder(::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const QByteArray target =
+            folder.valid() ? ownLinkTarget(folder.get(), folderName, name) : QByteArray();
+        if (target.isEmpty())
+            return std::nullopt;
+        path = target;
+    }
+    return std::nullopt;
+}
+
 // Whether `entry` is named as replace() names its temporary files for `name`.
 bool isTemporaryName(QByteArrayView entry, QByteArrayView name)
 {
@@ -239,6 +205,66 @@ bool isTemporaryName(QByteArrayView entry, QByteArrayView name)
 }
 
 } // namespace
+
+std::expected<SafeFile::Contents, SafeFile::ReadProblem> SafeFile::read(const QString& path, qint64 sizeLimit,
+                                                                        Links links)
+{
+    QByteArray native = QFile::encodeName(path);
+    // Non-blocking, so that opening a FIFO returns at once instead of waiting for a writer.
+    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    if (links == Links::ownOnly) {
+        const std::optional<QByteArray> resolved = withOwnLinksFollowed(native);
+        if (!resolved)
+            return std::unexpected(ReadProblem::link);
+        native = *resolved;
+    }
+    if (links != Links::follow)
+        flags |= O_NOFOLLOW; // also where a link appears after the look above
+    const Descriptor fd(::open(native.constData(), flags));
+    if (!fd.valid()) {
+        switch (errno) {
+        case ENOENT:
+        case ENOTDIR:
+            return std::unexpected(ReadProblem::missing);
+        case ELOOP:
+            return std::unexpected(links != Links::follow ? ReadProblem::link : ReadProblem::unreadable);
+        case ENXIO: // a socket, or a FIFO nobody writes to on some systems
+        case EISDIR:
+            return std::unexpected(ReadProblem::notRegular);
+        default:
+            return std::unexpected(ReadProblem::unreadable);
+        }
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return std::unexpected(ReadProblem::unreadable);
+    if (!S_ISREG(info.st_mode))
+        return std::unexpected(ReadProblem::notRegular);
+    if (info.st_size > sizeLimit)
+        return std::unexpected(ReadProblem::tooLarge);
+
+    Contents contents{{}, stampFrom(info)};
+    // The file may grow while we read: one byte more than the limit tells.
+    contents.bytes.resize(qsizetype(std::min<qint64>(info.st_size, sizeLimit) + 1));
+    qsizetype filled = 0;
+    while (filled < contents.bytes.size()) {
+        const ssize_t got =
+            ::read(fd.get(), contents.bytes.data() + filled, size_t(contents.bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::unexpected(ReadProblem::unreadable);
+        if (got == 0)
+            break;
+        filled += got;
+        if (filled == contents.bytes.size() && filled <= sizeLimit)
+            contents.bytes.resize(std::min<qsizetype>(filled * 2, sizeLimit + 1));
+    }
+    if (filled > sizeLimit)
+        return std::unexpected(ReadProblem::tooLarge);
+    contents.bytes.truncate(filled);
+    return contents;
+}
 
 std::expected<void, SafeFile::ReplaceProblem> SafeFile::replace(const QString& path, QByteArrayView contents,
                                                                 ReplaceOptions options)

@@ -43,7 +43,13 @@ struct Contents {
     Stamp stamp;
 };
 
-enum class Links { follow, refuse };
+enum class Links {
+    follow,
+    refuse,
+    // Only the user's own links in the user's own folders, as a replacement with `followOwnLinks` follows
+    // them: a link anywhere else may be another user's, leading to a file of ours they want a copy of.
+    ownOnly,
+};
 
 // On `unreadable`, errno tells why.
 [[nodiscard]] std::expected<Contents, ReadProblem> read(const QString& path, qint64 sizeLimit,

@@ -42,6 +42,11 @@ TEST_F(SafeFileTest, ReadsOnlyPlainFilesWithinTheLimitAndNeverWaits)
     ASSERT_TRUE(QDir().mkdir(at("folder")));
     ASSERT_TRUE(QFile::link(at("file"), at("link")));
     ASSERT_TRUE(QFile::link(at("fifo"), at("link-to-fifo")));
+    // A link in a folder others may write to may be someone else's.
+    ASSERT_TRUE(QDir().mkdir(at("shared")));
+    ASSERT_EQ(::chmod(QFile::encodeName(at("shared")).constData(), 0777), 0);
+    ASSERT_TRUE(QFile::link(at("file"), at("shared/link")));
+    ASSERT_TRUE(QFile::link(at("shared/link"), at("link-to-shared-link")));
     const struct {
         const char* name;
         SafeFile::Links links;
@@ -50,6 +55,12 @@ TEST_F(SafeFileTest, ReadsOnlyPlainFilesWithinTheLimitAndNeverWaits)
         {"file", SafeFile::Links::follow, QByteArray("a=1\n")},
         {"link", SafeFile::Links::follow, QByteArray("a=1\n")},
         {"link", SafeFile::Links::refuse, std::unexpected(Problem::link)},
+        {"link", SafeFile::Links::ownOnly, QByteArray("a=1\n")},
+        {"shared/link", SafeFile::Links::follow, QByteArray("a=1\n")},
+        {"shared/link", SafeFile::Links::ownOnly, std::unexpected(Problem::link)},
+        {"link-to-shared-link", SafeFile::Links::ownOnly, std::unexpected(Problem::link)},
+        {"missing", SafeFile::Links::ownOnly, std::unexpected(Problem::missing)},
+        {"link-to-fifo", SafeFile::Links::ownOnly, std::unexpected(Problem::notRegular)},
         {"missing", SafeFile::Links::follow, std::unexpected(Problem::missing)},
         {"file/below", SafeFile::Links::follow, std::unexpected(Problem::missing)},
         {"fifo", SafeFile::Links::follow, std::unexpected(Problem::notRegular)},

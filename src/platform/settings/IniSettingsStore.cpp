@@ -62,7 +62,8 @@ QString IniSettingsStore::standardFilePath()
 
 void IniSettingsStore::load() const
 {
-    const auto read = SafeFile::read(m_filePath, largestSettingsFile);
+    // A link someone else may have placed is not read through: what it leads to would be copied here.
+    const auto read = SafeFile::read(m_filePath, largestSettingsFile, SafeFile::Links::ownOnly);
     const Condition before = m_condition;
     m_document = IniDocument();
     m_condition = Condition::settings;

@@ -547,8 +547,9 @@ TEST_F(SettingsFile, KeysAreAddedWhereQtReadsThemWhateverTheFileEndsWith)
 
 // A settings file kept with the user's dotfiles (GNU Stow and the like) is a link the user made in their
 // own folder: it is followed, and the file it leads to is replaced in its own folder. A link that someone
-// else could have placed, in a folder others may write to or owned by another user, is never written
-// through: the link itself is replaced, as any other file in its place.
+// else could have placed, in a folder others may write to or owned by another user, is neither read nor
+// written through (what it leads to, say ~/.aws/credentials, would come back as a copy in the shared
+// folder): the link itself is replaced by what this run wrote, as any other file in its place.
 TEST_F(SettingsFile, ALinkIsFollowedOnlyWhereTheUserAloneCouldHaveMadeIt)
 {
     const bool root = ::geteuid() == 0;
@@ -584,15 +585,19 @@ TEST_F(SettingsFile, ALinkIsFollowedOnlyWhereTheUserAloneCouldHaveMadeIt)
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
         {
             IniSettingsStore store;
-            EXPECT_EQ(store.readText("petNickname"), QStringLiteral("Mochi")) << "a link is always read";
+            EXPECT_EQ(store.readText("petNickname"),
+                      c.followed ? Text(QStringLiteral("Mochi")) : Text(absent));
             store.userChangedASetting();
             ASSERT_TRUE(store.writeBool("economical", true));
             ASSERT_TRUE(store.writeDouble("desktopPetSize", 64.0));
         }
-        const QByteArray saved("[General]\npetNickname=Mochi\neconomical=true\ndesktopPetSize=64\n");
         EXPECT_EQ(QFileInfo(path()).isSymLink(), c.followed);
-        EXPECT_EQ(readAll(target), c.followed ? saved : original);
-        EXPECT_EQ(contents(), saved);
+        EXPECT_EQ(readAll(target),
+                  c.followed
+                      ? QByteArray("[General]\npetNickname=Mochi\neconomical=true\ndesktopPetSize=64\n")
+                      : original);
+        EXPECT_EQ(contents(), c.followed ? readAll(target)
+                                         : QByteArray("[General]\neconomical=true\ndesktopPetSize=64\n"));
         // Nothing of ours is left in either folder.
         EXPECT_EQ(QDir(dotfiles).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{"Tumblefur.conf"});
