@@ -500,9 +500,12 @@ void IniDocument::setValue(const QString& key, const QVariant& value)
     } else if (m_mainSectionEnd >= 0) {
         const qsizetype at = endOfPhysicalLine(m_mainSectionEnd);
         const bool crlf = at + 1 < m_bytes.size() && m_bytes[at] == '\r' && m_bytes[at + 1] == '\n';
-        // The section's last line may leave a quote or an escape open that would take in ours.
-        m_bytes.insert(at,
-                       closing(m_mainSectionLineEnd) + (crlf ? QByteArray("\r\n") : QByteArray("\n")) + line);
+        const QByteArray lineBreak = crlf ? QByteArray("\r\n") : QByteArray("\n");
+        // The section's last line may leave a quote or an escape open that would take in ours. At the end
+        // of the file ours ends with a line break, so that a line added by hand after it is a line of its
+        // own.
+        m_bytes.insert(at, closing(m_mainSectionLineEnd) + lineBreak + line +
+                               (at == m_bytes.size() ? lineBreak : QByteArray()));
     } else {
         // The header needs a line of its own: after an escaped line break at the end, the break is not one.
         if (const QByteArray closed = closing(m_lastLineEnd); !closed.isEmpty())

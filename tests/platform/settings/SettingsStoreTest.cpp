@@ -542,6 +542,18 @@ TEST_F(SettingsFile, KeysAreAddedWhereQtReadsThemWhateverTheFileEndsWith)
         QVariantMap expected = before;
         expected.remove("economical");
         EXPECT_EQ(after, expected);
+
+        // A line the user adds by hand afterwards (echo >> the file) is a key of its own in the last
+        // section, unless the file ends with bytes of theirs that are not a line.
+        if (c.keptTail.isEmpty()) {
+            const QVariantMap saved = readByQt(copyForQt());
+            writeFile(contents() + "byHand=1\n");
+            QVariantMap appended = readByQt(copyForQt());
+            const QString added =
+                appended.contains("Other/byHand") ? QStringLiteral("Other/byHand") : QStringLiteral("byHand");
+            EXPECT_EQ(appended.take(added), QVariant("1"));
+            EXPECT_EQ(appended, saved);
+        }
     }
 }
 
