@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -316,4 +318,32 @@ bool SafeFile::removeName(const QString& path)
         return errno == ENOENT;
     return ::unlinkat(folder.get(), QFile::encodeName(location.fileName()).constData(), 0) == 0 ||
            errno == ENOENT;
+}
+
+QString SafeFile::nameableFolder(const QByteArray& path)
+{
+    const QString name = QFile::decodeName(path);
+    if (QFile::encodeName(name) == path)
+        return name;
+    // The system finds files by bytes: a descriptor gives the folder a plain name under /proc.
+    static QMutex guard;
+    static QHash<QByteArray, int> held;
+    const QMutexLocker locked(&guard);
+    int descriptor = held.value(path, -1);
+    if (descriptor < 0) {
+        descriptor = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (descriptor < 0)
+            return {};
+        held.insert(path, descriptor);
+    }
+    return QStringLiteral("/proc/self/fd/%1").arg(descriptor);
+}
+
+QString SafeFile::folderFromEnvironment(const char* variable)
+{
+    const QByteArray path = qgetenv(variable);
+    if (!path.startsWith('/'))
+        return {};
+    const QString folder = nameableFolder(path);
+    return folder.isEmpty() ? QFile::decodeName(path) : folder;
 }

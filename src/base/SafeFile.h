@@ -91,4 +91,13 @@ int removeLeftovers(const QString& path, int age);
 // Removes the name `path` itself (a link is removed, never its target); true when nothing is there after.
 [[nodiscard]] bool removeName(const QString& path);
 
+// A name Qt can hand back to the system for the folder at `path` (its bytes, as the system sees them): the
+// path itself when it is valid UTF-8; otherwise, since Qt cannot spell it, /proc/self/fd/N for a
+// descriptor of the folder held open for the rest of the run. Empty when such a folder cannot be opened.
+[[nodiscard]] QString nameableFolder(const QByteArray& path);
+
+// The folder an environment variable names (XDG_CONFIG_HOME, HOME) as nameableFolder() gives it; empty
+// when the variable is unset or not an absolute path. A folder not made yet is named as Qt reads it.
+[[nodiscard]] QString folderFromEnvironment(const char* variable);
+
 } // namespace SafeFile

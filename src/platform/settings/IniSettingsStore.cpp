@@ -30,12 +30,6 @@ QString systemReason(int error)
     return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("unknown error");
 }
 
-bool isAbsoluteVariable(const char* name, QString& value)
-{
-    value = qEnvironmentVariable(name);
-    return !value.isEmpty() && QDir::isAbsolutePath(value);
-}
-
 } // namespace
 
 IniSettingsStore::IniSettingsStore() : IniSettingsStore(standardFilePath()) {}
@@ -52,11 +46,10 @@ IniSettingsStore::IniSettingsStore(const QString& filePath) : m_filePath(filePat
 
 QString IniSettingsStore::standardFilePath()
 {
-    QString folder;
-    if (isAbsoluteVariable("XDG_CONFIG_HOME", folder))
-        return folder + QStringLiteral("/Tumblefur/Tumblefur.conf");
-    if (isAbsoluteVariable("HOME", folder))
-        return folder + QStringLiteral("/.config/Tumblefur/Tumblefur.conf");
+    if (const QString config = SafeFile::folderFromEnvironment("XDG_CONFIG_HOME"); !config.isEmpty())
+        return config + QStringLiteral("/Tumblefur/Tumblefur.conf");
+    if (const QString home = SafeFile::folderFromEnvironment("HOME"); !home.isEmpty())
+        return home + QStringLiteral("/.config/Tumblefur/Tumblefur.conf");
     return {};
 }
 

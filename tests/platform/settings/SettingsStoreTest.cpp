@@ -803,3 +803,51 @@ TEST(SettingsPlace, WithoutHomeOrXdgConfigHomeNothingIsSaved)
     qputenv("HOME", savedHome);
     qputenv("XDG_CONFIG_HOME", savedConfig);
 }
+
+// A home or settings folder whose name is not valid UTF-8 (an old Latin-1 user name) is the one used: Qt
+// cannot spell it, and the name it reads instead is another folder, which would be made beside it.
+TEST(SettingsPlace, AFolderWhoseNameIsNotUtf8IsTheOneUsed)
+{
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    // Files by their bytes, as Qt cannot name them.
+    const auto bytesAt = [](const QByteArray& path) {
+        QByteArray bytes(4096, '\0');
+        const int in = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        const ssize_t got = in >= 0 ? ::read(in, bytes.data(), size_t(bytes.size())) : -1;
+        if (in >= 0)
+            ::close(in);
+        return got >= 0 ? bytes.first(got) : QByteArray("<none>");
+    };
+    const struct {
+        const char* variable;
+        const char* below; // from the variable's folder to the settings file
+    } cases[] = {
+        {"XDG_CONFIG_HOME", "/Tumblefur/Tumblefur.conf"},
+        {"HOME", "/.config/Tumblefur/Tumblefur.conf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable);
+        QTemporaryDir parent;
+        const QByteArray folder = QFile::encodeName(parent.path()) + "/jos\xe9";
+        const QByteArray file = folder + c.below;
+        for (qsizetype slash = folder.size(); slash > 0; slash = file.indexOf('/', slash + 1))
+            ASSERT_EQ(::mkdir(file.first(slash).constData(), 0700), 0);
+        const int out = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(out, 0);
+        const QByteArray original("[General]\npetNickname=Mochi\n");
+        EXPECT_EQ(::write(out, original.constData(), size_t(original.size())), original.size());
+        ::close(out);
+        qunsetenv("XDG_CONFIG_HOME");
+        qputenv(c.variable, folder);
+        {
+            IniSettingsStore store;
+            EXPECT_EQ(store.readText("petNickname"), QStringLiteral("Mochi"));
+            ASSERT_TRUE(store.writeBool("economical", true));
+        }
+        EXPECT_EQ(bytesAt(file), original + "economical=true\n");
+        EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(folder))) << "the folder Qt reads is made";
+    }
+    qputenv("HOME", savedHome);
+    qputenv("XDG_CONFIG_HOME", savedConfig);
+}
