@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -20,6 +21,10 @@
 namespace {
 
 constexpr int attemptsAtAFreshName = 16;
+// s: a temporary file this new may be between its making and its lock (removeLeftovers).
+constexpr int justMade = 5;
+// s: where no lock can be asked, a temporary file untouched this long is a save cut short.
+constexpr int untouchedLong = 60;
 
 qint64 nanoseconds(const timespec& time)
 {
@@ -160,6 +165,8 @@ std::expected<void, SafeFile::ReplaceProblem> replaceIn(const QByteArray& folder
         return std::unexpected(errno == EACCES || errno == EROFS ? ReplaceProblem::notWritable
                                                                  : ReplaceProblem::failed);
     const Descriptor file(fd);
+    // Held until the file is renamed or removed: a start meanwhile sees a save under way (removeLeftovers).
+    (void)::flock(file.get(), LOCK_EX);
     // The mode of the file we replace, when it is ours (someone else's mode is not ours to copy).
     if (S_ISREG(existing.st_mode) && existing.st_uid == ::geteuid())
         (void)::fchmod(file.get(), existing.st_mode & 07777);
@@ -276,7 +283,7 @@ std::expected<void, SafeFile::ReplaceProblem> SafeFile::replace(const QString& p
                      contents, options, mostLinksFollowed);
 }
 
-int SafeFile::removeLeftovers(const QString& path, int age)
+int SafeFile::removeLeftovers(const QString& path)
 {
     const QFileInfo location(path);
     const QByteArray name = QFile::encodeName(location.fileName());
@@ -300,7 +307,18 @@ int SafeFile::removeLeftovers(const QString& path, int age)
             continue;
         struct stat info {};
         if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
-            info.st_uid != ::geteuid() || now - nanoseconds(info.st_mtim) < qint64(age) * 1'000'000'000)
+            info.st_uid != ::geteuid())
+            continue;
+        const qint64 age = now - nanoseconds(info.st_mtim);
+        if (age < qint64(justMade) * 1'000'000'000)
+            continue;
+        // A save under way holds its file locked; one that cannot be asked is judged by its age alone.
+        const Descriptor file(
+            ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        if (!file.valid())
+            continue;
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0 &&
+            (errno == EWOULDBLOCK || age < qint64(untouchedLong) * 1'000'000'000))
             continue;
         if (::unlinkat(folder, entry->d_name, 0) == 0)
             ++removed;

@@ -84,9 +84,10 @@ struct ReplaceOptions {
                                                           ReplaceOptions options = {});
 
 // Removes the temporary files that replacements of `path` left behind when they were cut short (a crash,
-// a kill): plain files of ours, named as replace() names them, not modified for `age` seconds (a
-// replacement under way writes its file in one go). Returns how many were removed.
-int removeLeftovers(const QString& path, int age);
+// a kill): plain files of ours, named as replace() names them, that no replacement holds (each locks its
+// file while it writes, in this process or another) and not made this very moment. Returns how many were
+// removed.
+int removeLeftovers(const QString& path);
 
 // Removes the name `path` itself (a link is removed, never its target); true when nothing is there after.
 [[nodiscard]] bool removeName(const QString& path);

@@ -12,8 +12,6 @@ namespace {
 // Every save writes the whole file and waits for the disk: a file far larger than this is refused (read as
 // empty and never replaced) rather than making each change freeze the program for seconds.
 constexpr qint64 largestSettingsFile = 4 << 20; // bytes
-// A temporary file of a save not touched for this long was left by a save cut short.
-constexpr int leftoverAge = 60; // s
 
 // A crash can leave a file padded with zeros where its last blocks should be; Qt reads the keys before
 // them, and so do we. Zeros anywhere else mean binary data.
@@ -40,7 +38,7 @@ IniSettingsStore::IniSettingsStore(const QString& filePath) : m_filePath(filePat
         qWarning("Tumblefur: neither HOME nor XDG_CONFIG_HOME is set, so the settings cannot be saved");
         return;
     }
-    (void)SafeFile::removeLeftovers(m_filePath, leftoverAge);
+    (void)SafeFile::removeLeftovers(m_filePath);
     load();
 }
 

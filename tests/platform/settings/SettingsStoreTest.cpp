@@ -15,9 +15,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <limits>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -620,36 +622,44 @@ TEST_F(SettingsFile, ALinkIsFollowedOnlyWhereTheUserAloneCouldHaveMadeIt)
 }
 
 // A save killed half-way leaves its temporary file (as large as the settings); the next start removes the
-// ones of ours that no save is writing any more, and nothing else.
+// ones of ours that no save is writing any more, however soon it comes, and nothing else. A save under way
+// holds a lock on its file, whatever the file's age.
 TEST_F(SettingsFile, TemporaryFilesOfSavesCutShortAreRemovedAtStart)
 {
     writeFile("[General]\npetNickname=Mochi\n");
     const QString folder = home.filePath(QStringLiteral("Tumblefur"));
-    const auto make = [&](const QString& name, bool old) {
+    const auto make = [&](const QString& name, int secondsAgo) {
         const QString file = folder + u'/' + name;
         writeAll(file, "half a save");
-        if (old) {
-            const timespec times[2] = {{1, 0}, {1, 0}};
-            EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
-        }
+        const timespec time{std::time(nullptr) - secondsAgo, 0};
+        const timespec times[2] = {time, time};
+        EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+        return file;
     };
-    make(QStringLiteral(".Tumblefur.conf.3k9x0a1b2c.new"), true); // a killed save
-    make(QStringLiteral(".Tumblefur.conf.zz1.new"), true);        // another one
-    make(QStringLiteral(".Tumblefur.conf.5f2b.new"), false);      // a save under way
-    make(QStringLiteral(".Tumblefur.conf.backup.NEW"), true);     // not a name we make
-    make(QStringLiteral(".Tumblefur.conf.new"), true);            // nor this
-    make(QStringLiteral(".other.conf.3k9x0a.new"), true);         // another file's
+    constexpr int longAgo = 3600;
+    make(QStringLiteral(".Tumblefur.conf.3k9x0a1b2c.new"), longAgo); // a killed save
+    make(QStringLiteral(".Tumblefur.conf.zz1.new"), 10);             // one killed just before this start
+    make(QStringLiteral(".Tumblefur.conf.5f2b.new"), 0);             // one a save is making this moment
+    // A save under way on a slow disk: its file is old, but the save holds it.
+    const int writing = ::open(
+        QFile::encodeName(make(QStringLiteral(".Tumblefur.conf.s10w.new"), longAgo)).constData(), O_RDONLY);
+    ASSERT_GE(writing, 0);
+    ASSERT_EQ(::flock(writing, LOCK_EX), 0);
+    make(QStringLiteral(".Tumblefur.conf.backup.NEW"), longAgo); // not a name we make
+    make(QStringLiteral(".Tumblefur.conf.new"), longAgo);        // nor this
+    make(QStringLiteral(".other.conf.3k9x0a.new"), longAgo);     // another file's
     ASSERT_TRUE(QFile::link(home.filePath(QStringLiteral("elsewhere")),
                             folder + QStringLiteral("/.Tumblefur.conf.link1.new")));
 
     const IniSettingsStore store;
+    ::close(writing);
     EXPECT_EQ(store.readText("petNickname"), QStringLiteral("Mochi"));
     QStringList left =
         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
     left.sort();
     EXPECT_EQ(left, (QStringList{".Tumblefur.conf.5f2b.new", ".Tumblefur.conf.backup.NEW",
-                                 ".Tumblefur.conf.link1.new", ".Tumblefur.conf.new", ".other.conf.3k9x0a.new",
-                                 "Tumblefur.conf"}));
+                                 ".Tumblefur.conf.link1.new", ".Tumblefur.conf.new",
+                                 ".Tumblefur.conf.s10w.new", ".other.conf.3k9x0a.new", "Tumblefur.conf"}));
 }
 
 // A save that fails says why, once, on standard error, and tells its reason to whoever shows the settings
