@@ -90,9 +90,12 @@ void IniSettingsStore::load() const
     if (m_toldAboutFile)
         return;
     if (m_condition == Condition::foreign) {
-        qWarning("Tumblefur: %s is not a settings file; it is left as it is, and settings are saved there "
-                 "only once you change one",
-                 qPrintable(m_filePath));
+        const bool link = !read && read.error() == SafeFile::ReadProblem::link;
+        qWarning(
+            "Tumblefur: %s %s; it is left as it is, and settings are saved there only once you change one",
+            qPrintable(m_filePath),
+            link ? "is a link someone else may have placed, so it is not followed"
+                 : "is not a settings file");
         m_toldAboutFile = true;
     } else if (m_condition == Condition::unreadable) {
         qWarning("Tumblefur: %s cannot be read as a settings file; it is left as it is, and changed settings "
