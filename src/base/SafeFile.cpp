@@ -9,14 +9,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <optional>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -97,12 +101,36 @@ std::pair<QByteArray, QByteArray> splitPath(const QByteArray& path)
 
 // Where a link of ours at `name` in `folder` leads, when the folder is ours and nobody else may write to
 // it: then the link can only be the user's own doing. Empty otherwise.
+// Whether the group `gid` is the user's alone: their own primary group with nobody else listed in it (user
+// private groups, where the user's folders are made group-writable by a umask of 002).
+bool isPrivateGroup(gid_t gid)
+{
+    if (gid != ::getegid())
+        return false;
+    std::vector<char> buffer(16384);
+    group entry{};
+    group* found = nullptr;
+    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return false;
+    passwd user{};
+    passwd* me = nullptr;
+    std::vector<char> userBuffer(16384);
+    if (::getpwuid_r(::geteuid(), &user, userBuffer.data(), userBuffer.size(), &me) != 0 || !me)
+        return false;
+    for (char** member = found->gr_mem; member && *member; ++member) {
+        if (std::strcmp(*member, me->pw_name) != 0)
+            return false;
+    }
+    return true;
+}
+
 QByteArray ownLinkTarget(int folder, const QByteArray& folderName, const QByteArray& name)
 {
     struct stat folderInfo {};
     struct stat link {};
     if (::fstat(folder, &folderInfo) != 0 || folderInfo.st_uid != ::geteuid() ||
-        (folderInfo.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        (folderInfo.st_mode & S_IWOTH) != 0 ||
+        ((folderInfo.st_mode & S_IWGRP) != 0 && !isPrivateGroup(folderInfo.st_gid)))
         return {};
     if (::fstatat(folder, name.constData(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode) ||
         link.st_uid != ::geteuid())

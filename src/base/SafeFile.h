@@ -72,7 +72,8 @@ struct ReplaceOptions {
     // Refuse when the file at the name is read-only to us, as an editor would.
     bool respectReadOnly = true;
     // A link at the name that we made in a folder of ours that nobody else may write to (a file kept
-    // with the user's dotfiles) is followed: the file it leads to is replaced, atomically in its own folder,
+    // with the user's dotfiles; a folder its group may write counts when that group is the user's alone)
+    // is followed: the file it leads to is replaced, atomically in its own folder,
     // and the link stays. A link of ours to anything but a file (/dev/null, a FIFO) is left as it is, as
     // `occupied`. Anywhere else a link is treated as above and nothing is written through it.
     bool followOwnLinks = false;

@@ -19,6 +19,7 @@
 #include <limits>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -567,15 +568,24 @@ TEST_F(SettingsFile, KeysAreAddedWhereQtReadsThemWhateverTheFileEndsWith)
 TEST_F(SettingsFile, ALinkIsFollowedOnlyWhereTheUserAloneCouldHaveMadeIt)
 {
     const bool root = ::geteuid() == 0;
+    // Where folders are made group-writable (user private groups: umask 002), the group is the user's own.
+    const group* own = ::getgrgid(::getegid());
+    const bool ownGroupIsPrivate = own && (!own->gr_mem || !own->gr_mem[0]);
+    constexpr gid_t sharedGroup = 65534;
     const struct {
         const char* what;
         mode_t folderMode;
         bool linkOfAnotherUser;
         bool followed;
+        bool folderOfASharedGroup = false;
     } cases[] = {
-        {"the user's own folder", 0700, false, true},      {"a folder others may read", 0755, false, true},
-        {"a folder others may write", 0777, false, false}, {"a sticky shared folder", 01777, false, false},
+        {"the user's own folder", 0700, false, true},
+        {"a folder others may read", 0755, false, true},
+        {"a folder others may write", 0777, false, false},
+        {"a sticky shared folder", 01777, false, false},
         {"a link of another user", 0755, true, false},
+        {"a folder the user's private group may write", 0775, false, true},
+        {"a folder a shared group may write", 0775, false, false, true},
     };
     const QString folder = home.filePath(QStringLiteral("Tumblefur"));
     const QString dotfiles = home.filePath(QStringLiteral("dotfiles/tumblefur"));
@@ -583,8 +593,12 @@ TEST_F(SettingsFile, ALinkIsFollowedOnlyWhereTheUserAloneCouldHaveMadeIt)
     const QByteArray original("[General]\npetNickname=Mochi\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.linkOfAnotherUser && !root) {
-            std::printf("skipped: only root can make a link of another user\n");
+        if ((c.linkOfAnotherUser || c.folderOfASharedGroup) && !root) {
+            std::printf("skipped: only root can give a link or a folder to another user or group\n");
+            continue;
+        }
+        if ((c.folderMode & S_IWGRP) && !c.folderOfASharedGroup && !ownGroupIsPrivate) {
+            std::printf("skipped: this user's group is not theirs alone\n");
             continue;
         }
         QDir(folder).removeRecursively();
@@ -595,6 +609,9 @@ TEST_F(SettingsFile, ALinkIsFollowedOnlyWhereTheUserAloneCouldHaveMadeIt)
                   0);
         if (c.linkOfAnotherUser) {
             ASSERT_EQ(::lchown(QFile::encodeName(path()).constData(), 65534, 65534), 0);
+        }
+        if (c.folderOfASharedGroup) {
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), ::geteuid(), sharedGroup), 0);
         }
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
         {
