@@ -394,7 +394,14 @@ void IniDocument::parse()
     bool inMain = true;
     qsizetype pos = 0, start = 0, end = 0, equals = -1;
     LineEnd open;
+    bool firstLine = true;
     while (nextLine(data, pos, start, end, equals, open)) {
+        // After a byte-order mark, Qt keeps the blanks before a key on the file's first line in the key.
+        const qsizetype keyStart = std::exchange(firstLine, false) && offset > 0 &&
+                                           !data.first(start).contains('\n') &&
+                                           !data.first(start).contains('\r')
+                                       ? 0
+                                       : start;
         const QByteArrayView line = data.sliced(start, end - start);
         if (end == data.size())
             m_lastLineEnd = open;
@@ -415,7 +422,10 @@ void IniDocument::parse()
         ++m_keyCount;
         if (!inMain)
             continue;
-        const QString key = unescapedKey(data.sliced(start, equals - start).trimmed());
+        QByteArrayView name = data.sliced(keyStart, equals - keyStart);
+        while (!name.isEmpty() && (name.back() == ' ' || name.back() == '\t'))
+            name.chop(1);
+        const QString key = unescapedKey(keyStart < start ? name : name.trimmed());
         m_mainKeys[key].push_back({offset + start, offset + end, offset + equals});
         m_mainSectionEnd = offset + end;
         m_mainSectionLineEnd = open;

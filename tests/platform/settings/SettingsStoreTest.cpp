@@ -797,6 +797,28 @@ TEST_F(SettingsFile, HandWrittenValuesReadAsQtReadsThem)
     }
 }
 
+// Where a file starts with a UTF-8 byte-order mark (as some Windows editors save it), Qt keeps the blanks
+// before a key on the first line as part of the key: here too, whichever keys Qt finds.
+TEST_F(SettingsFile, KeysAfterAByteOrderMarkReadAsQtReadsThem)
+{
+    const QByteArray files[] = {
+        "\xef\xbb\xbf petNickname=Mochi\neconomical=true\n",
+        "\xef\xbb\xbf\t economical=true\n",
+        "\xef\xbb\xbf\n petNickname=Mochi\n",
+        "\xef\xbb\xbf ;a comment\n petNickname=Mochi\n",
+        "\xef\xbb\xbf [General]\n petNickname=Mochi\n",
+        "\xef\xbb\xbfpetNickname=Mochi\n",
+    };
+    for (const QByteArray& file : files) {
+        SCOPED_TRACE(file.toPercentEncoding().constData());
+        writeFile(file);
+        const IniSettingsStore store;
+        const QSettings qt(copyForQt(), QSettings::IniFormat);
+        for (const char* key : {"petNickname", "economical"})
+            EXPECT_EQ(store.value(key), qt.value(key)) << key;
+    }
+}
+
 // Without HOME and XDG_CONFIG_HOME there is no place for the file: nothing is written anywhere (never to
 // /.config), and what the program writes still holds for the run.
 TEST(SettingsPlace, WithoutHomeOrXdgConfigHomeNothingIsSaved)
