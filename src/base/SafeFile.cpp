@@ -124,13 +124,45 @@ bool isPrivateGroup(gid_t gid)
     return true;
 }
 
+// Whether others than the folder's owner may add or replace names in it (a group of the user's own aside).
+bool othersMayWriteIn(const struct stat& folder)
+{
+    return (folder.st_mode & S_IWOTH) != 0 ||
+           ((folder.st_mode & S_IWGRP) != 0 && !isPrivateGroup(folder.st_gid));
+}
+
+// Whether every link on the way to the folder `path` (absolute) can only be the doing of this user or of
+// root: another user's link, or one in a folder others may write to without the sticky bit (where they
+// may replace even ours), may lead wherever that user likes. Links those links lead to are not looked at.
+bool trustedWayTo(const QByteArray& path)
+{
+    QByteArray reached;
+    struct stat container {};
+    if (::stat("/", &container) != 0)
+        return false;
+    for (const QByteArray& part : path.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        reached += '/' + part;
+        struct stat entry {};
+        if (::lstat(reached.constData(), &entry) != 0)
+            return true; // missing from here: whatever opens it tells
+        if (S_ISLNK(entry.st_mode)) {
+            const bool ours = entry.st_uid == ::geteuid() || entry.st_uid == 0;
+            if (!ours || (othersMayWriteIn(container) && (container.st_mode & S_ISVTX) == 0))
+                return false;
+        }
+        if (::stat(reached.constData(), &container) != 0)
+            return true;
+    }
+    return true;
+}
+
 QByteArray ownLinkTarget(int folder, const QByteArray& folderName, const QByteArray& name)
 {
     struct stat folderInfo {};
     struct stat link {};
-    if (::fstat(folder, &folderInfo) != 0 || folderInfo.st_uid != ::geteuid() ||
-        (folderInfo.st_mode & S_IWOTH) != 0 ||
-        ((folderInfo.st_mode & S_IWGRP) != 0 && !isPrivateGroup(folderInfo.st_gid)))
+    if (::fstat(folder, &folderInfo) != 0 || folderInfo.st_uid != ::geteuid() || othersMayWriteIn(folderInfo))
         return {};
     if (::fstatat(folder, name.constData(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode) ||
         link.st_uid != ::geteuid())
@@ -152,9 +184,11 @@ std::expected<void, SafeFile::ReplaceProblem> replaceIn(const QByteArray& folder
     if (name.isEmpty() || name == "." || name == "..")
         return std::unexpected(ReplaceProblem::occupied);
 
-    // The folder may be a link (a settings folder kept with the user's dotfiles): whoever can swap the
-    // folder itself owns its parent already. Only the name inside it is never followed, unless it is the
+    // The folder may be reached through links (a settings folder kept with the user's dotfiles), but only
+    // through links nobody else could have placed. The name inside it is never followed, unless it is the
     // user's own link in the user's own folder and the caller asks for that.
+    if (!trustedWayTo(folderName))
+        return std::unexpected(ReplaceProblem::linkOnTheWay);
     const Descriptor folder(::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid())
         return std::unexpected(ReplaceProblem::noFolder);
@@ -215,10 +249,12 @@ std::expected<void, SafeFile::ReplaceProblem> replaceIn(const QByteArray& folder
 std::optional<QByteArray> withOwnLinksFollowed(QByteArray path)
 {
     for (int linksLeft = mostLinksFollowed; linksLeft >= 0; --linksLeft) {
+        const auto [folderName, name] = splitPath(path);
+        if (!trustedWayTo(folderName))
+            return std::nullopt;
         struct stat info {};
         if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
             return path; // the open tells what else is there
-        const auto [folderName, name] = splitPath(path);
         const Descriptor folder(::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         const QByteArray target =
             folder.valid() ? ownLinkTarget(folder.get(), folderName, name) : QByteArray();

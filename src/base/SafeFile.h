@@ -13,10 +13,11 @@
 // A read never blocks: a FIFO, a device or a socket at the path is not read (a FIFO would hang the
 // program for good), and neither is a file beyond the caller's size limit.
 //
-// A replacement never writes through a link: the folder is opened once, the new contents go to a fresh
-// file made in it (never an existing one), and that file is renamed over the name. A link at the name, or
-// one that appears there meanwhile, is replaced itself; whatever it pointed at stays untouched. (Only the
-// user's own link in the user's own folder may be followed, where the caller asks for it.)
+// A replacement never writes through a link: the folder is opened once (reached only through links that
+// this user or root alone could have placed: see ReplaceProblem::linkOnTheWay), the new contents go to a
+// fresh file made in it (never an existing one), and that file is renamed over the name. A link at the
+// name, or one that appears there meanwhile, is replaced itself; whatever it pointed at stays untouched.
+// (Only the user's own link in the user's own folder may be followed, where the caller asks for it.)
 namespace SafeFile {
 
 // What identifies one version of a file on disk; equal stamps mean nothing changed that we can tell.
@@ -61,8 +62,9 @@ enum class Links {
 enum class ReplaceProblem {
     noFolder, // the folder cannot be opened (missing, not a folder, a link, no permission)
     occupied, // a folder sits at the name, or anything but a plain file where `onlyOverPlainFiles` is asked
-    notWritable, // the file at the name may not be written by us, or the folder is read-only
-    failed,      // writing or renaming failed (a full disk, a sticky folder owned by someone else)
+    notWritable,  // the file at the name may not be written by us, or the folder is read-only
+    failed,       // writing or renaming failed (a full disk, a sticky folder owned by someone else)
+    linkOnTheWay, // a link on the way to the folder may be another user's doing (see replace())
 };
 
 struct ReplaceOptions {

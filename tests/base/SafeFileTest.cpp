@@ -47,6 +47,8 @@ TEST_F(SafeFileTest, ReadsOnlyPlainFilesWithinTheLimitAndNeverWaits)
     ASSERT_EQ(::chmod(QFile::encodeName(at("shared")).constData(), 0777), 0);
     ASSERT_TRUE(QFile::link(at("file"), at("shared/link")));
     ASSERT_TRUE(QFile::link(at("shared/link"), at("link-to-shared-link")));
+    // A folder reached through a link others could have put there (they may replace even ours).
+    ASSERT_TRUE(QFile::link(dir.path(), at("shared/linked-folder")));
     const struct {
         const char* name;
         SafeFile::Links links;
@@ -61,6 +63,8 @@ TEST_F(SafeFileTest, ReadsOnlyPlainFilesWithinTheLimitAndNeverWaits)
         {"link-to-shared-link", SafeFile::Links::ownOnly, std::unexpected(Problem::link)},
         {"missing", SafeFile::Links::ownOnly, std::unexpected(Problem::missing)},
         {"link-to-fifo", SafeFile::Links::ownOnly, std::unexpected(Problem::notRegular)},
+        {"shared/linked-folder/file", SafeFile::Links::follow, QByteArray("a=1\n")},
+        {"shared/linked-folder/file", SafeFile::Links::ownOnly, std::unexpected(Problem::link)},
         {"missing", SafeFile::Links::follow, std::unexpected(Problem::missing)},
         {"file/below", SafeFile::Links::follow, std::unexpected(Problem::missing)},
         {"fifo", SafeFile::Links::follow, std::unexpected(Problem::notRegular)},
@@ -124,6 +128,10 @@ TEST_F(SafeFileTest, ReplacementRefusesWhatItMustNotReplace)
     // people keep a program from saving: replacing what it leads to would replace the device (as root).
     ASSERT_TRUE(QFile::link(at("fifo"), at("own-link-to-fifo")));
     ASSERT_TRUE(QFile::link(at("folder"), at("own-link-to-folder")));
+    // A folder reached through a link in a folder others may write to: they could have put it there.
+    ASSERT_TRUE(QDir().mkdir(at("shared")));
+    ASSERT_EQ(::chmod(QFile::encodeName(at("shared")).constData(), 0777), 0);
+    ASSERT_TRUE(QFile::link(at("folder"), at("shared/linked-folder")));
     const struct {
         const char* name;
         SafeFile::ReplaceOptions options;
@@ -136,6 +144,7 @@ TEST_F(SafeFileTest, ReplacementRefusesWhatItMustNotReplace)
         {"file/below", {}, Problem::noFolder},
         {"own-link-to-fifo", {.followOwnLinks = true}, Problem::occupied},
         {"own-link-to-folder", {.followOwnLinks = true}, Problem::occupied},
+        {"shared/linked-folder/file", {}, Problem::linkOnTheWay},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,6 +159,7 @@ TEST_F(SafeFileTest, ReplacementRefusesWhatItMustNotReplace)
     ASSERT_EQ(::lstat(QFile::encodeName(at("fifo")).constData(), &fifo), 0);
     EXPECT_TRUE(S_ISFIFO(fifo.st_mode));
     EXPECT_TRUE(QFileInfo(at("own-link-to-fifo")).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(at("folder/file")));
 }
 
 TEST_F(SafeFileTest, KeepsTheModeOfTheFileItReplacesAndRespectsReadOnlyFiles)

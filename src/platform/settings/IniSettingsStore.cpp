@@ -94,7 +94,7 @@ void IniSettingsStore::load() const
         qWarning(
             "Tumblefur: %s %s; it is left as it is, and settings are saved there only once you change one",
             qPrintable(m_filePath),
-            link ? "is a link someone else may have placed, so it is not followed"
+            link ? "is reached through a link someone else may have placed, so it is not followed"
                  : "is not a settings file");
         m_toldAboutFile = true;
     } else if (m_condition == Condition::unreadable) {
@@ -188,9 +188,14 @@ std::expected<void, WriteError> IniSettingsStore::save()
     // A file the user keeps with their dotfiles is linked here from their own folder: it stays linked.
     if (const auto replaced = SafeFile::replace(m_filePath, changed.bytes(), {.followOwnLinks = true});
         !replaced) {
-        return notSaved(replaced.error() == SafeFile::ReplaceProblem::occupied
-                            ? QStringLiteral("something else is in the file's place")
-                            : systemReason(errno));
+        switch (replaced.error()) {
+        case SafeFile::ReplaceProblem::occupied:
+            return notSaved(QStringLiteral("something else is in the file's place"));
+        case SafeFile::ReplaceProblem::linkOnTheWay:
+            return notSaved(QStringLiteral("a link on the way to it may be someone else's"));
+        default:
+            return notSaved(systemReason(errno));
+        }
     }
     setSaveProblem({});
     m_document = std::move(changed);
