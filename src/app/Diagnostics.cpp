@@ -78,10 +78,10 @@ QString Diagnostics::locationBeside(const std::optional<QString>& bundleFolder)
 
 QString Diagnostics::stateLocation()
 {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty() || QDir::isRelativePath(state)) {
-        const QString home = qEnvironmentVariable("HOME");
-        if (home.isEmpty() || QDir::isRelativePath(home))
+    QString state = SafeFile::folderFromEnvironment("XDG_STATE_HOME");
+    if (state.isEmpty()) {
+        const QString home = SafeFile::folderFromEnvironment("HOME");
+        if (home.isEmpty())
             return {};
         state = home + QStringLiteral("/.local/state");
     }

@@ -1,9 +1,8 @@
 #include "ResourceRoot.h"
 
-#include <QFile>
+#include "SafeFile.h"
 
 #include <climits>
-#include <fcntl.h>
 #include <unistd.h>
 
 std::optional<QString> bundleResourceRoot()
@@ -17,14 +16,9 @@ std::optional<QString> bundleResourceRoot()
     const qsizetype slash = target.lastIndexOf('/');
     if (slash < 0)
         return std::nullopt;
-    const QByteArray folder = slash == 0 ? QByteArrayLiteral("/") : target.first(slash);
-    const QString name = QFile::decodeName(folder);
-    if (QFile::encodeName(name) == folder)
-        return name;
-    // Qt cannot spell this folder's name, but the system finds files by bytes: a descriptor of the folder,
-    // held for the whole run, gives it a plain name under /proc.
-    static const int descriptor = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0)
+    const QString folder =
+        SafeFile::nameableFolder(slash == 0 ? QByteArrayLiteral("/") : target.first(slash));
+    if (folder.isEmpty())
         return std::nullopt;
-    return QStringLiteral("/proc/self/fd/%1").arg(descriptor);
+    return folder;
 }

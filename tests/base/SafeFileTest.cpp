@@ -42,6 +42,13 @@ TEST_F(SafeFileTest, ReadsOnlyPlainFilesWithinTheLimitAndNeverWaits)
     ASSERT_TRUE(QDir().mkdir(at("folder")));
     ASSERT_TRUE(QFile::link(at("file"), at("link")));
     ASSERT_TRUE(QFile::link(at("fifo"), at("link-to-fifo")));
+    // A link in a folder others may write to may be someone else's.
+    ASSERT_TRUE(QDir().mkdir(at("shared")));
+    ASSERT_EQ(::chmod(QFile::encodeName(at("shared")).constData(), 0777), 0);
+    ASSERT_TRUE(QFile::link(at("file"), at("shared/link")));
+    ASSERT_TRUE(QFile::link(at("shared/link"), at("link-to-shared-link")));
+    // A folder reached through a link others could have put there (they may replace even ours).
+    ASSERT_TRUE(QFile::link(dir.path(), at("shared/linked-folder")));
     const struct {
         const char* name;
         SafeFile::Links links;
@@ -50,6 +57,14 @@ TEST_F(SafeFileTest, ReadsOnlyPlainFilesWithinTheLimitAndNeverWaits)
         {"file", SafeFile::Links::follow, QByteArray("a=1\n")},
         {"link", SafeFile::Links::follow, QByteArray("a=1\n")},
         {"link", SafeFile::Links::refuse, std::unexpected(Problem::link)},
+        {"link", SafeFile::Links::ownOnly, QByteArray("a=1\n")},
+        {"shared/link", SafeFile::Links::follow, QByteArray("a=1\n")},
+        {"shared/link", SafeFile::Links::ownOnly, std::unexpected(Problem::link)},
+        {"link-to-shared-link", SafeFile::Links::ownOnly, std::unexpected(Problem::link)},
+        {"missing", SafeFile::Links::ownOnly, std::unexpected(Problem::missing)},
+        {"link-to-fifo", SafeFile::Links::ownOnly, std::unexpected(Problem::notRegular)},
+        {"shared/linked-folder/file", SafeFile::Links::follow, QByteArray("a=1\n")},
+        {"shared/linked-folder/file", SafeFile::Links::ownOnly, std::unexpected(Problem::link)},
         {"missing", SafeFile::Links::follow, std::unexpected(Problem::missing)},
         {"file/below", SafeFile::Links::follow, std::unexpected(Problem::missing)},
         {"fifo", SafeFile::Links::follow, std::unexpected(Problem::notRegular)},
@@ -109,6 +124,14 @@ TEST_F(SafeFileTest, ReplacementRefusesWhatItMustNotReplace)
     ASSERT_EQ(::mkfifo(QFile::encodeName(at("fifo")).constData(), 0600), 0);
     put("file", "old\n");
     ASSERT_TRUE(QFile::link(dir.path(), at("linked-folder")));
+    // The user's own links (this folder is ours alone) to what is not a file. A link to /dev/null is how
+    // people keep a program from saving: replacing what it leads to would replace the device (as root).
+    ASSERT_TRUE(QFile::link(at("fifo"), at("own-link-to-fifo")));
+    ASSERT_TRUE(QFile::link(at("folder"), at("own-link-to-folder")));
+    // A folder reached through a link in a folder others may write to: they could have put it there.
+    ASSERT_TRUE(QDir().mkdir(at("shared")));
+    ASSERT_EQ(::chmod(QFile::encodeName(at("shared")).constData(), 0777), 0);
+    ASSERT_TRUE(QFile::link(at("folder"), at("shared/linked-folder")));
     const struct {
         const char* name;
         SafeFile::ReplaceOptions options;
@@ -119,6 +142,9 @@ TEST_F(SafeFileTest, ReplacementRefusesWhatItMustNotReplace)
         {"fifo", {.onlyOverPlainFiles = true}, Problem::occupied},
         {"missing-folder/file", {}, Problem::noFolder},
         {"file/below", {}, Problem::noFolder},
+        {"own-link-to-fifo", {.followOwnLinks = true}, Problem::occupied},
+        {"own-link-to-folder", {.followOwnLinks = true}, Problem::occupied},
+        {"shared/linked-folder/file", {}, Problem::linkOnTheWay},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,6 +155,11 @@ TEST_F(SafeFileTest, ReplacementRefusesWhatItMustNotReplace)
     EXPECT_EQ(contentsOf("target"), "precious\n");
     EXPECT_EQ(contentsOf("file"), "old\n");
     EXPECT_FALSE(QFileInfo::exists(at("other")));
+    struct stat fifo {};
+    ASSERT_EQ(::lstat(QFile::encodeName(at("fifo")).constData(), &fifo), 0);
+    EXPECT_TRUE(S_ISFIFO(fifo.st_mode));
+    EXPECT_TRUE(QFileInfo(at("own-link-to-fifo")).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(at("folder/file")));
 }
 
 TEST_F(SafeFileTest, KeepsTheModeOfTheFileItReplacesAndRespectsReadOnlyFiles)

@@ -177,10 +177,10 @@ AutostartEntry::AutostartEntry(QString filePath, QString program)
 
 QString AutostartEntry::userFilePath()
 {
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty() || QDir::isRelativePath(config)) {
-        const QString home = qEnvironmentVariable("HOME");
-        if (home.isEmpty() || QDir::isRelativePath(home))
+    QString config = SafeFile::folderFromEnvironment("XDG_CONFIG_HOME");
+    if (config.isEmpty()) {
+        const QString home = SafeFile::folderFromEnvironment("HOME");
+        if (home.isEmpty())
             return {}; // never /.config
         config = home + QStringLiteral("/.config");
     }

@@ -114,20 +114,12 @@ std::optional<SingleInstance::Claim> SingleInstance::claimInFolder(QString& prob
         // QLockFile tells no more than this; errno still holds the cause.
         problem = QStringLiteral("cannot lock %1/tumblefur.lock (%2)")
                       .arg(m_directory, QString::fromLocal8Bit(std::strerror(errno)));
-        return std::nullopt;
+        // The folder may have filled up or turned read-only since an instance started listening in it.
+        return reachSocketFile();
     }
 
-    QLocalSocket running;
-    running.connectToServer(socketPath());
-    if (running.waitForConnected(connectWait))
-        return handOver(running);
-    // Someone listens but lets the connection wait: as stuck as one that never answers.
-    if (running.error() == QLocalSocket::SocketTimeoutError) {
-        m_problem = QStringLiteral("another Tumblefur holds %1 but accepts no connection; not starting a "
-                                   "second copy")
-                        .arg(socketPath());
-        return Claim::unresponsive;
-    }
+    if (const std::optional<Claim> reached = reachSocketFile())
+        return reached;
     // An instance that started while this folder could not be written listens on the abstract name. Anyone
     // may take that name: one of another user's is passed by, and the folder, which is ours, decides.
     QLocalSocket abstract;
@@ -149,6 +141,22 @@ std::optional<SingleInstance::Claim> SingleInstance::claimInFolder(QString& prob
     m_server = server;
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
     return Claim::primary;
+}
+
+std::optional<SingleInstance::Claim> SingleInstance::reachSocketFile()
+{
+    QLocalSocket running;
+    running.connectToServer(socketPath());
+    if (running.waitForConnected(connectWait))
+        return handOver(running);
+    // Someone listens but lets the connection wait: as stuck as one that never answers.
+    if (running.error() == QLocalSocket::SocketTimeoutError) {
+        m_problem = QStringLiteral("another Tumblefur holds %1 but accepts no connection; not starting a "
+                                   "second copy")
+                        .arg(socketPath());
+        return Claim::unresponsive;
+    }
+    return std::nullopt;
 }
 
 QString SingleInstance::abstractName() const

@@ -16,7 +16,8 @@ class QLocalSocket;
 // by a crashed instance is taken over; a lock file around the claim keeps two simultaneous launches from
 // both winning. An instance that holds the socket but never answers (stuck) is never replaced: two copies
 // would write the same settings. Where the folder cannot take a socket (read-only, a full disk, none at
-// all), the socket is a name in Linux's abstract namespace instead; anyone may connect to such a name, so
+// all), the socket is a name in Linux's abstract namespace instead (an instance that started while the
+// folder could still be written is found on its socket file first); anyone may connect to such a name, so
 // both ends check that the other is this user.
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -60,6 +61,8 @@ private:
 
     // The socket file in the folder; none (`problem` says why) when the folder cannot take one.
     std::optional<Claim> claimInFolder(QString& problem);
+    // The instance listening on the socket file, if one does: handed over to, or found stuck.
+    std::optional<Claim> reachSocketFile();
     // The same claim on a name in Linux's abstract namespace, which needs no file at all.
     Claim claimAbstractName(const QString& folderProblem);
     Claim handOver(QLocalSocket& running);

@@ -35,16 +35,12 @@ int digitValue(char c, int base)
     return value < base ? value : -1;
 }
 
-// How a logical line that runs to the end of the data leaves it: what follows it must first close these.
-struct OpenEnd {
-    bool quote = false;  // a quote is open
-    bool escape = false; // a backslash is waiting for the character it escapes
-};
+using LineEnd = IniDocument::LineEnd;
 
 // The next logical line from `pos`, which moves past it: [start, end) and the first unquoted '='.
 // Comment lines (';' first) are skipped on the way. False at the end of the data.
 bool nextLine(QByteArrayView data, qsizetype& pos, qsizetype& start, qsizetype& end, qsizetype& equals,
-              OpenEnd& open)
+              LineEnd& open)
 {
     const qsizetype size = data.size();
     bool inQuotes = false;
@@ -54,6 +50,8 @@ bool nextLine(QByteArrayView data, qsizetype& pos, qsizetype& start, qsizetype& 
     while (start < size && isBlank(data[start]))
         ++start;
     qsizetype i = start;
+    qsizetype afterEscapedBreak = -1;
+    bool loneCr = false;
     while (i < size) {
         const char c = data[i++];
         if (c == '=') {
@@ -69,11 +67,16 @@ bool nextLine(QByteArrayView data, qsizetype& pos, qsizetype& start, qsizetype& 
         } else if (c == '\\') {
             if (i < size) {
                 const char escaped = data[i++];
+                loneCr = escaped == '\r';
                 if (i < size) {
                     const char after = data[i];
-                    if ((escaped == '\n' && after == '\r') || (escaped == '\r' && after == '\n'))
+                    if ((escaped == '\n' && after == '\r') || (escaped == '\r' && after == '\n')) {
                         ++i;
+                        loneCr = false;
+                    }
                 }
+                if (isLineBreak(escaped))
+                    afterEscapedBreak = i;
             } else {
                 open.escape = true;
             }
@@ -95,6 +98,8 @@ bool nextLine(QByteArrayView data, qsizetype& pos, qsizetype& start, qsizetype& 
     pos = i;
     end = i;
     open.quote = inQuotes;
+    open.escapedBreak = afterEscapedBreak == end;
+    open.escapedLoneCr = open.escapedBreak && loneCr;
     return end > start;
 }
 
@@ -380,27 +385,34 @@ void IniDocument::parse()
     m_strayLines = 0;
     m_mainKeys.clear();
     m_mainSectionEnd = -1;
-    m_openQuoteAtEnd = false;
-    m_openEscapeAtEnd = false;
+    m_mainSectionLineEnd = {};
+    m_lastLineEnd = {};
 
     QByteArrayView data(m_bytes);
     const qsizetype offset = data.startsWith("\xef\xbb\xbf") ? 3 : 0;
     data = data.sliced(offset);
     bool inMain = true;
     qsizetype pos = 0, start = 0, end = 0, equals = -1;
-    OpenEnd open;
+    LineEnd open;
+    bool firstLine = true;
     while (nextLine(data, pos, start, end, equals, open)) {
+        // After a byte-order mark, Qt keeps the blanks before a key on the file's first line in the key.
+        const qsizetype keyStart = std::exchange(firstLine, false) && offset > 0 &&
+                                           !data.first(start).contains('\n') &&
+                                           !data.first(start).contains('\r')
+                                       ? 0
+                                       : start;
         const QByteArrayView line = data.sliced(start, end - start);
-        if (end == data.size()) {
-            m_openQuoteAtEnd = open.quote;
-            m_openEscapeAtEnd = open.escape;
-        }
+        if (end == data.size())
+            m_lastLineEnd = open;
         if (line.startsWith('[')) {
             const qsizetype close = line.indexOf(']');
             const QByteArrayView name = line.sliced(1, (close < 0 ? line.size() : close) - 1).trimmed();
             inMain = name.compare("general", Qt::CaseInsensitive) == 0;
-            if (inMain)
+            if (inMain) {
                 m_mainSectionEnd = offset + end;
+                m_mainSectionLineEnd = open;
+            }
             continue;
         }
         if (equals < 0) {
@@ -410,9 +422,13 @@ void IniDocument::parse()
         ++m_keyCount;
         if (!inMain)
             continue;
-        const QString key = unescapedKey(data.sliced(start, equals - start).trimmed());
+        QByteArrayView name = data.sliced(keyStart, equals - keyStart);
+        while (!name.isEmpty() && (name.back() == ' ' || name.back() == '\t'))
+            name.chop(1);
+        const QString key = unescapedKey(keyStart < start ? name : name.trimmed());
         m_mainKeys[key].push_back({offset + start, offset + end, offset + equals});
         m_mainSectionEnd = offset + end;
+        m_mainSectionLineEnd = open;
     }
 }
 
@@ -440,14 +456,15 @@ bool IniDocument::holdsBinaryValue(const QString& key) const
     return binary;
 }
 
-QByteArray IniDocument::closingOfTheEnd() const
+QByteArray IniDocument::closing(const LineEnd& open)
 {
     // An escaped line break only joins lines; then the quote closes after the text it held, which Qt read
-    // up to the end of the file, so the open value reads the same as before.
+    // up to the end of the file, so the open value reads the same as before. A LF after an escaped lone CR
+    // would be part of that break, so one more goes first.
     QByteArray closing;
-    if (m_openEscapeAtEnd)
+    if (open.escape || open.escapedLoneCr)
         closing += '\n';
-    if (m_openQuoteAtEnd)
+    if (open.quote)
         closing += '"';
     return closing;
 }
@@ -493,13 +510,17 @@ void IniDocument::setValue(const QString& key, const QVariant& value)
     } else if (m_mainSectionEnd >= 0) {
         const qsizetype at = endOfPhysicalLine(m_mainSectionEnd);
         const bool crlf = at + 1 < m_bytes.size() && m_bytes[at] == '\r' && m_bytes[at + 1] == '\n';
-        // At the end of the file, the last line may leave a quote or an escape open that would take in ours.
-        const QByteArray closing = at == m_bytes.size() ? closingOfTheEnd() : QByteArray();
-        m_bytes.insert(at, closing + (crlf ? QByteArray("\r\n") : QByteArray("\n")) + line);
+        const QByteArray lineBreak = crlf ? QByteArray("\r\n") : QByteArray("\n");
+        // The section's last line may leave a quote or an escape open that would take in ours. At the end
+        // of the file ours ends with a line break, so that a line added by hand after it is a line of its
+        // own.
+        m_bytes.insert(at, closing(m_mainSectionLineEnd) + lineBreak + line +
+                               (at == m_bytes.size() ? lineBreak : QByteArray()));
     } else {
-        if (const QByteArray closing = closingOfTheEnd(); !closing.isEmpty())
-            m_bytes += closing + '\n';
-        else if (!m_bytes.isEmpty() && !isLineBreak(m_bytes.back()))
+        // The header needs a line of its own: after an escaped line break at the end, the break is not one.
+        if (const QByteArray closed = closing(m_lastLineEnd); !closed.isEmpty())
+            m_bytes += closed + '\n';
+        else if (!m_bytes.isEmpty() && (!isLineBreak(m_bytes.back()) || m_lastLineEnd.escapedBreak))
             m_bytes += '\n';
         // After other sections, the main one needs its header; Qt joins every [General] into one.
         m_bytes += "[General]\n" + line + '\n';

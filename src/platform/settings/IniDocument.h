@@ -40,6 +40,15 @@ public:
     // A number, flag or text as QSettings writes it after "key=".
     static QByteArray encodedValue(const QVariant& value);
 
+    // How a logical line of the file leaves its end. A quote or a backslash can be left open only by the
+    // file's last line; an escaped line break can end any line, which then goes on with whatever follows.
+    struct LineEnd {
+        bool quote = false;         // a quote is open
+        bool escape = false;        // a backslash waits for the character it escapes
+        bool escapedBreak = false;  // the line ends with an escaped line break
+        bool escapedLoneCr = false; // that break is a lone CR: a LF right after it would belong to it
+    };
+
 private:
     struct Entry {
         qsizetype start = 0; // the logical line, which may span several lines of the file
@@ -50,17 +59,18 @@ private:
     void parse();
     // Where a new line goes after the entry that ends at `end`: past a comment on the same line.
     qsizetype endOfPhysicalLine(qsizetype end) const;
-    // What to add at the end of the file before a line of ours, so that Qt reads that line as a key.
-    QByteArray closingOfTheEnd() const;
+    // What to add after a line that ends as `open` does, before a line break and a line of ours, so that Qt
+    // reads that line as a key.
+    static QByteArray closing(const LineEnd& open);
 
     QByteArray m_bytes;
     qsizetype m_keyCount = 0;
     qsizetype m_strayLines = 0;
     // Main-section keys: every occurrence of each, in file order.
     QHash<QString, std::vector<Entry>> m_mainKeys;
-    // Where the main section's last line ends (-1: there is no main section yet).
+    // Where the main section's last line ends (-1: there is no main section yet), and how.
     qsizetype m_mainSectionEnd = -1;
-    // The file's last line leaves a quote or a backslash open at its end (a hand edit without its close).
-    bool m_openQuoteAtEnd = false;
-    bool m_openEscapeAtEnd = false;
+    LineEnd m_mainSectionLineEnd;
+    // How the line that runs to the end of the file ends, if one does (a hand edit may leave it open).
+    LineEnd m_lastLineEnd;
 };

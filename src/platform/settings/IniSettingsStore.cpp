@@ -12,8 +12,6 @@ namespace {
 // Every save writes the whole file and waits for the disk: a file far larger than this is refused (read as
 // empty and never replaced) rather than making each change freeze the program for seconds.
 constexpr qint64 largestSettingsFile = 4 << 20; // bytes
-// A temporary file of a save not touched for this long was left by a save cut short.
-constexpr int leftoverAge = 60; // s
 
 // A crash can leave a file padded with zeros where its last blocks should be; Qt reads the keys before
 // them, and so do we. Zeros anywhere else mean binary data.
@@ -30,12 +28,6 @@ QString systemReason(int error)
     return error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("unknown error");
 }
 
-bool isAbsoluteVariable(const char* name, QString& value)
-{
-    value = qEnvironmentVariable(name);
-    return !value.isEmpty() && QDir::isAbsolutePath(value);
-}
-
 } // namespace
 
 IniSettingsStore::IniSettingsStore() : IniSettingsStore(standardFilePath()) {}
@@ -46,23 +38,23 @@ IniSettingsStore::IniSettingsStore(const QString& filePath) : m_filePath(filePat
         qWarning("Tumblefur: neither HOME nor XDG_CONFIG_HOME is set, so the settings cannot be saved");
         return;
     }
-    (void)SafeFile::removeLeftovers(m_filePath, leftoverAge);
+    (void)SafeFile::removeLeftovers(m_filePath);
     load();
 }
 
 QString IniSettingsStore::standardFilePath()
 {
-    QString folder;
-    if (isAbsoluteVariable("XDG_CONFIG_HOME", folder))
-        return folder + QStringLiteral("/Tumblefur/Tumblefur.conf");
-    if (isAbsoluteVariable("HOME", folder))
-        return folder + QStringLiteral("/.config/Tumblefur/Tumblefur.conf");
+    if (const QString config = SafeFile::folderFromEnvironment("XDG_CONFIG_HOME"); !config.isEmpty())
+        return config + QStringLiteral("/Tumblefur/Tumblefur.conf");
+    if (const QString home = SafeFile::folderFromEnvironment("HOME"); !home.isEmpty())
+        return home + QStringLiteral("/.config/Tumblefur/Tumblefur.conf");
     return {};
 }
 
 void IniSettingsStore::load() const
 {
-    const auto read = SafeFile::read(m_filePath, largestSettingsFile);
+    // A link someone else may have placed is not read through: what it leads to would be copied here.
+    const auto read = SafeFile::read(m_filePath, largestSettingsFile, SafeFile::Links::ownOnly);
     const Condition before = m_condition;
     m_document = IniDocument();
     m_condition = Condition::settings;
@@ -98,9 +90,12 @@ void IniSettingsStore::load() const
     if (m_toldAboutFile)
         return;
     if (m_condition == Condition::foreign) {
-        qWarning("Tumblefur: %s is not a settings file; it is left as it is, and settings are saved there "
-                 "only once you change one",
-                 qPrintable(m_filePath));
+        const bool link = !read && read.error() == SafeFile::ReadProblem::link;
+        qWarning(
+            "Tumblefur: %s %s; it is left as it is, and settings are saved there only once you change one",
+            qPrintable(m_filePath),
+            link ? "is reached through a link someone else may have placed, so it is not followed"
+                 : "is not a settings file");
         m_toldAboutFile = true;
     } else if (m_condition == Condition::unreadable) {
         qWarning("Tumblefur: %s cannot be read as a settings file; it is left as it is, and changed settings "
@@ -193,9 +188,14 @@ std::expected<void, WriteError> IniSettingsStore::save()
     // A file the user keeps with their dotfiles is linked here from their own folder: it stays linked.
     if (const auto replaced = SafeFile::replace(m_filePath, changed.bytes(), {.followOwnLinks = true});
         !replaced) {
-        return notSaved(replaced.error() == SafeFile::ReplaceProblem::occupied
-                            ? QStringLiteral("something else is in the file's place")
-                            : systemReason(errno));
+        switch (replaced.error()) {
+        case SafeFile::ReplaceProblem::occupied:
+            return notSaved(QStringLiteral("something else is in the file's place"));
+        case SafeFile::ReplaceProblem::linkOnTheWay:
+            return notSaved(QStringLiteral("a link on the way to it may be someone else's"));
+        default:
+            return notSaved(systemReason(errno));
+        }
     }
     setSaveProblem({});
     m_document = std::move(changed);

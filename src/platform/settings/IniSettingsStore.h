@@ -14,11 +14,12 @@
 //
 // The file is read as QSettings reads it (see IniDocument) and is followed while the program runs: a file
 // changed on disk is read again. Each write and removal is saved at once, atomically, and changes only the
-// lines of its own key: every other line, known to us or not, stays as it was. It is never written through
-// a link, except the user's own link in the user's own folder (a file kept with their dotfiles): then the
-// file it leads to is replaced in its folder (see SafeFile). Temporary files that saves cut short left
-// beside the file are removed when the store is made. A save that fails says why once on standard error
-// and in `saveProblem()`, until one succeeds.
+// lines of its own key: every other line, known to us or not, stays as it was. It is never read or written
+// through a link, except the user's own link in the user's own folder (a file kept with their dotfiles):
+// then the file it leads to is read, and replaced in its folder (see SafeFile). Any other link reads as a
+// file that is not settings. Temporary files that saves cut short left beside the file are removed when
+// the store is made. A save that fails says why once on standard error and in `saveProblem()`, until one
+// succeeds.
 //
 // Zeros at the end of the file (what a crash may leave) are read past, as Qt does, and kept. A file that
 // is plainly not settings (binary data, or text without a single key, or a FIFO, a device or

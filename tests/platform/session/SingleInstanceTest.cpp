@@ -312,6 +312,26 @@ TEST(SingleInstance, WithoutAUsableFolderOneInstanceStillRuns)
     EXPECT_FALSE(QFile::exists(shared.path() + "/tumblefur.socket"));
 }
 
+// A runtime folder that fills up (or turns read-only) after the first launch: the lock cannot be made any
+// more, but the first instance still listens on its socket file there, and the next launch hands over to
+// it instead of starting a second copy on the abstract name.
+TEST(SingleInstance, AFolderThatCanNoLongerBeWrittenStillLeadsToTheRunningInstance)
+{
+    QTemporaryDir folder;
+    if (QProcess::execute("mount",
+                          {"-t", "tmpfs", "-o", "mode=0700,size=64k", "tumblefur-test", folder.path()}) != 0)
+        GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    SingleInstance running(folder.path());
+    int reopens = 0;
+    running.onReopen = [&] { ++reopens; };
+    ASSERT_EQ(running.claim(), SingleInstance::Claim::primary) << qPrintable(running.problem());
+    ASSERT_EQ(QProcess::execute("mount", {"-o", "remount,ro", folder.path()}), 0);
+    SingleInstance second(folder.path());
+    EXPECT_EQ(second.claim(), SingleInstance::Claim::handedOver) << qPrintable(second.problem());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reopens == 1; }, eventWait));
+    EXPECT_EQ(QProcess::execute("umount", {"-l", folder.path()}), 0);
+}
+
 namespace {
 
 // Listens on the abstract `name` as another user (nobody), as anyone on the machine could; -1 on failure.

@@ -1,5 +1,5 @@
-#include "MemorySettingsStore.h"
 #include "IniSettingsStore.h"
+#include "MemorySettingsStore.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -15,9 +15,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <limits>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -503,6 +506,11 @@ TEST_F(SettingsFile, KeysAreAddedWhereQtReadsThemWhateverTheFileEndsWith)
         {"a backslash at the end without a newline", "[General]\npetNickname=Mochi\nlastDir=C:\\", {}},
         {"a backslash at the end of an open quote", "[General]\npetNickname=Mochi\nlastDir=\"C:\\", {}},
         {"a backslash at the end of another section", "[Other]\nlastDir=C:\\", {}},
+        {"a backslash and a newline at the end of another section", "[Other]\nlastDir=C:\\\n", {}},
+        {"a backslash and a lone CR at the end", "[General]\npetNickname=Mochi\nlastDir=C:\\\r", {}},
+        {"a backslash before a lone CR ending the main section",
+         "[General]\rpetNickname=Mochi\rlastDir=C:\\\r\r[Other]\rx=1\r",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -537,25 +545,47 @@ TEST_F(SettingsFile, KeysAreAddedWhereQtReadsThemWhateverTheFileEndsWith)
         QVariantMap expected = before;
         expected.remove("economical");
         EXPECT_EQ(after, expected);
+
+        // A line the user adds by hand afterwards (echo >> the file) is a key of its own in the last
+        // section, unless the file ends with bytes of theirs that are not a line.
+        if (c.keptTail.isEmpty()) {
+            const QVariantMap saved = readByQt(copyForQt());
+            writeFile(contents() + "byHand=1\n");
+            QVariantMap appended = readByQt(copyForQt());
+            const QString added =
+                appended.contains("Other/byHand") ? QStringLiteral("Other/byHand") : QStringLiteral("byHand");
+            EXPECT_EQ(appended.take(added), QVariant("1"));
+            EXPECT_EQ(appended, saved);
+        }
     }
 }
 
 // A settings file kept with the user's dotfiles (GNU Stow and the like) is a link the user made in their
 // own folder: it is followed, and the file it leads to is replaced in its own folder. A link that someone
-// else could have placed, in a folder others may write to or owned by another user, is never written
-// through: the link itself is replaced, as any other file in its place.
+// else could have placed, in a folder others may write to or owned by another user, is neither read nor
+// written through (what it leads to, say ~/.aws/credentials, would come back as a copy in the shared
+// folder): the link itself is replaced by what this run wrote, as any other file in its place.
 TEST_F(SettingsFile, ALinkIsFollowedOnlyWhereTheUserAloneCouldHaveMadeIt)
 {
     const bool root = ::geteuid() == 0;
+    // Where folders are made group-writable (user private groups: umask 002), the group is the user's own.
+    const group* own = ::getgrgid(::getegid());
+    const bool ownGroupIsPrivate = own && (!own->gr_mem || !own->gr_mem[0]);
+    constexpr gid_t sharedGroup = 65534;
     const struct {
         const char* what;
         mode_t folderMode;
         bool linkOfAnotherUser;
         bool followed;
+        bool folderOfASharedGroup = false;
     } cases[] = {
-        {"the user's own folder", 0700, false, true},      {"a folder others may read", 0755, false, true},
-        {"a folder others may write", 0777, false, false}, {"a sticky shared folder", 01777, false, false},
+        {"the user's own folder", 0700, false, true},
+        {"a folder others may read", 0755, false, true},
+        {"a folder others may write", 0777, false, false},
+        {"a sticky shared folder", 01777, false, false},
         {"a link of another user", 0755, true, false},
+        {"a folder the user's private group may write", 0775, false, true},
+        {"a folder a shared group may write", 0775, false, false, true},
     };
     const QString folder = home.filePath(QStringLiteral("Tumblefur"));
     const QString dotfiles = home.filePath(QStringLiteral("dotfiles/tumblefur"));
@@ -563,8 +593,12 @@ TEST_F(SettingsFile, ALinkIsFollowedOnlyWhereTheUserAloneCouldHaveMadeIt)
     const QByteArray original("[General]\npetNickname=Mochi\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.linkOfAnotherUser && !root) {
-            std::printf("skipped: only root can make a link of another user\n");
+        if ((c.linkOfAnotherUser || c.folderOfASharedGroup) && !root) {
+            std::printf("skipped: only root can give a link or a folder to another user or group\n");
+            continue;
+        }
+        if ((c.folderMode & S_IWGRP) && !c.folderOfASharedGroup && !ownGroupIsPrivate) {
+            std::printf("skipped: this user's group is not theirs alone\n");
             continue;
         }
         QDir(folder).removeRecursively();
@@ -576,18 +610,25 @@ TEST_F(SettingsFile, ALinkIsFollowedOnlyWhereTheUserAloneCouldHaveMadeIt)
         if (c.linkOfAnotherUser) {
             ASSERT_EQ(::lchown(QFile::encodeName(path()).constData(), 65534, 65534), 0);
         }
+        if (c.folderOfASharedGroup) {
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), ::geteuid(), sharedGroup), 0);
+        }
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.folderMode), 0);
         {
             IniSettingsStore store;
-            EXPECT_EQ(store.readText("petNickname"), QStringLiteral("Mochi")) << "a link is always read";
+            EXPECT_EQ(store.readText("petNickname"),
+                      c.followed ? Text(QStringLiteral("Mochi")) : Text(absent));
             store.userChangedASetting();
             ASSERT_TRUE(store.writeBool("economical", true));
             ASSERT_TRUE(store.writeDouble("desktopPetSize", 64.0));
         }
-        const QByteArray saved("[General]\npetNickname=Mochi\neconomical=true\ndesktopPetSize=64\n");
         EXPECT_EQ(QFileInfo(path()).isSymLink(), c.followed);
-        EXPECT_EQ(readAll(target), c.followed ? saved : original);
-        EXPECT_EQ(contents(), saved);
+        EXPECT_EQ(readAll(target),
+                  c.followed
+                      ? QByteArray("[General]\npetNickname=Mochi\neconomical=true\ndesktopPetSize=64\n")
+                      : original);
+        EXPECT_EQ(contents(), c.followed ? readAll(target)
+                                         : QByteArray("[General]\neconomical=true\ndesktopPetSize=64\n"));
         // Nothing of ours is left in either folder.
         EXPECT_EQ(QDir(dotfiles).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{"Tumblefur.conf"});
@@ -598,36 +639,44 @@ TEST_F(SettingsFile, ALinkIsFollowedOnlyWhereTheUserAloneCouldHaveMadeIt)
 }
 
 // A save killed half-way leaves its temporary file (as large as the settings); the next start removes the
-// ones of ours that no save is writing any more, and nothing else.
+// ones of ours that no save is writing any more, however soon it comes, and nothing else. A save under way
+// holds a lock on its file, whatever the file's age.
 TEST_F(SettingsFile, TemporaryFilesOfSavesCutShortAreRemovedAtStart)
 {
     writeFile("[General]\npetNickname=Mochi\n");
     const QString folder = home.filePath(QStringLiteral("Tumblefur"));
-    const auto make = [&](const QString& name, bool old) {
+    const auto make = [&](const QString& name, int secondsAgo) {
         const QString file = folder + u'/' + name;
         writeAll(file, "half a save");
-        if (old) {
-            const timespec times[2] = {{1, 0}, {1, 0}};
-            EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
-        }
+        const timespec time{std::time(nullptr) - secondsAgo, 0};
+        const timespec times[2] = {time, time};
+        EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+        return file;
     };
-    make(QStringLiteral(".Tumblefur.conf.3k9x0a1b2c.new"), true); // a killed save
-    make(QStringLiteral(".Tumblefur.conf.zz1.new"), true);        // another one
-    make(QStringLiteral(".Tumblefur.conf.5f2b.new"), false);      // a save under way
-    make(QStringLiteral(".Tumblefur.conf.backup.NEW"), true);     // not a name we make
-    make(QStringLiteral(".Tumblefur.conf.new"), true);            // nor this
-    make(QStringLiteral(".other.conf.3k9x0a.new"), true);         // another file's
+    constexpr int longAgo = 3600;
+    make(QStringLiteral(".Tumblefur.conf.3k9x0a1b2c.new"), longAgo); // a killed save
+    make(QStringLiteral(".Tumblefur.conf.zz1.new"), 10);             // one killed just before this start
+    make(QStringLiteral(".Tumblefur.conf.5f2b.new"), 0);             // one a save is making this moment
+    // A save under way on a slow disk: its file is old, but the save holds it.
+    const int writing = ::open(
+        QFile::encodeName(make(QStringLiteral(".Tumblefur.conf.s10w.new"), longAgo)).constData(), O_RDONLY);
+    ASSERT_GE(writing, 0);
+    ASSERT_EQ(::flock(writing, LOCK_EX), 0);
+    make(QStringLiteral(".Tumblefur.conf.backup.NEW"), longAgo); // not a name we make
+    make(QStringLiteral(".Tumblefur.conf.new"), longAgo);        // nor this
+    make(QStringLiteral(".other.conf.3k9x0a.new"), longAgo);     // another file's
     ASSERT_TRUE(QFile::link(home.filePath(QStringLiteral("elsewhere")),
                             folder + QStringLiteral("/.Tumblefur.conf.link1.new")));
 
     const IniSettingsStore store;
+    ::close(writing);
     EXPECT_EQ(store.readText("petNickname"), QStringLiteral("Mochi"));
     QStringList left =
         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
     left.sort();
     EXPECT_EQ(left, (QStringList{".Tumblefur.conf.5f2b.new", ".Tumblefur.conf.backup.NEW",
-                                 ".Tumblefur.conf.link1.new", ".Tumblefur.conf.new", ".other.conf.3k9x0a.new",
-                                 "Tumblefur.conf"}));
+                                 ".Tumblefur.conf.link1.new", ".Tumblefur.conf.new",
+                                 ".Tumblefur.conf.s10w.new", ".other.conf.3k9x0a.new", "Tumblefur.conf"}));
 }
 
 // A save that fails says why, once, on standard error, and tells its reason to whoever shows the settings
@@ -748,6 +797,28 @@ TEST_F(SettingsFile, HandWrittenValuesReadAsQtReadsThem)
     }
 }
 
+// Where a file starts with a UTF-8 byte-order mark (as some Windows editors save it), Qt keeps the blanks
+// before a key on the first line as part of the key: here too, whichever keys Qt finds.
+TEST_F(SettingsFile, KeysAfterAByteOrderMarkReadAsQtReadsThem)
+{
+    const QByteArray files[] = {
+        "\xef\xbb\xbf petNickname=Mochi\neconomical=true\n",
+        "\xef\xbb\xbf\t economical=true\n",
+        "\xef\xbb\xbf\n petNickname=Mochi\n",
+        "\xef\xbb\xbf ;a comment\n petNickname=Mochi\n",
+        "\xef\xbb\xbf [General]\n petNickname=Mochi\n",
+        "\xef\xbb\xbfpetNickname=Mochi\n",
+    };
+    for (const QByteArray& file : files) {
+        SCOPED_TRACE(file.toPercentEncoding().constData());
+        writeFile(file);
+        const IniSettingsStore store;
+        const QSettings qt(copyForQt(), QSettings::IniFormat);
+        for (const char* key : {"petNickname", "economical"})
+            EXPECT_EQ(store.value(key), qt.value(key)) << key;
+    }
+}
+
 // Without HOME and XDG_CONFIG_HOME there is no place for the file: nothing is written anywhere (never to
 // /.config), and what the program writes still holds for the run.
 TEST(SettingsPlace, WithoutHomeOrXdgConfigHomeNothingIsSaved)
@@ -778,6 +849,54 @@ TEST(SettingsPlace, WithoutHomeOrXdgConfigHomeNothingIsSaved)
     EXPECT_EQ(store.writeBool("economical", true), std::unexpected(WriteError::notWritable));
     EXPECT_EQ(store.readBool("economical"), true);
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/.config/Tumblefur")));
+    qputenv("HOME", savedHome);
+    qputenv("XDG_CONFIG_HOME", savedConfig);
+}
+
+// A home or settings folder whose name is not valid UTF-8 (an old Latin-1 user name) is the one used: Qt
+// cannot spell it, and the name it reads instead is another folder, which would be made beside it.
+TEST(SettingsPlace, AFolderWhoseNameIsNotUtf8IsTheOneUsed)
+{
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    // Files by their bytes, as Qt cannot name them.
+    const auto bytesAt = [](const QByteArray& path) {
+        QByteArray bytes(4096, '\0');
+        const int in = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        const ssize_t got = in >= 0 ? ::read(in, bytes.data(), size_t(bytes.size())) : -1;
+        if (in >= 0)
+            ::close(in);
+        return got >= 0 ? bytes.first(got) : QByteArray("<none>");
+    };
+    const struct {
+        const char* variable;
+        const char* below; // from the variable's folder to the settings file
+    } cases[] = {
+        {"XDG_CONFIG_HOME", "/Tumblefur/Tumblefur.conf"},
+        {"HOME", "/.config/Tumblefur/Tumblefur.conf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable);
+        QTemporaryDir parent;
+        const QByteArray folder = QFile::encodeName(parent.path()) + "/jos\xe9";
+        const QByteArray file = folder + c.below;
+        for (qsizetype slash = folder.size(); slash > 0; slash = file.indexOf('/', slash + 1))
+            ASSERT_EQ(::mkdir(file.first(slash).constData(), 0700), 0);
+        const int out = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(out, 0);
+        const QByteArray original("[General]\npetNickname=Mochi\n");
+        EXPECT_EQ(::write(out, original.constData(), size_t(original.size())), original.size());
+        ::close(out);
+        qunsetenv("XDG_CONFIG_HOME");
+        qputenv(c.variable, folder);
+        {
+            IniSettingsStore store;
+            EXPECT_EQ(store.readText("petNickname"), QStringLiteral("Mochi"));
+            ASSERT_TRUE(store.writeBool("economical", true));
+        }
+        EXPECT_EQ(bytesAt(file), original + "economical=true\n");
+        EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(folder))) << "the folder Qt reads is made";
+    }
     qputenv("HOME", savedHome);
     qputenv("XDG_CONFIG_HOME", savedConfig);
 }
