@@ -56,28 +56,9 @@ CatSkin::Point CatSkin::forward(Point p) const
     return Point{p.x + w * interpolated(p.x, 0), p.y + w * interpolated(p.x, 1) + compression * bump(p.y)};
 }
 
-double CatSkin::inverseX(double x, double y) const
-{
-    const double w = weight(y);
-    std::array<double, 4> knots;
-    for (std::size_t j = 0; j < knots.size(); ++j)
-        knots[j] = centers[j] + w * offsets[j].first;
-
-    if (x <= knots[0])
-        return x - w * offsets[0].first;
-    for (std::size_t j = 1; j < knots.size(); ++j) {
-        if (x <= knots[j]) {
-            return centers[j - 1] +
-                   (centers[j] - centers[j - 1]) * (x - knots[j - 1]) / (knots[j] - knots[j - 1]);
-        }
-    }
-    return x - w * offsets[3].first;
-}
-
 namespace {
 
-// The x part of the inverse at a height whose weight and knots are given; the same arithmetic as
-// CatSkin::inverseX.
+// The x part of the inverse at a height whose weight and knots are given.
 double inverseXAt(double x, double w, const std::array<double, 4>& knots, const CatSkin& skin)
 {
     const auto& centers = skin.centers;
@@ -104,6 +85,12 @@ CatSkin::Row CatSkin::row(double y) const
     for (std::size_t j = 0; j < row.knots.size(); ++j)
         row.knots[j] = centers[j] + row.weight * offsets[j].first;
     return row;
+}
+
+double CatSkin::inverseX(double x, double y) const
+{
+    const Row at = row(y);
+    return inverseXAt(x, at.weight, at.knots, *this);
 }
 
 CatSkin::Point CatSkin::inverse(Point p, const Row& start) const
