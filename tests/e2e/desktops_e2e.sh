@@ -241,14 +241,7 @@ window_checks() {
     xdotool windowraise "$probe_id" 2>/dev/null || true
     check "above a clicked and raised window" wait_for 5 cat_shows
     # Long enough for the greeting's speech bubble to go.
-    if [ "$desktop" = openbox-xcompmgr ]; then
-        # xcompmgr -c draws a dark box the panel's size and reads nothing that turns it off. Measured: an
-        # ARGB window of any size gets no box from it, and the panel loses its box once its size changes
-        # after it is mapped (xcompmgr then leaves stale shadow edges where it was): not yet understood.
-        echo "skipped: no box or shadow around the cat (xcompmgr -c shadows every window)"
-    else
-        check "no box or shadow around the cat" wait_for 15 no_box
-    fi
+    check "no box or shadow around the cat" wait_for 15 no_box
     check "a click on an empty pixel reaches the window beneath" click_goes_through
     check "a right-click on an empty pixel reaches the window beneath" click_goes_through 3 21
     check "the active window stays through a click and a drag on the cat" same_active_after_a_click_and_a_drag

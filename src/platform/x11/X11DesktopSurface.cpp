@@ -100,8 +100,7 @@ void X11DesktopSurface::aboutToShow()
     m_aside = false;
     m_awaitingExposure = true;
     m_series = Series::none;
-    if (m_quietMoves)
-        setEventMask(true);
+    mapUnseen(); // and Qt hears everything from now on
     m_surfaces.restackSoon();
 }
 
@@ -146,7 +145,31 @@ void X11DesktopSurface::clearInputRegion()
 
 void X11DesktopSurface::setVisibleRegion(std::span<const QRect> rects)
 {
+    m_visible.assign(rects.begin(), rects.end());
+    m_visibleSet = true;
     setShape(XCB_SHAPE_SK_BOUNDING, rects);
+}
+
+void X11DesktopSurface::mapUnseen()
+{
+    // xcompmgr -c draws no shadow under a translucent window, except under one that moved while unmapped:
+    // that one gets an opaque window's shadow, a dark box its size, until it is mapped again (or resized).
+    // So before each map the window is mapped and unmapped once, showing nothing (no pixel in its shape)
+    // and telling Qt nothing (its notifications masked), which the compositor takes as that first map.
+    xcb_connection_t* c = m_surfaces.connection().connection();
+    const std::uint32_t unheard =
+        m_eventMask & ~std::uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE);
+    xcb_change_window_attributes(c, m_window, XCB_CW_EVENT_MASK, &unheard);
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, m_window, 0,
+                         0, 0, nullptr);
+    xcb_map_window(c, m_window);
+    xcb_unmap_window(c, m_window);
+    if (m_visibleSet)
+        setShape(XCB_SHAPE_SK_BOUNDING, m_visible);
+    else
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, m_window, 0, 0, XCB_PIXMAP_NONE);
+    // The real map follows: Qt needs to hear of it.
+    setEventMask(true);
 }
 
 void X11DesktopSurface::setShape(std::uint8_t kind, std::span<const QRect> rects)
@@ -190,8 +213,7 @@ void X11DesktopSurface::stepAside(bool aside)
         // as after a show, for the window to be drawn again whole.
         m_awaitingExposure = true;
         m_series = Series::none;
-        if (m_quietMoves)
-            setEventMask(true);
+        mapUnseen(); // and the mapping's notifications come back
         xcb_map_window(c, m_window);
         // The picture goes right behind the mapping, in the same write: a compositor (xcompmgr) shows the
         // window as soon as it maps, and the exposures take a while to come back.
