@@ -100,7 +100,8 @@ void X11DesktopSurface::aboutToShow()
     m_aside = false;
     m_awaitingExposure = true;
     m_series = Series::none;
-    mapUnseen(); // and Qt hears everything from now on
+    if (m_quietMoves)
+        setEventMask(true);
     m_surfaces.restackSoon();
 }
 
@@ -145,31 +146,22 @@ void X11DesktopSurface::clearInputRegion()
 
 void X11DesktopSurface::setVisibleRegion(std::span<const QRect> rects)
 {
-    m_visible.assign(rects.begin(), rects.end());
-    m_visibleSet = true;
     setShape(XCB_SHAPE_SK_BOUNDING, rects);
 }
 
-void X11DesktopSurface::mapUnseen()
+void X11DesktopSurface::resizeUnheard()
 {
     // xcompmgr -c draws no shadow under a translucent window, except under one that moved while unmapped:
-    // that one gets an opaque window's shadow, a dark box its size, until it is mapped again (or resized).
-    // So before each map the window is mapped and unmapped once, showing nothing (no pixel in its shape)
-    // and telling Qt nothing (its notifications masked), which the compositor takes as that first map.
+    // that one gets an opaque window's shadow, a dark box its size, until its size changes (or it maps
+    // again). Qt moves a hidden window just before it maps it, and the cat walks while it steps aside. So
+    // once the window shows, it grows a column and shrinks back, with Qt's notifications masked.
     xcb_connection_t* c = m_surfaces.connection().connection();
-    const std::uint32_t unheard =
-        m_eventMask & ~std::uint32_t(XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_EXPOSURE);
-    xcb_change_window_attributes(c, m_window, XCB_CW_EVENT_MASK, &unheard);
-    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, m_window, 0,
-                         0, 0, nullptr);
-    xcb_map_window(c, m_window);
-    xcb_unmap_window(c, m_window);
-    if (m_visibleSet)
-        setShape(XCB_SHAPE_SK_BOUNDING, m_visible);
-    else
-        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, m_window, 0, 0, XCB_PIXMAP_NONE);
-    // The real map follows: Qt needs to hear of it.
-    setEventMask(true);
+    const QRect r = frame();
+    const std::array<std::uint32_t, 2> wider = {std::uint32_t(r.width() + 1), std::uint32_t(r.height())};
+    const std::array<std::uint32_t, 2> size = {std::uint32_t(r.width()), std::uint32_t(r.height())};
+    xcb_configure_window(c, m_window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, wider.data());
+    xcb_configure_window(c, m_window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size.data());
+    m_surfaces.connection().flushSoon();
 }
 
 void X11DesktopSurface::setShape(std::uint8_t kind, std::span<const QRect> rects)
@@ -213,7 +205,8 @@ void X11DesktopSurface::stepAside(bool aside)
         // as after a show, for the window to be drawn again whole.
         m_awaitingExposure = true;
         m_series = Series::none;
-        mapUnseen(); // and the mapping's notifications come back
+        if (m_quietMoves)
+            setEventMask(true);
         xcb_map_window(c, m_window);
         // The picture goes right behind the mapping, in the same write: a compositor (xcompmgr) shows the
         // window as soon as it maps, and the exposures take a while to come back.
@@ -232,6 +225,7 @@ bool X11DesktopSurface::exposed(const void* message)
         // Qt has seen the window mapped and exposed: from now on our own moves need not come back.
         m_awaitingExposure = false;
         setEventMask(false);
+        resizeUnheard();
     }
     // Qt sees the exposures that make the window exposed in its eyes (after each show) and paints the
     // whole window then; later series go to the owner in one piece after their last rectangle (a dozen a

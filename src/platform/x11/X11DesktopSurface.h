@@ -50,8 +50,8 @@ private:
     // Qt's whole mask, or the quiet one.
     void setEventMask(bool everything);
     void setShape(std::uint8_t kind, std::span<const QRect> rects);
-    // Maps and unmaps the window at once, unseen: see the definition.
-    void mapUnseen();
+    // Changes the window's size and back, without Qt hearing of it: see the definition.
+    void resizeUnheard();
     bool canPutImage();
     bool queryPutImage();
 
@@ -69,8 +69,6 @@ private:
     Series m_series = Series::none; // who answers the current series of exposures
     QPoint m_movedTo;               // device pixels
     bool m_moved = false;
-    std::vector<QRect> m_visible; // the bounding shape last set
-    bool m_visibleSet = false;
     std::vector<std::uint16_t> m_buffer; // reused for every shape request: x, y, width, height per rect
     enum class Support { unknown, yes, no };
     Support m_putImage = Support::unknown;
