@@ -39,6 +39,7 @@ check() {
 # until it is shown (and, unless it is a menu, managed); its X window id is then in probe_id. Not in a
 # subshell: the test must know every PID it started.
 probe_pid=()
+probe_ids=()
 open_probe() {
     local kind=$1 title=$6 id=""
     "$probe" "$@" >"$work/probe-$title.log" 2>&1 &
@@ -51,14 +52,24 @@ open_probe() {
     fi
     wait_for 10 viewable "$id" || fail "the $title window is not shown"
     probe_id=$id
+    probe_ids+=("$id")
 }
 
-# Ends the newest probe window.
+# Ends the newest probe window, and waits until the window manager has let it go: the next window made
+# gets its id, and one made before that may be taken for it (openbox then unframes the new window, and
+# xcompmgr stops painting).
 close_probe() {
-    local last=$((${#probe_pid[@]} - 1))
+    local last=$((${#probe_pid[@]} - 1)) id
+    id=${probe_ids[$last]}
     kill "${probe_pid[$last]}" 2>/dev/null || true
     wait "${probe_pid[$last]}" 2>/dev/null || true
     probe_pid=("${probe_pid[@]:0:$last}")
+    probe_ids=("${probe_ids[@]:0:$last}")
+    wait_for 5 not_a_client "$id" || failures+=("$desktop kept the closed window $id in its client list")
+}
+
+not_a_client() {
+    ! xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -qiw "$(printf '0x%x' "$(($1))")"
 }
 
 managed() {
