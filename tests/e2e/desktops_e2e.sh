@@ -378,8 +378,31 @@ dock_checks() {
     close_probe
 }
 
+# No window manager, so no work area: a dock keeps the bottom edge by its strut alone, and nobody but the
+# dock tells when it goes.
+bare_dock_checks() {
+    wait_for 10 window_shown "Desktop cat" || fail "the cat is not shown"
+    check "on the screen's bottom" wait_for 5 placed_on_the_bottom
+    local top=$((height - 300))
+    "$probe" dock 0 "$top" "$width" 300 dock >"$work/probe-dock.log" 2>&1 &
+    local dock_pid=$!
+    extra_pids="$extra_pids $dock_pid"
+    wait_for 10 grep -q '^window ' "$work/probe-dock.log" || fail "the dock did not open"
+    check "on the dock's top once it opens" wait_for 5 panel_bottom_is "$top"
+    end_helper "$dock_pid"
+    check "back on the screen's bottom once the dock goes" wait_for 5 panel_bottom_is "$height"
+}
+
+panel_bottom_is() {
+    local y h
+    read -r _ y _ h < <(window_frame "Desktop cat") || return 1
+    [ "$((y + h))" = "$1" ]
+}
+
 if [ "$desktop" = xfwm4-panel ]; then
     dock_checks
+elif [ "$desktop" = none ]; then
+    bare_dock_checks
 elif [ "$desktop" = weston ]; then
     # XWayland draws no root window to look at; what goes wrong there is where the panel is put.
     check "placed on the screen's bottom, not where the window manager chose" wait_for 5 placed_on_the_bottom
