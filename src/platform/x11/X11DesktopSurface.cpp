@@ -154,7 +154,10 @@ void X11DesktopSurface::resizeUnheard()
     // xcompmgr -c draws no shadow under a translucent window, except under one that moved while unmapped:
     // that one gets an opaque window's shadow, a dark box its size, until its size changes (or it maps
     // again). Qt moves a hidden window just before it maps it, and the cat walks while it steps aside. So
-    // once the window shows, it grows a column and shrinks back, with Qt's notifications masked.
+    // once the window shows, it grows a column and shrinks back, with Qt's notifications masked. Without a
+    // compositor nothing draws a shadow.
+    if (!m_surfaces.compositorPresent())
+        return;
     xcb_connection_t* c = m_surfaces.connection().connection();
     const QRect r = frame();
     const std::array<std::uint32_t, 2> wider = {std::uint32_t(r.width() + 1), std::uint32_t(r.height())};
