@@ -2,8 +2,9 @@
 // filled with a single colour the screenshots can tell from the cat, and prints each button press it
 // receives ("press X Y", root coordinates) so a test can see a click went through the cat's panel.
 //   tumblefur-desktop-probe KIND X Y WIDTH HEIGHT TITLE
-// KIND: normal (a managed window), fullscreen (one asking for the fullscreen state before it maps) or
-// menu (an override-redirect window, as menus and tooltips are). It runs until it is ended.
+// KIND: normal (a managed window), fullscreen (one asking for the fullscreen state before it maps), menu
+// (an override-redirect window, as menus and tooltips are) or dock (a dock keeping the screen's bottom
+// edge up to its top, as a panel does). It runs until it is ended.
 // KIND flood opens no window: it rewrites the root window's _NET_WORKAREA as fast as the server takes it,
 // X Y WIDTH HEIGHT and one pixel less high in turn, as a misbehaving client does, until it is ended.
 #include <xcb/xcb.h>
@@ -40,7 +41,7 @@ void setText(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t prope
 int main(int argc, char** argv)
 {
     if (argc != 7) {
-        std::fprintf(stderr, "usage: %s normal|fullscreen|menu X Y WIDTH HEIGHT TITLE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s normal|fullscreen|menu|dock|flood X Y WIDTH HEIGHT TITLE\n", argv[0]);
         return 2;
     }
     const std::string kind = argv[1];
@@ -106,6 +107,18 @@ int main(int argc, char** argv)
         const xcb_atom_t fullscreen = atom(connection, "_NET_WM_STATE_FULLSCREEN");
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom(connection, "_NET_WM_STATE"),
                             XCB_ATOM_ATOM, 32, 1, &fullscreen);
+    }
+    if (kind == "dock") {
+        const xcb_atom_t dock = atom(connection, "_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window,
+                            atom(connection, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &dock);
+        // left, right, top, bottom, then the start and end of each edge's span.
+        std::uint32_t strut[12] = {};
+        strut[3] = std::uint32_t(screen->height_in_pixels - y);
+        strut[10] = std::uint32_t(x);
+        strut[11] = std::uint32_t(x + width - 1);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window,
+                            atom(connection, "_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL, 32, 12, strut);
     }
     xcb_map_window(connection, window);
     xcb_flush(connection);

@@ -372,7 +372,7 @@ PY
 cat-menu)
     start_app
     launched cat
-    # A right-click on the cat opens its menu; the keys pick an entry. A walking cat can leave the point
+    # A right-click on the cat opens its menu; the keys pick an entry (none: it stays open). A walking cat can leave the point
     # between the look and the click: then look again.
     cat_menu() {
         local x y tries
@@ -380,6 +380,8 @@ cat-menu)
             read -r x y < <(cat_point)
             xdotool mousemove "$x" "$y" click 3
             if python3 "$e2e_lib/e2e.py" wait-popup open 3; then
+                # Without keys it is left open.
+                [ $# -gt 0 ] || return 0
                 xdotool key "$@"
                 python3 "$e2e_lib/e2e.py" wait-popup closed 5 || fail "the cat's menu stayed open"
                 return 0
@@ -387,6 +389,32 @@ cat-menu)
         done
         fail "no menu opened on a right-click on the cat"
     }
+    # Open, the menu is above the cat and has the keyboard only by its grab: the focused and the active
+    # window stay what they were, and are still so once it closes.
+    menu_window() {
+        local w
+        for w in $(xdotool search --onlyvisible --classname tumblefur 2>/dev/null); do
+            [ "$(xdotool getwindowname "$w")" = Tumblefur ] && printf '0x%x\n' "$w"
+        done
+        return 0
+    }
+    # Where a window is among the root's children, 1 the topmost.
+    stacked_at() {
+        xwininfo -root -children | awk '/^ +0x/ {print $1}' | grep -n -x "$1" | cut -d: -f1
+    }
+    focus_now() {
+        echo "$(xdotool getwindowfocus) $(xprop -root _NET_ACTIVE_WINDOW)"
+    }
+    before=$(focus_now)
+    cat_menu
+    menu=$(menu_window)
+    [ -n "$menu" ] || fail "the cat's menu is not found"
+    cat_window=$(printf '0x%x' "$(window_id "Desktop cat")")
+    [ "$(stacked_at "$menu")" -lt "$(stacked_at "$cat_window")" ] || fail "the cat's menu is below the cat"
+    [ "$(focus_now)" = "$before" ] || fail "the open menu took the focus: $(focus_now), was $before"
+    xdotool key Escape
+    python3 "$e2e_lib/e2e.py" wait-popup closed 5 || fail "Escape left the cat's menu open"
+    [ "$(focus_now)" = "$before" ] || fail "the focus moved once the menu closed: $(focus_now), was $before"
     # "Hide Cat" (the second entry), as the settings window's button; that button brings it back.
     cat_menu Down Down Return
     wait_for 5 bash -c '! xdotool search --onlyvisible --name "^Desktop cat\$" >/dev/null' ||

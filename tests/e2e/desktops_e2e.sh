@@ -42,6 +42,7 @@ check() {
 # until it is shown (and, unless it is a menu, managed); its X window id is then in probe_id. Not in a
 # subshell: the test must know every PID it started.
 probe_pid=()
+probe_ids=()
 open_probe() {
     local kind=$1 title=$6 id=""
     "$probe" "$@" >"$work/probe-$title.log" 2>&1 &
@@ -54,14 +55,24 @@ open_probe() {
     fi
     wait_for 10 viewable "$id" || fail "the $title window is not shown"
     probe_id=$id
+    probe_ids+=("$id")
 }
 
-# Ends the newest probe window.
+# Ends the newest probe window, and waits until the window manager has let it go: the next window made
+# gets its id, and one made before that may be taken for it (openbox then unframes the new window, and
+# xcompmgr stops painting).
 close_probe() {
-    local last=$((${#probe_pid[@]} - 1))
+    local last=$((${#probe_pid[@]} - 1)) id
+    id=${probe_ids[$last]}
     kill "${probe_pid[$last]}" 2>/dev/null || true
     wait "${probe_pid[$last]}" 2>/dev/null || true
     probe_pid=("${probe_pid[@]:0:$last}")
+    probe_ids=("${probe_ids[@]:0:$last}")
+    wait_for 5 not_a_client "$id" || failures+=("$desktop kept the closed window $id in its client list")
+}
+
+not_a_client() {
+    ! xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -qiw "$(printf '0x%x' "$(($1))")"
 }
 
 managed() {
@@ -257,14 +268,7 @@ window_checks() {
     xdotool windowraise "$probe_id" 2>/dev/null || true
     check "above a clicked and raised window" wait_for 5 cat_shows
     # Long enough for the greeting's speech bubble to go.
-    if [ "$desktop" = openbox-xcompmgr ]; then
-        # xcompmgr -c draws a dark box the panel's size and reads nothing that turns it off. Measured: an
-        # ARGB window of any size gets no box from it, and the panel loses its box once its size changes
-        # after it is mapped (xcompmgr then leaves stale shadow edges where it was): not yet understood.
-        echo "skipped: no box or shadow around the cat (xcompmgr -c shadows every window)"
-    else
-        check "no box or shadow around the cat" wait_for 15 no_box
-    fi
+    check "no box or shadow around the cat" wait_for 15 no_box
     check "a click on an empty pixel reaches the window beneath" click_goes_through
     check "a right-click on an empty pixel reaches the window beneath" click_goes_through 3 21
     check "the active window stays through a click and a drag on the cat" same_active_after_a_click_and_a_drag
@@ -390,8 +394,31 @@ dock_checks() {
     close_probe
 }
 
+# No window manager, so no work area: a dock keeps the bottom edge by its strut alone, and nobody but the
+# dock tells when it goes.
+bare_dock_checks() {
+    wait_for 10 window_shown "Desktop cat" || fail "the cat is not shown"
+    check "on the screen's bottom" wait_for 5 placed_on_the_bottom
+    local top=$((height - 300))
+    "$probe" dock 0 "$top" "$width" 300 dock >"$work/probe-dock.log" 2>&1 &
+    local dock_pid=$!
+    extra_pids="$extra_pids $dock_pid"
+    wait_for 10 grep -q '^window ' "$work/probe-dock.log" || fail "the dock did not open"
+    check "on the dock's top once it opens" wait_for 5 panel_bottom_is "$top"
+    end_helper "$dock_pid"
+    check "back on the screen's bottom once the dock goes" wait_for 5 panel_bottom_is "$height"
+}
+
+panel_bottom_is() {
+    local y h
+    read -r _ y _ h < <(window_frame "Desktop cat") || return 1
+    [ "$((y + h))" = "$1" ]
+}
+
 if [ "$desktop" = xfwm4-panel ]; then
     dock_checks
+elif [ "$desktop" = none ]; then
+    bare_dock_checks
 elif [ "$desktop" = weston ]; then
     # XWayland draws no root window to look at; what goes wrong there is where the panel is put.
     check "placed on the screen's bottom, not where the window manager chose" wait_for 5 placed_on_the_bottom

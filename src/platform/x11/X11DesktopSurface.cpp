@@ -152,6 +152,24 @@ void X11DesktopSurface::setVisibleRegion(std::span<const QRect> rects)
     setShape(XCB_SHAPE_SK_BOUNDING, rects);
 }
 
+void X11DesktopSurface::resizeUnheard()
+{
+    // xcompmgr -c draws no shadow under a translucent window, except under one that moved while unmapped:
+    // that one gets an opaque window's shadow, a dark box its size, until its size changes (or it maps
+    // again). Qt moves a hidden window just before it maps it, and the cat walks while it steps aside. So
+    // once the window shows, it grows a column and shrinks back, with Qt's notifications masked. Without a
+    // compositor nothing draws a shadow.
+    if (!m_surfaces.compositorPresent())
+        return;
+    xcb_connection_t* c = m_surfaces.connection().connection();
+    const QRect r = frame();
+    const std::array<std::uint32_t, 2> wider = {std::uint32_t(r.width() + 1), std::uint32_t(r.height())};
+    const std::array<std::uint32_t, 2> size = {std::uint32_t(r.width()), std::uint32_t(r.height())};
+    xcb_configure_window(c, m_window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, wider.data());
+    xcb_configure_window(c, m_window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size.data());
+    m_surfaces.connection().flushSoon();
+}
+
 void X11DesktopSurface::setShape(std::uint8_t kind, std::span<const QRect> rects)
 {
     static_assert(sizeof(xcb_rectangle_t) == 4 * sizeof(std::uint16_t));
@@ -213,6 +231,7 @@ bool X11DesktopSurface::exposed(const void* message)
         // Qt has seen the window mapped and exposed: from now on our own moves need not come back.
         m_awaitingExposure = false;
         setEventMask(false);
+        resizeUnheard();
     }
     // Qt sees the exposures that make the window exposed in its eyes (after each show) and paints the
     // whole window then; later series go to the owner in one piece after their last rectangle (a dozen a

@@ -50,6 +50,8 @@ private:
     // Qt's whole mask, or the quiet one.
     void setEventMask(bool everything);
     void setShape(std::uint8_t kind, std::span<const QRect> rects);
+    // Changes the window's size and back, without Qt hearing of it: see the definition.
+    void resizeUnheard();
     bool canPutImage();
     bool queryPutImage();
 
