@@ -50,26 +50,12 @@ std::expected<SpriteSequence, Failure> normalizeAll(const QImage& sheet, const s
     return sequence;
 }
 
-// The rig's sequences and the mirror images of them that face left.
+// The rig's sequences and the mirror images of them that face left, made as they are first shown.
 constexpr std::array<std::pair<PetAnimation, PetAnimation>, 3> rigMirrors = {{
     {PetAnimation::walkLeft, PetAnimation::walkRight},
     {PetAnimation::runLeft, PetAnimation::runRight},
     {PetAnimation::playLeft, PetAnimation::playRight},
 }};
-
-std::expected<SpriteSequence, Failure> mirrored(const SpriteSequence& source)
-{
-    SpriteSequence result;
-    result.durations = source.durations;
-    result.frames.reserve(source.frames.size());
-    for (const QImage& frame : source.frames) {
-        QImage flipped = SpriteAtlas::mirrorImage(frame);
-        if (flipped.isNull())
-            return std::unexpected(SpriteAtlas::invalid("Mirror frame"));
-        result.frames.push_back(std::move(flipped));
-    }
-    return result;
-}
 
 } // namespace
 
@@ -176,12 +162,8 @@ std::expected<SpriteAtlas, Failure> SpriteAtlas::create(Companion companion, con
     atlas.sequences[PetAnimation::runRight] = std::move(*run);
     atlas.sequences[PetAnimation::playRight] = std::move(*play);
 
-    for (const auto& [left, right] : rigMirrors) {
-        auto flipped = mirrored(*atlas.sequence(right));
-        if (!flipped)
-            return std::unexpected(flipped.error());
-        atlas.sequences[left] = std::move(*flipped);
-    }
+    for (const auto& [left, right] : rigMirrors)
+        atlas.sequences[left] = SpriteSequence::mirrorOf(*atlas.sequence(right));
     return std::move(*partial).atlas;
 }
 
@@ -259,9 +241,6 @@ SpriteAtlas::createWithoutRigFrames(Companion companion, const QString& resource
         return std::unexpected(rig.error());
     // The sheet's own walk is read and checked like every sequence, but the rig draws the one shown.
     atlas.sequences.erase(PetAnimation::walkRight);
-    auto idleLeft = mirrored(atlas.originalSide);
-    if (!idleLeft)
-        return std::unexpected(idleLeft.error());
-    atlas.sequences[PetAnimation::idleLeft] = std::move(*idleLeft);
+    atlas.sequences[PetAnimation::idleLeft] = SpriteSequence::mirrorOf(atlas.originalSide);
     return WithoutRigFrames{std::move(atlas), std::move(*rig)};
 }

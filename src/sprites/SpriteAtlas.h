@@ -21,7 +21,8 @@
 
 // Every animation frame of one cat on the fixed 96 × 96 canvas: fourteen named sequences, cut from the
 // cat's sheets, normalised, and completed by the gait rig and mirroring. Built once per cat and never
-// changed afterwards; copying it shares the frames.
+// changed afterwards but for the left-facing frames, which are flipped when first shown (see
+// SpriteSequence::mirrorOf); copying it shares the frames.
 struct SpriteAtlas {
     static constexpr int canvasSide = SpriteCanvas::side;
 
