@@ -71,7 +71,7 @@ void BM_AtlasBytes(benchmark::State& state)
         std::size_t bytes = 0;
         int frames = 0;
         for (const auto& [name, sequence] : atlas->sequences) {
-            if (sequence.mirrored()) {
+            if (sequence.madeOnDemand()) {
                 frames += int(sequence.framesMade());
                 bytes += sequence.framesMade() * 96 * 96 * 4;
                 continue;

@@ -13,7 +13,7 @@ std::expected<Sprite, Failure> Sprite::create(Companion companion, const std::op
 {
     if (!resources)
         return std::unexpected(Failure::resourcesMissing());
-    auto atlas = SpriteAtlas::create(companion, *resources);
+    auto atlas = SpriteAtlas::createOnDemand(companion, *resources);
     if (!atlas)
         return std::unexpected(atlas.error());
 

@@ -24,7 +24,8 @@ struct Sprite {
     static constexpr int iconWidth = 64;  // px
     static constexpr int iconHeight = 44; // px
 
-    // Builds the sprite from the bundle's resources (the folder holding the executable).
+    // Builds the sprite from the bundle's resources (the folder holding the executable); the gait rig
+    // draws its frames as they are first shown (SpriteAtlas::createOnDemand).
     [[nodiscard]] static std::expected<Sprite, Failure> create(Companion companion);
     // Builds the sprite from an explicit resource root (absent: no root could be found).
     [[nodiscard]] static std::expected<Sprite, Failure> create(Companion companion,

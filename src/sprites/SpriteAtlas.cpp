@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 namespace {
 
@@ -162,6 +163,32 @@ std::expected<SpriteAtlas, Failure> SpriteAtlas::create(Companion companion, con
     atlas.sequences[PetAnimation::runRight] = std::move(*run);
     atlas.sequences[PetAnimation::playRight] = std::move(*play);
 
+    for (const auto& [left, right] : rigMirrors)
+        atlas.sequences[left] = SpriteSequence::mirrorOf(*atlas.sequence(right));
+    return std::move(*partial).atlas;
+}
+
+std::expected<SpriteAtlas, Failure> SpriteAtlas::createOnDemand(Companion companion, const QString& resources)
+{
+    auto partial = createWithoutRigFrames(companion, resources);
+    if (!partial)
+        return std::unexpected(partial.error());
+    SpriteAtlas& atlas = partial->atlas;
+    const auto rig = std::make_shared<const CatRig>(std::move(partial->rig));
+    static constexpr std::size_t count = CatRig::framesPerCycle;
+    const std::vector<double> durations(count, 1.0 / double(count));
+    // The same parameters as CatRig::frames and CatRig::playFrames.
+    const auto gait = [&](CatGait::Kind kind) {
+        return SpriteSequence::onDemand(count, durations, [rig, kind](std::size_t k) {
+            return rig->frame(double(k) / double(count), kind).value_or(QImage());
+        });
+    };
+    atlas.sequences[PetAnimation::walkRight] = gait(CatGait::Kind::walk);
+    atlas.sequences[PetAnimation::runRight] = gait(CatGait::Kind::run);
+    atlas.sequences[PetAnimation::playRight] =
+        SpriteSequence::onDemand(count, durations, [rig](std::size_t k) {
+            return rig->frame(0, CatGait::Kind::walk, double(k) / double(count - 1)).value_or(QImage());
+        });
     for (const auto& [left, right] : rigMirrors)
         atlas.sequences[left] = SpriteSequence::mirrorOf(*atlas.sequence(right));
     return std::move(*partial).atlas;

@@ -30,9 +30,14 @@ struct SpriteAtlas {
     SpriteSequence originalSide; // idleRight as cut from the main sheet
     QSizeF size{canvasSide, canvasSide};
 
-    // Builds the atlas of `companion` from `<resources>/CatSprites`.
+    // Builds the atlas of `companion` from `<resources>/CatSprites`, every gait rig frame drawn now (on
+    // several threads).
     [[nodiscard]] static std::expected<SpriteAtlas, Failure> create(Companion companion,
                                                                     const QString& resources);
+    // The same atlas with the gait rig's frames drawn as they are first shown: a gait the cat does not
+    // use costs nothing. Every file is read and checked here, as create() does.
+    [[nodiscard]] static std::expected<SpriteAtlas, Failure> createOnDemand(Companion companion,
+                                                                            const QString& resources);
 
     // Everything of the atlas but the gait rig's frames (walk, run and play, both ways), and the rig that
     // draws them: every file of the cat is read and checked here.

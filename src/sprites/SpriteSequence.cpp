@@ -4,51 +4,57 @@
 #include <cmath>
 #include <numeric>
 
-SpriteSequence SpriteSequence::mirrorOf(const SpriteSequence& source)
+SpriteSequence SpriteSequence::onDemand(std::size_t count, std::vector<double> durations,
+                                        std::function<QImage(std::size_t)> make)
 {
     SpriteSequence result;
-    result.durations = source.durations;
-    auto made = std::make_shared<Mirror>();
-    for (std::size_t k = 0; k < source.frameCount(); ++k)
-        made->source.push_back(source.frame(k));
-    made->made.resize(made->source.size());
-    result.mirror = std::move(made);
+    result.durations = std::move(durations);
+    result.deferred = std::make_shared<Deferred>(Deferred{std::move(make), std::vector<QImage>(count)});
     return result;
+}
+
+SpriteSequence SpriteSequence::mirrorOf(const SpriteSequence& source)
+{
+    // The source is asked for its frame only when the mirror image is: a source made on demand then
+    // keeps its frame too.
+    return onDemand(source.frameCount(), source.durations, [source](std::size_t index) {
+        // A horizontal flip is exactly the picture drawn through x' = width - x.
+        return source.frame(index).mirrored(true, false);
+    });
 }
 
 std::size_t SpriteSequence::frameCount() const
 {
-    return mirror ? mirror->source.size() : frames.size();
+    return deferred ? deferred->made.size() : frames.size();
 }
 
 QImage SpriteSequence::frame(std::size_t index) const
 {
-    if (!mirror || index >= mirror->source.size())
+    if (!deferred || index >= deferred->made.size())
         return frameUnkept(index);
-    QImage& made = mirror->made[index];
+    QImage& made = deferred->made[index];
     if (made.isNull())
-        made = frameUnkept(index);
+        made = deferred->make(index);
     return made;
 }
 
 QImage SpriteSequence::frameUnkept(std::size_t index) const
 {
-    if (!mirror)
+    if (!deferred)
         return index < frames.size() ? frames[index] : QImage();
-    if (index >= mirror->source.size())
+    if (index >= deferred->made.size())
         return {};
-    if (const QImage& made = mirror->made[index]; !made.isNull())
+    if (const QImage& made = deferred->made[index]; !made.isNull())
         return made;
-    // A horizontal flip is exactly the picture drawn through x' = width - x.
-    return mirror->source[index].mirrored(true, false);
+    return deferred->make(index);
 }
 
 std::size_t SpriteSequence::framesMade() const
 {
-    if (!mirror)
+    if (!deferred)
         return frames.size();
-    return std::size_t(
-        std::count_if(mirror->made.begin(), mirror->made.end(), [](const QImage& i) { return !i.isNull(); }));
+    return std::size_t(std::count_if(deferred->made.begin(), deferred->made.end(),
+                                     [](const QImage& i) { return !i.isNull(); }));
 }
 
 double SpriteSequence::duration() const

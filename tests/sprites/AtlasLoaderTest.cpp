@@ -315,7 +315,7 @@ TEST(Atlas, LeftFacingFramesAreFlippedWhenFirstShownAndKeptThen)
          {PetAnimation::idleLeft, PetAnimation::walkLeft, PetAnimation::runLeft, PetAnimation::playLeft}) {
         const std::string name(PetAnimations::name(left));
         const SpriteSequence* sequence = atlas->sequence(left);
-        ASSERT_TRUE(sequence && sequence->mirrored()) << name;
+        ASSERT_TRUE(sequence && sequence->madeOnDemand()) << name;
         EXPECT_EQ(sequence->framesMade(), 0u) << name;
         // Checking a frame does not keep it.
         EXPECT_FALSE(sequence->frameUnkept(1).isNull()) << name;
