@@ -331,6 +331,30 @@ TEST(Atlas, LeftFacingFramesAreFlippedWhenFirstShownAndKeptThen)
     }
 }
 
+TEST(Atlas, RigFramesDrawnOnDemandAreTheFramesDrawnAtOnce)
+{
+    SpriteFixture fixture;
+    for (Companion companion : {Companion::biscuit, Companion::dumpling}) {
+        SCOPED_TRACE(std::string(companion.rawValue()));
+        const auto drawn = SpriteAtlas::create(companion, fixture.root());
+        const auto onDemand = SpriteAtlas::createOnDemand(companion, fixture.root());
+        ASSERT_TRUE(drawn && onDemand);
+        ASSERT_EQ(onDemand->sequences.size(), drawn->sequences.size());
+        for (PetAnimation rig : {PetAnimation::walkRight, PetAnimation::runRight, PetAnimation::playRight})
+            EXPECT_EQ(onDemand->sequence(rig)->framesMade(), 0u) << PetAnimations::name(rig);
+        for (const auto& [animation, sequence] : drawn->sequences) {
+            const std::string name(PetAnimations::name(animation));
+            const SpriteSequence* shown = onDemand->sequence(animation);
+            ASSERT_TRUE(shown) << name;
+            EXPECT_EQ(shown->durations, sequence.durations) << name;
+            ASSERT_EQ(shown->frameCount(), sequence.frameCount()) << name;
+            for (std::size_t k = 0; k < sequence.frameCount(); ++k)
+                ASSERT_EQ(shown->frame(k), sequence.frame(k)) << name << " frame " << k;
+            EXPECT_EQ(shown->framesMade(), shown->frameCount()) << name;
+        }
+    }
+}
+
 TEST(Normalize, LargestFrameFillsTheCanvasWidthOnTheBaseline)
 {
     // 46 × 40 frames give s = 2: the cut lands on columns 2..93 and rows 2..81 from the bottom.
