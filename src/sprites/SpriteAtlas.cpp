@@ -183,7 +183,11 @@ std::expected<SpriteAtlas, Failure> SpriteAtlas::createOnDemand(Companion compan
             return rig->frame(double(k) / double(count), kind).value_or(QImage());
         });
     };
-    atlas.sequences[PetAnimation::walkRight] = gait(CatGait::Kind::walk);
+    // The walk is what the cat does most, from its first steps on: drawn now, at once.
+    auto walk = rig->frames(CatGait::Kind::walk);
+    if (!walk)
+        return std::unexpected(walk.error());
+    atlas.sequences[PetAnimation::walkRight] = std::move(*walk);
     atlas.sequences[PetAnimation::runRight] = gait(CatGait::Kind::run);
     atlas.sequences[PetAnimation::playRight] =
         SpriteSequence::onDemand(count, durations, [rig](std::size_t k) {

@@ -34,8 +34,9 @@ struct SpriteAtlas {
     // several threads).
     [[nodiscard]] static std::expected<SpriteAtlas, Failure> create(Companion companion,
                                                                     const QString& resources);
-    // The same atlas with the gait rig's frames drawn as they are first shown: a gait the cat does not
-    // use costs nothing. Every file is read and checked here, as create() does.
+    // The same atlas with the run and play frames drawn as they are first shown (the walk is drawn at
+    // once): a gait the cat does not use costs nothing. Every file is read and checked here, as create()
+    // does.
     [[nodiscard]] static std::expected<SpriteAtlas, Failure> createOnDemand(Companion companion,
                                                                             const QString& resources);
 

@@ -340,7 +340,9 @@ TEST(Atlas, RigFramesDrawnOnDemandAreTheFramesDrawnAtOnce)
         const auto onDemand = SpriteAtlas::createOnDemand(companion, fixture.root());
         ASSERT_TRUE(drawn && onDemand);
         ASSERT_EQ(onDemand->sequences.size(), drawn->sequences.size());
-        for (PetAnimation rig : {PetAnimation::walkRight, PetAnimation::runRight, PetAnimation::playRight})
+        // The walk is drawn at once; the run and the play wait until they are shown.
+        EXPECT_EQ(onDemand->sequence(PetAnimation::walkRight)->framesMade(), 64u);
+        for (PetAnimation rig : {PetAnimation::runRight, PetAnimation::playRight})
             EXPECT_EQ(onDemand->sequence(rig)->framesMade(), 0u) << PetAnimations::name(rig);
         for (const auto& [animation, sequence] : drawn->sequences) {
             const std::string name(PetAnimations::name(animation));
