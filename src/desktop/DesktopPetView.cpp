@@ -296,6 +296,8 @@ void DesktopPetView::updateHitShape()
         const auto [top, bottom] = rowsWithin(area.top(), area.bottom(), deviceHeight);
         // The frame column and row each device pixel samples decide the shape wholly, so a shape worked
         // out before for the same picture sampled the same way is taken as it is.
+        std::swap(m_hitColumns, m_lastHitColumns);
+        std::swap(m_hitRows, m_lastHitRows);
         m_hitColumns.clear();
         for (int x = left; x < right; ++x)
             m_hitColumns.push_back(
@@ -306,6 +308,10 @@ void DesktopPetView::updateHitShape()
             m_hitRows.push_back(
                 std::clamp(int((viewY - r.top()) / r.height() * m_hitHeight), 0, m_hitHeight - 1));
         }
+        const bool steady = left == m_lastHitLeft && top == m_lastHitTop &&
+                            m_hitColumns == m_lastHitColumns && m_hitRows == m_lastHitRows;
+        m_lastHitLeft = left;
+        m_lastHitTop = top;
         const qint64 picture = m_picture.cacheKey();
         const auto kept = std::find_if(m_keptHitShapes.begin(), m_keptHitShapes.end(), [&](const auto& k) {
             return k.picture == picture && k.left == left && k.top == top && k.columns == m_hitColumns &&
@@ -328,15 +334,19 @@ void DesktopPetView::updateHitShape()
                     m_hitRuns);
                 m_hitShape.addRow(y, m_hitRuns);
             }
-            constexpr std::size_t keptShapes = 200; // three gaits' frames and then some
-            if (m_keptHitShapes.size() >= keptShapes) {
+            // Only a shape sampled in place is kept: one of a cat growing as it breathes would only
+            // push out what comes back.
+            constexpr std::size_t keptShapes = 160; // a gait cycle each way and then some
+            if (steady && m_keptHitShapes.size() >= keptShapes) {
                 const auto oldest =
                     std::min_element(m_keptHitShapes.begin(), m_keptHitShapes.end(),
                                      [](const auto& a, const auto& b) { return a.used < b.used; });
-                m_keptHitShapes.erase(oldest);
+                *oldest = std::move(m_keptHitShapes.back());
+                m_keptHitShapes.pop_back();
             }
-            m_keptHitShapes.push_back(
-                {picture, left, top, m_hitColumns, m_hitRows, m_hitShape, ++m_hitShapeClock});
+            if (steady)
+                m_keptHitShapes.push_back(
+                    {picture, left, top, m_hitColumns, m_hitRows, m_hitShape, ++m_hitShapeClock});
         }
     }
     if (onHitShapeChanged)

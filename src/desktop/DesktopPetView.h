@@ -171,7 +171,10 @@ private:
         OpaqueRuns::Rectangles shape;
         std::uint64_t used = 0;
     };
-    std::vector<int> m_hitRows; // frame row under each device row of the shape, reused
+    std::vector<int> m_hitRows;                       // frame row under each device row of the shape, reused
+    std::vector<int> m_lastHitColumns, m_lastHitRows; // the sampling of the shape before
+    int m_lastHitLeft = -1;
+    int m_lastHitTop = -1;
     std::vector<KeptHitShape> m_keptHitShapes;
     std::uint64_t m_hitShapeClock = 0;
 

@@ -17,6 +17,8 @@ DrawnImageMemo::Key DrawnImageMemo::key(const QImage& image, const QTransform& t
 
 const QImage* DrawnImageMemo::find(const Key& key, QRect& area)
 {
+    m_steady = key.geometry == m_lastGeometry;
+    m_lastGeometry = key.geometry;
     for (Entry& entry : m_entries) {
         if (entry.key == key) {
             entry.used = ++m_clock;
@@ -31,7 +33,9 @@ void DrawnImageMemo::keep(const Key& key, const QImage& device, QRect area)
 {
     area &= device.rect();
     ++m_clock;
-    if (area.isEmpty() || key.image == 0)
+    // A picture drawn where the last one was (a gait's next frame) is kept; one that moves or grows
+    // every frame (a breathing cat, a shake) would only push out what comes back.
+    if (area.isEmpty() || key.image == 0 || !m_steady)
         return;
     QImage pixels = device.copy(area);
     if (pixels.isNull())
@@ -59,4 +63,6 @@ void DrawnImageMemo::clear()
 {
     m_entries.clear();
     m_bytes = 0;
+    m_lastGeometry = {};
+    m_steady = false;
 }

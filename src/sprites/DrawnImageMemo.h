@@ -15,8 +15,9 @@ class QPainter;
 // The device pixels that drawing one image left on a clear canvas, kept so the same image drawn the same
 // way again is a copy of those pixels instead of a scaled draw. An entry is found by the image's cache key
 // and everything about the draw that decides its pixels (the painter's whole transform, the target rect,
-// the scaling quality and the device's size and format). Once the pixels kept pass the budget, an entry
-// long unused makes room (a cat breathing is drawn a hair taller each frame, never the same way again).
+// the scaling quality and the device's size and format). Only a picture drawn at the same place as the
+// one asked for before it is kept (a cat breathing is drawn a hair taller each frame, never the same way
+// again); once the pixels kept pass the budget, an entry long unused makes room.
 class DrawnImageMemo {
 public:
     explicit DrawnImageMemo(std::size_t budgetBytes) : m_budget(budgetBytes) {}
@@ -37,7 +38,8 @@ public:
 
     // The kept pixels of `key`: where they go on the device and what they are. Null when none.
     const QImage* find(const Key& key, QRect& area);
-    // Keeps `area` of `device`, just drawn as `key` describes on a canvas that was clear there.
+    // Keeps `area` of `device`, just drawn as `key` describes on a canvas that was clear there, when
+    // the draw asked for before it (find) was at the same place.
     void keep(const Key& key, const QImage& device, QRect area);
     void clear();
 
@@ -55,4 +57,6 @@ private:
     std::size_t m_bytes = 0;
     std::uint64_t m_clock = 0;
     std::vector<Entry> m_entries;
+    std::array<double, 13> m_lastGeometry{}; // of the draw asked for last
+    bool m_steady = false;                   // whether it was drawn where the one before it was
 };

@@ -215,24 +215,30 @@ TEST(DrawnImageMemo, FramesCopiedFromTheMemoAreThePixelsOfTheDrawItself)
     EXPECT_EQ(memo.entries(), (std::size(cases) - 1) * 2);
 }
 
-TEST(DrawnImageMemo, AFullMemoLetsGoOfOnlyWhatWentUnused)
+TEST(DrawnImageMemo, KeepsPicturesDrawnInPlaceAndLetsGoOfOnlyWhatWentUnused)
 {
     const QRectF rect(78, 10, 64, 64);
-    // Room for two pictures of this size (66 pixels square with the margin): a third is not kept while
-    // both are in use.
+    // Room for two pictures of this size (66 pixels square with the margin).
     DrawnImageMemo memo(2 * 66 * 66 * 4 + 100);
-    const QImage other[] = {spriteLike(96), spriteLike(96), spriteLike(96)}; // distinct cache keys
-    drawnFrame(&memo, other[0], rect, 0, false);
-    drawnFrame(&memo, other[1], rect, 0, false);
+    const QImage frames[] = {spriteLike(96), spriteLike(96), spriteLike(96)}; // distinct cache keys
+    // A breathing cat, a hair taller each time, is never kept.
+    for (int i = 0; i < 10; ++i)
+        drawnFrame(&memo, frames[0], rect.adjusted(0, 0, 0, 0.05 * i), 0, false);
+    EXPECT_EQ(memo.entries(), 0u);
+    // Frames that follow one another in place are.
+    drawnFrame(&memo, frames[0], rect, 0, false); // moved here: not yet
+    drawnFrame(&memo, frames[0], rect, 0, false);
+    drawnFrame(&memo, frames[1], rect, 0, false);
     ASSERT_EQ(memo.entries(), 2u);
-    drawnFrame(&memo, other[2], rect, 0, false);
+    // Full, with both in use: a third is not kept.
+    drawnFrame(&memo, frames[2], rect, 0, false);
     EXPECT_EQ(memo.entries(), 2u);
     EXPECT_LE(memo.bytes(), 2u * 66 * 66 * 4);
     // Long after, with only the second still drawn, the first makes room for a newcomer.
     for (int i = 0; i < 20; ++i)
-        drawnFrame(&memo, other[1], rect, 0, false);
-    drawnFrame(&memo, other[2], rect, 0, false);
-    EXPECT_EQ(drawnFrame(&memo, other[2], rect, 0, false), drawnFrame(nullptr, other[2], rect, 0, false));
+        drawnFrame(&memo, frames[1], rect, 0, false);
+    drawnFrame(&memo, frames[2], rect, 0, false);
+    EXPECT_EQ(drawnFrame(&memo, frames[2], rect, 0, false), drawnFrame(nullptr, frames[2], rect, 0, false));
     EXPECT_EQ(memo.entries(), 2u);
 }
 
