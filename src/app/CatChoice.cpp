@@ -18,7 +18,7 @@ std::expected<void, Failure> CatChoice::select(Companion cat)
 {
     // Everything that can fail happens here, before the cat is shown; its gait frames are drawn as they
     // are first shown, one a frame at most, so the frame clock does not stall.
-    auto sprite = Sprite::create(cat, m_resources);
+    auto sprite = Sprite::create(cat, m_resources, SpriteAtlas::Walk::onDemand);
     if (!sprite)
         return std::unexpected(std::move(sprite.error()));
     m_companion = cat;

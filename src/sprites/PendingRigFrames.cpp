@@ -67,7 +67,7 @@ struct PendingRigFrames::State {
     {
         const std::vector<double> durations(perPart, 1.0 / double(perPart));
         for (Part& part : parts) {
-            atlas.sequences[part.right] = SpriteSequence{std::move(part.frames), durations};
+            atlas.sequences[part.right] = SpriteSequence{std::move(part.frames), durations, nullptr};
             atlas.sequences[part.left] = SpriteSequence::mirrorOf(atlas.sequences[part.right]);
         }
         collected = true;

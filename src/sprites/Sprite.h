@@ -28,8 +28,9 @@ struct Sprite {
     // draws its frames as they are first shown (SpriteAtlas::createOnDemand).
     [[nodiscard]] static std::expected<Sprite, Failure> create(Companion companion);
     // Builds the sprite from an explicit resource root (absent: no root could be found).
-    [[nodiscard]] static std::expected<Sprite, Failure> create(Companion companion,
-                                                               const std::optional<QString>& resources);
+    [[nodiscard]] static std::expected<Sprite, Failure>
+    create(Companion companion, const std::optional<QString>& resources,
+           SpriteAtlas::Walk walk = SpriteAtlas::Walk::drawnNow);
 
     // A sprite to show at once, before the gait rig's frames exist: the walk, run and play sequences
     // (both ways) join its atlas as `pending` draws them, which must be finished before a pet that shows

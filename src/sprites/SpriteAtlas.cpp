@@ -168,7 +168,8 @@ std::expected<SpriteAtlas, Failure> SpriteAtlas::create(Companion companion, con
     return std::move(*partial).atlas;
 }
 
-std::expected<SpriteAtlas, Failure> SpriteAtlas::createOnDemand(Companion companion, const QString& resources)
+std::expected<SpriteAtlas, Failure> SpriteAtlas::createOnDemand(Companion companion, const QString& resources,
+                                                                Walk walk)
 {
     auto partial = createWithoutRigFrames(companion, resources);
     if (!partial)
@@ -183,11 +184,14 @@ std::expected<SpriteAtlas, Failure> SpriteAtlas::createOnDemand(Companion compan
             return rig->frame(double(k) / double(count), kind).value_or(QImage());
         });
     };
-    // The walk is what the cat does most, from its first steps on: drawn now, at once.
-    auto walk = rig->frames(CatGait::Kind::walk);
-    if (!walk)
-        return std::unexpected(walk.error());
-    atlas.sequences[PetAnimation::walkRight] = std::move(*walk);
+    if (walk == Walk::drawnNow) {
+        auto frames = rig->frames(CatGait::Kind::walk);
+        if (!frames)
+            return std::unexpected(frames.error());
+        atlas.sequences[PetAnimation::walkRight] = std::move(*frames);
+    } else {
+        atlas.sequences[PetAnimation::walkRight] = gait(CatGait::Kind::walk);
+    }
     atlas.sequences[PetAnimation::runRight] = gait(CatGait::Kind::run);
     atlas.sequences[PetAnimation::playRight] =
         SpriteSequence::onDemand(count, durations, [rig](std::size_t k) {

@@ -34,11 +34,12 @@ struct SpriteAtlas {
     // several threads).
     [[nodiscard]] static std::expected<SpriteAtlas, Failure> create(Companion companion,
                                                                     const QString& resources);
-    // The same atlas with the run and play frames drawn as they are first shown (the walk is drawn at
-    // once): a gait the cat does not use costs nothing. Every file is read and checked here, as create()
-    // does.
-    [[nodiscard]] static std::expected<SpriteAtlas, Failure> createOnDemand(Companion companion,
-                                                                            const QString& resources);
+    // The same atlas with the run and play frames drawn as they are first shown, and the walk too or
+    // drawn at once (on several threads): a gait the cat does not use costs nothing. Every file is read
+    // and checked here, as create() does.
+    enum class Walk { drawnNow, onDemand };
+    [[nodiscard]] static std::expected<SpriteAtlas, Failure>
+    createOnDemand(Companion companion, const QString& resources, Walk walk = Walk::drawnNow);
 
     // Everything of the atlas but the gait rig's frames (walk, run and play, both ways), and the rig that
     // draws them: every file of the cat is read and checked here.

@@ -337,22 +337,25 @@ TEST(Atlas, RigFramesDrawnOnDemandAreTheFramesDrawnAtOnce)
     for (Companion companion : {Companion::biscuit, Companion::dumpling}) {
         SCOPED_TRACE(std::string(companion.rawValue()));
         const auto drawn = SpriteAtlas::create(companion, fixture.root());
-        const auto onDemand = SpriteAtlas::createOnDemand(companion, fixture.root());
-        ASSERT_TRUE(drawn && onDemand);
-        ASSERT_EQ(onDemand->sequences.size(), drawn->sequences.size());
-        // The walk is drawn at once; the run and the play wait until they are shown.
-        EXPECT_EQ(onDemand->sequence(PetAnimation::walkRight)->framesMade(), 64u);
-        for (PetAnimation rig : {PetAnimation::runRight, PetAnimation::playRight})
-            EXPECT_EQ(onDemand->sequence(rig)->framesMade(), 0u) << PetAnimations::name(rig);
-        for (const auto& [animation, sequence] : drawn->sequences) {
-            const std::string name(PetAnimations::name(animation));
-            const SpriteSequence* shown = onDemand->sequence(animation);
-            ASSERT_TRUE(shown) << name;
-            EXPECT_EQ(shown->durations, sequence.durations) << name;
-            ASSERT_EQ(shown->frameCount(), sequence.frameCount()) << name;
-            for (std::size_t k = 0; k < sequence.frameCount(); ++k)
-                ASSERT_EQ(shown->frame(k), sequence.frame(k)) << name << " frame " << k;
-            EXPECT_EQ(shown->framesMade(), shown->frameCount()) << name;
+        for (const auto walk : {SpriteAtlas::Walk::drawnNow, SpriteAtlas::Walk::onDemand}) {
+            const auto onDemand = SpriteAtlas::createOnDemand(companion, fixture.root(), walk);
+            ASSERT_TRUE(drawn && onDemand);
+            ASSERT_EQ(onDemand->sequences.size(), drawn->sequences.size());
+            // The walk is drawn at once if asked; the run and the play wait until they are shown.
+            EXPECT_EQ(onDemand->sequence(PetAnimation::walkRight)->framesMade(),
+                      walk == SpriteAtlas::Walk::drawnNow ? 64u : 0u);
+            for (PetAnimation rig : {PetAnimation::runRight, PetAnimation::playRight})
+                EXPECT_EQ(onDemand->sequence(rig)->framesMade(), 0u) << PetAnimations::name(rig);
+            for (const auto& [animation, sequence] : drawn->sequences) {
+                const std::string name(PetAnimations::name(animation));
+                const SpriteSequence* shown = onDemand->sequence(animation);
+                ASSERT_TRUE(shown) << name;
+                EXPECT_EQ(shown->durations, sequence.durations) << name;
+                ASSERT_EQ(shown->frameCount(), sequence.frameCount()) << name;
+                for (std::size_t k = 0; k < sequence.frameCount(); ++k)
+                    ASSERT_EQ(shown->frame(k), sequence.frame(k)) << name << " frame " << k;
+                EXPECT_EQ(shown->framesMade(), shown->frameCount()) << name;
+            }
         }
     }
 }
