@@ -66,10 +66,16 @@ void BM_AtlasBytes(benchmark::State& state)
         return;
     const auto atlas = SpriteAtlas::create(Companion::biscuit, resources);
     for (auto _ : state) {
-        // Frames shared between sequences (originalSide) count once.
+        // Frames shared between sequences (originalSide) count once; left-facing frames, flipped as they
+        // are first shown, count only once made (none yet here).
         std::size_t bytes = 0;
         int frames = 0;
         for (const auto& [name, sequence] : atlas->sequences) {
+            if (sequence.madeOnDemand()) {
+                frames += int(sequence.framesMade());
+                bytes += sequence.framesMade() * 96 * 96 * 4;
+                continue;
+            }
             for (const QImage& frame : sequence.frames) {
                 bytes += std::size_t(frame.sizeInBytes());
                 ++frames;

@@ -84,8 +84,6 @@ void AppDelegate::refresh()
 {
     if (!m_cat.sprite())
         return;
-    // Only a pet in its box can do without the gait frames.
-    m_cat.collectPendingFrames(!(m_touchBar.life().arriving() && m_desktop.life().arriving()));
     const Sprite& sprite = *m_cat.sprite();
     const Companion companion = m_cat.companion();
     m_desktop.update(sprite, companion, m_reduceMotion);

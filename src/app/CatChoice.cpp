@@ -16,25 +16,12 @@ std::expected<void, Failure> CatChoice::load()
 
 std::expected<void, Failure> CatChoice::select(Companion cat)
 {
-    // Everything that can fail happens here, before the cat is shown; its gait frames are drawn while its
-    // box opens, so the frame clock does not stall.
-    auto sprite = Sprite::createDeferred(cat, m_resources);
+    // Everything that can fail happens here, before the cat is shown; its gait frames are drawn as they
+    // are first shown, one a frame at most, so the frame clock does not stall.
+    auto sprite = Sprite::create(cat, m_resources, SpriteAtlas::Walk::onDemand);
     if (!sprite)
         return std::unexpected(std::move(sprite.error()));
     m_companion = cat;
-    m_sprite = std::move(sprite->sprite);
-    m_pendingFrames = std::move(sprite->pending);
-    m_pendingFrames->start();
+    m_sprite = std::move(*sprite);
     return {};
-}
-
-void CatChoice::collectPendingFrames(bool wait)
-{
-    if (!m_pendingFrames || !m_sprite)
-        return;
-    if (wait)
-        m_pendingFrames->finish(m_sprite->atlas);
-    else if (!m_pendingFrames->collect(m_sprite->atlas))
-        return;
-    m_pendingFrames.reset();
 }

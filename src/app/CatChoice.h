@@ -2,7 +2,6 @@
 
 #include "Companion.h"
 #include "Failure.h"
-#include "PendingRigFrames.h"
 #include "Sprite.h"
 
 #include <QString>
@@ -11,18 +10,15 @@
 #include <optional>
 
 // The chosen cat and its sprite. A change of cat shows the new sprite at once; its gait frames are drawn
-// on their own thread while the box opens, and waited for only if a pet leaves its box before they are
-// done.
+// as they are first shown.
 class CatChoice {
 public:
     CatChoice(Companion stored, std::optional<QString> resources);
 
-    // Builds the stored cat's sprite in full (the launch).
+    // Builds the stored cat's sprite (the launch).
     [[nodiscard]] std::expected<void, Failure> load();
     // Changes to `cat`. On failure nothing changes: the previous cat and sprite stay.
     [[nodiscard]] std::expected<void, Failure> select(Companion cat);
-    // Joins the frames drawn since the last change to the sprite; with `wait`, waits for them.
-    void collectPendingFrames(bool wait);
 
     Companion companion() const { return m_companion; }
     const std::optional<Sprite>& sprite() const { return m_sprite; }
@@ -31,5 +27,4 @@ private:
     std::optional<QString> m_resources;
     Companion m_companion;
     std::optional<Sprite> m_sprite;
-    std::optional<PendingRigFrames> m_pendingFrames;
 };

@@ -10,16 +10,18 @@
 
 namespace {
 
-// Every sequence has one duration per frame and every frame is exactly canvas-sized.
+// Every sequence has one duration per frame and every frame is exactly canvas-sized; the left-facing
+// frames, flipped as they are first shown, are flipped here one at a time and not kept.
 std::expected<void, Failure> validate(const SpriteAtlas& atlas)
 {
     const Failure invalidFrame = Failure::frameRejected();
     const int width = int(atlas.size.width());
     const int height = int(atlas.size.height());
     for (const auto& [name, sequence] : atlas.sequences) {
-        if (sequence.frames.size() != sequence.durations.size())
+        if (sequence.frameCount() != sequence.durations.size())
             return std::unexpected(invalidFrame);
-        for (const QImage& frame : sequence.frames) {
+        for (std::size_t k = 0; k < sequence.frameCount(); ++k) {
+            const QImage frame = sequence.frameUnkept(k);
             if (frame.width() != width || frame.height() != height)
                 return std::unexpected(invalidFrame);
         }

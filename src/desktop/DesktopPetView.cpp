@@ -294,23 +294,59 @@ void DesktopPetView::updateHitShape()
         const QRectF area = BottomLeft::toTopLeft(r, panelHeight);
         const auto [left, right] = columnsWithin(area.left(), area.right(), deviceWidth);
         const auto [top, bottom] = rowsWithin(area.top(), area.bottom(), deviceHeight);
+        // The frame column and row each device pixel samples decide the shape wholly, so a shape worked
+        // out before for the same picture sampled the same way is taken as it is.
+        std::swap(m_hitColumns, m_lastHitColumns);
+        std::swap(m_hitRows, m_lastHitRows);
         m_hitColumns.clear();
         for (int x = left; x < right; ++x)
             m_hitColumns.push_back(
                 std::clamp(int(((x + 0.5) / ratio - r.left()) / r.width() * m_hitWidth), 0, m_hitWidth - 1));
+        m_hitRows.clear();
         for (int y = top; y < bottom; ++y) {
             const double viewY = panelHeight - (y + 0.5) / ratio;
-            const int cy = std::clamp(int((viewY - r.top()) / r.height() * m_hitHeight), 0, m_hitHeight - 1);
-            const std::uint8_t* row =
-                m_hitPixels.data() + std::size_t(m_hitHeight - 1 - cy) * std::size_t(m_hitWidth) * 4;
-            m_hitRuns.clear();
-            OpaqueRuns::scan(
-                left, right,
-                [&](int x) {
-                    return row[std::size_t(m_hitColumns[std::size_t(x - left)]) * 4 + 3] >= hitAlpha;
-                },
-                m_hitRuns);
-            m_hitShape.addRow(y, m_hitRuns);
+            m_hitRows.push_back(
+                std::clamp(int((viewY - r.top()) / r.height() * m_hitHeight), 0, m_hitHeight - 1));
+        }
+        const bool steady = left == m_lastHitLeft && top == m_lastHitTop &&
+                            m_hitColumns == m_lastHitColumns && m_hitRows == m_lastHitRows;
+        m_lastHitLeft = left;
+        m_lastHitTop = top;
+        const qint64 picture = m_picture.cacheKey();
+        const auto kept = std::find_if(m_keptHitShapes.begin(), m_keptHitShapes.end(), [&](const auto& k) {
+            return k.picture == picture && k.left == left && k.top == top && k.columns == m_hitColumns &&
+                   k.rows == m_hitRows;
+        });
+        if (kept != m_keptHitShapes.end()) {
+            kept->used = ++m_hitShapeClock;
+            m_hitShape = kept->shape;
+        } else {
+            for (int y = top; y < bottom; ++y) {
+                const int cy = m_hitRows[std::size_t(y - top)];
+                const std::uint8_t* row =
+                    m_hitPixels.data() + std::size_t(m_hitHeight - 1 - cy) * std::size_t(m_hitWidth) * 4;
+                m_hitRuns.clear();
+                OpaqueRuns::scan(
+                    left, right,
+                    [&](int x) {
+                        return row[std::size_t(m_hitColumns[std::size_t(x - left)]) * 4 + 3] >= hitAlpha;
+                    },
+                    m_hitRuns);
+                m_hitShape.addRow(y, m_hitRuns);
+            }
+            // Only a shape sampled in place is kept: one of a cat growing as it breathes would only
+            // push out what comes back.
+            constexpr std::size_t keptShapes = 160; // a gait cycle each way and then some
+            if (steady && m_keptHitShapes.size() >= keptShapes) {
+                const auto oldest =
+                    std::min_element(m_keptHitShapes.begin(), m_keptHitShapes.end(),
+                                     [](const auto& a, const auto& b) { return a.used < b.used; });
+                *oldest = std::move(m_keptHitShapes.back());
+                m_keptHitShapes.pop_back();
+            }
+            if (steady)
+                m_keptHitShapes.push_back(
+                    {picture, left, top, m_hitColumns, m_hitRows, m_hitShape, ++m_hitShapeClock});
         }
     }
     if (onHitShapeChanged)

@@ -161,6 +161,23 @@ private:
     QRectF m_hitShapeRect;
     bool m_hitShapeArriving = false;
     double m_hitShapeRatio = 0;
+    // Click shapes worked out before, by picture and the frame columns and rows the device pixels from
+    // (left, top) on sample: a gait's frames come round again and again, drawn the same way.
+    struct KeptHitShape {
+        qint64 picture = 0;
+        int left = 0;
+        int top = 0;
+        std::vector<int> columns;
+        std::vector<int> rows;
+        OpaqueRuns::Rectangles shape;
+        std::uint64_t used = 0;
+    };
+    std::vector<int> m_hitRows;                       // frame row under each device row of the shape, reused
+    std::vector<int> m_lastHitColumns, m_lastHitRows; // the sampling of the shape before
+    int m_lastHitLeft = -1;
+    int m_lastHitTop = -1;
+    std::vector<KeptHitShape> m_keptHitShapes;
+    std::uint64_t m_hitShapeClock = 0;
 
     // What the last rendering was drawn from: a frame with the same inputs is not drawn again.
     struct PictureInputs {

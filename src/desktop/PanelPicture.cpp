@@ -18,6 +18,7 @@ bool PanelPicture::resize(QSize pixels, double ratio)
     m_front.setDevicePixelRatio(ratio);
     m_front.fill(Qt::transparent);
     m_backBounds = QRect();
+    m_drawnImages.clear();
     m_painter = std::make_unique<QPainter>(&m_back);
     m_drawnRows.clear();
     if (m_tracksDrawnShape)
@@ -44,6 +45,7 @@ QRect PanelPicture::draw(int viewHeight, const std::function<void(DrawingSurface
     {
         DrawingSurface context(*m_painter, viewHeight);
         context.trackDrawnBounds();
+        context.memoizeImages(m_drawnImages);
         draw(context);
         drawn = context.drawnBounds() & canvas;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DrawnImageMemo.h"
 #include "OpaqueRuns.h"
 
 #include <QImage>
@@ -42,6 +43,8 @@ private:
     QImage m_front, m_back; // on screen, and the next one
     QRect m_backBounds;     // device pixels of m_back that may not be transparent; m_front is the same
     std::unique_ptr<QPainter> m_painter;
+    // The cat's frames as drawn at this size: a frame drawn before is copied, not scaled again.
+    DrawnImageMemo m_drawnImages{3 << 19}; // a gait cycle at the default size
     bool m_tracksDrawnShape = false;
     OpaqueRuns::Rectangles m_drawnShape;
     std::vector<std::vector<OpaqueRuns::Run>> m_drawnRows; // per device row

@@ -34,14 +34,23 @@ double sineSquared(double x)
 }
 
 // Renders the frames for `count` parameters in parallel; each frame is independent, so the result is
-// the same whatever the number of workers.
+// the same whatever the number of workers. The images are allocated here, on the caller's thread, so the
+// workers' own heaps stay empty.
 template <typename Render> std::expected<SpriteSequence, Failure> renderSequence(int count, Render render)
 {
-    std::vector<std::expected<QImage, Failure>> results(count, std::unexpected(Failure{}));
+    std::vector<QImage> images;
+    images.reserve(std::size_t(count));
+    for (int k = 0; k < count; ++k) {
+        images.emplace_back(side, side, QImage::Format_RGBA8888_Premultiplied);
+        if (images.back().isNull())
+            return std::unexpected(CatRig::invalid("Skin canvas"));
+        images.back().bits(); // detached here, not in a worker
+    }
+    std::vector<std::expected<void, Failure>> results(static_cast<std::size_t>(count));
     const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
     const auto work = [&](unsigned worker) {
         for (int k = int(worker); k < count; k += int(workers))
-            results[k] = render(k);
+            results[std::size_t(k)] = render(k, images[std::size_t(k)]);
     };
     std::vector<std::jthread> threads;
     for (unsigned worker = 1; worker < workers; ++worker)
@@ -49,14 +58,13 @@ template <typename Render> std::expected<SpriteSequence, Failure> renderSequence
     work(0);
     threads.clear(); // joins
 
-    SpriteSequence sequence;
-    sequence.frames.reserve(count);
     for (auto& result : results) {
         if (!result)
             return std::unexpected(result.error());
-        sequence.frames.push_back(std::move(*result));
     }
-    sequence.durations.assign(count, 1.0 / count);
+    SpriteSequence sequence;
+    sequence.frames = std::move(images);
+    sequence.durations.assign(std::size_t(count), 1.0 / count);
     return sequence;
 }
 
@@ -255,12 +263,14 @@ std::expected<void, Failure> CatRig::drawFrame(QImage& image, double phase, CatG
 
 std::expected<SpriteSequence, Failure> CatRig::frames(CatGait::Kind kind) const
 {
-    return renderSequence(framesPerCycle, [&](int k) { return frame(double(k) / framesPerCycle, kind); });
+    return renderSequence(framesPerCycle, [&](int k, QImage& image) {
+        return drawFrame(image, double(k) / framesPerCycle, kind);
+    });
 }
 
 std::expected<SpriteSequence, Failure> CatRig::playFrames() const
 {
-    return renderSequence(framesPerCycle, [&](int k) {
-        return frame(0, CatGait::Kind::walk, double(k) / (framesPerCycle - 1));
+    return renderSequence(framesPerCycle, [&](int k, QImage& image) {
+        return drawFrame(image, 0, CatGait::Kind::walk, double(k) / (framesPerCycle - 1));
     });
 }

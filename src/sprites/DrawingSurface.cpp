@@ -1,5 +1,6 @@
 #include "DrawingSurface.h"
 
+#include "DrawnImageMemo.h"
 #include "QuietStandardError.h"
 #include "ResourceFile.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -262,12 +264,40 @@ void DrawingSurface::clearRect(const QRectF& rect)
 
 void DrawingSurface::drawImage(const QImage& image, const QRectF& rect)
 {
+    const QRect before = m_bounds;
     touch(rect);
+    // The device pixels this draw may touch, as touch() counts them.
+    const QRect own =
+        m_painter->combinedTransform().mapRect(rect.normalized()).toAlignedRect().adjusted(-1, -1, 1, 1);
     // The y axis points up, so flip locally to keep the picture upright.
     m_painter->save();
     m_painter->translate(rect.x(), rect.y() + rect.height());
     m_painter->scale(1, -1);
     const qreal opacity = m_painter->opacity();
+    if (m_memo && m_tracking && !image.isNull() && m_painter->device() &&
+        m_painter->device()->devType() == QInternal::Image && opacity == 1 &&
+        m_painter->compositionMode() == QPainter::CompositionMode_SourceOver && !m_painter->hasClipping()) {
+        auto& device = *static_cast<QImage*>(m_painter->device());
+        const QRect area = own & device.rect();
+        // Only where nothing is drawn yet is the canvas known to be clear.
+        if (device.depth() == 32 && !area.intersects(before)) {
+            const DrawnImageMemo::Key key =
+                DrawnImageMemo::key(image, m_painter->combinedTransform(), rect,
+                                    m_painter->testRenderHint(QPainter::SmoothPixmapTransform), device);
+            QRect kept;
+            if (const QImage* pixels = m_memo->find(key, kept)) {
+                const std::size_t rowBytes = std::size_t(kept.width()) * 4;
+                for (int y = 0; y < kept.height(); ++y)
+                    std::memcpy(device.scanLine(kept.top() + y) + std::size_t(kept.left()) * 4,
+                                pixels->constScanLine(y), rowBytes);
+            } else {
+                m_painter->drawImage(QRectF(0, 0, rect.width(), rect.height()), image);
+                m_memo->keep(key, device, area);
+            }
+            m_painter->restore();
+            return;
+        }
+    }
     if (m_painter->compositionMode() == QPainter::CompositionMode_Plus && opacity < 1) {
         // Qt applies the opacity of an additive draw after clamping the sum; plus-lighter adds the
         // weakened source instead, so weaken the picture first and add it at full strength.

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+class DrawnImageMemo;
+
 // The one drawing surface every painter goes through. Coordinates have their origin at the bottom-left
 // corner with y growing upwards; images and text are drawn upright. Anti-aliasing is off and image
 // scaling is nearest-neighbour until asked otherwise.
@@ -89,6 +91,12 @@ public:
     // Device pixels of the painter's device, top-left origin; not clipped to the device.
     QRect drawnBounds() const { return m_bounds; }
 
+    // Drawing through a painter on a QImage that the caller keeps transparent wherever this surface has
+    // not drawn (and with bounds tracked): an image drawn plainly (full opacity, normal blending, no clip)
+    // where nothing was drawn before is copied from `memo` when it was drawn the same way before, and
+    // kept there otherwise. The pixels are exactly those of the draw.
+    void memoizeImages(DrawnImageMemo& memo) { m_memo = &memo; }
+
 private:
     DrawingSurface(int width, int height);
     void touch(const QRectF& rect, double margin = 0);
@@ -98,6 +106,7 @@ private:
     QPainter* m_painter = nullptr;
     bool m_tracking = false;
     QRect m_bounds;
+    DrawnImageMemo* m_memo = nullptr;
 };
 
 // Decodes the first image of a PNG (or any format Qt reads) into the surface format. The file is read as

@@ -7,7 +7,6 @@
 #include <array>
 #include <atomic>
 #include <cassert>
-#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -23,14 +22,13 @@ struct PendingRigFrames::State {
         PetAnimation right;
         PetAnimation left;
         std::vector<QImage> frames;
-        std::vector<QImage> mirrors;
     };
 
     CatRig rig;
     std::array<Part, 3> parts{{
-        {PetAnimation::walkRight, PetAnimation::walkLeft, {}, {}},
-        {PetAnimation::runRight, PetAnimation::runLeft, {}, {}},
-        {PetAnimation::playRight, PetAnimation::playLeft, {}, {}},
+        {PetAnimation::walkRight, PetAnimation::walkLeft, {}},
+        {PetAnimation::runRight, PetAnimation::runLeft, {}},
+        {PetAnimation::playRight, PetAnimation::playLeft, {}},
     }};
     std::atomic<bool> drawn = false;
     bool collected = false;
@@ -63,23 +61,14 @@ struct PendingRigFrames::State {
         // Only a frame of the wrong size or format can fail, and every one here was made right.
         assert(done);
         (void)done;
-
-        // The mirror image, pixel for pixel what QImage::mirrored(true, false) gives, in its own buffer.
-        QImage& mirror = part.mirrors[k];
-        for (int y = 0; y < side; ++y) {
-            const auto* from = reinterpret_cast<const std::uint32_t*>(frame.constScanLine(y));
-            auto* to = reinterpret_cast<std::uint32_t*>(mirror.scanLine(y));
-            for (int x = 0; x < side; ++x)
-                to[x] = from[side - 1 - x];
-        }
     }
 
     void moveInto(SpriteAtlas& atlas)
     {
         const std::vector<double> durations(perPart, 1.0 / double(perPart));
         for (Part& part : parts) {
-            atlas.sequences[part.right] = SpriteSequence{std::move(part.frames), durations};
-            atlas.sequences[part.left] = SpriteSequence{std::move(part.mirrors), durations};
+            atlas.sequences[part.right] = SpriteSequence{std::move(part.frames), durations, nullptr};
+            atlas.sequences[part.left] = SpriteSequence::mirrorOf(atlas.sequences[part.right]);
         }
         collected = true;
     }
@@ -117,14 +106,12 @@ std::expected<PendingRigFrames, Failure> PendingRigFrames::create(CatRig rig)
     PendingRigFrames pending;
     pending.m_state->rig = std::move(rig);
     for (State::Part& part : pending.m_state->parts) {
-        for (std::vector<QImage>* images : {&part.frames, &part.mirrors}) {
-            images->reserve(perPart);
-            for (std::size_t k = 0; k < perPart; ++k) {
-                QImage image(side, side, QImage::Format_RGBA8888_Premultiplied);
-                if (image.isNull())
-                    return std::unexpected(CatRig::invalid("Skin canvas"));
-                images->push_back(std::move(image));
-            }
+        part.frames.reserve(perPart);
+        for (std::size_t k = 0; k < perPart; ++k) {
+            QImage image(side, side, QImage::Format_RGBA8888_Premultiplied);
+            if (image.isNull())
+                return std::unexpected(CatRig::invalid("Skin canvas"));
+            part.frames.push_back(std::move(image));
         }
     }
     return pending;

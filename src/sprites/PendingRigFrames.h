@@ -8,11 +8,12 @@
 #include <memory>
 #include <thread>
 
-// The gait rig's frames of a newly loaded atlas (walk, run and play, and their mirror images facing
-// left), drawn on a thread of their own so that choosing another cat does not hold up the frame clock.
-// Every image is allocated when this is made, so nothing is left that can fail afterwards; each frame
-// comes out exactly as CatRig::frames, CatRig::playFrames and the atlas's mirroring make it. The
-// sequences join the atlas all together, on the caller's thread, once every frame is drawn.
+// The gait rig's frames of a newly loaded atlas (walk, run and play), drawn on a thread of their own so
+// that choosing another cat does not hold up the frame clock; their mirror images facing left join as
+// the atlas's mirroring makes them, flipped when first shown. Every image is allocated when this is made,
+// so nothing is left that can fail afterwards; each frame comes out exactly as CatRig::frames and
+// CatRig::playFrames make it. The sequences join the atlas all together, on the caller's thread, once
+// every frame is drawn.
 //
 // Move-only. Destroying it (or assigning over it) stops the drawing after the frame in hand.
 class PendingRigFrames {

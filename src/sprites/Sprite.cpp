@@ -9,11 +9,12 @@ std::expected<Sprite, Failure> Sprite::create(Companion companion)
     return create(companion, bundleResourceRoot());
 }
 
-std::expected<Sprite, Failure> Sprite::create(Companion companion, const std::optional<QString>& resources)
+std::expected<Sprite, Failure> Sprite::create(Companion companion, const std::optional<QString>& resources,
+                                              SpriteAtlas::Walk walk)
 {
     if (!resources)
         return std::unexpected(Failure::resourcesMissing());
-    auto atlas = SpriteAtlas::create(companion, *resources);
+    auto atlas = SpriteAtlas::createOnDemand(companion, *resources, walk);
     if (!atlas)
         return std::unexpected(atlas.error());
 

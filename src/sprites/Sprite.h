@@ -24,11 +24,13 @@ struct Sprite {
     static constexpr int iconWidth = 64;  // px
     static constexpr int iconHeight = 44; // px
 
-    // Builds the sprite from the bundle's resources (the folder holding the executable).
+    // Builds the sprite from the bundle's resources (the folder holding the executable); the gait rig
+    // draws its frames as they are first shown (SpriteAtlas::createOnDemand).
     [[nodiscard]] static std::expected<Sprite, Failure> create(Companion companion);
     // Builds the sprite from an explicit resource root (absent: no root could be found).
-    [[nodiscard]] static std::expected<Sprite, Failure> create(Companion companion,
-                                                               const std::optional<QString>& resources);
+    [[nodiscard]] static std::expected<Sprite, Failure>
+    create(Companion companion, const std::optional<QString>& resources,
+           SpriteAtlas::Walk walk = SpriteAtlas::Walk::drawnNow);
 
     // A sprite to show at once, before the gait rig's frames exist: the walk, run and play sequences
     // (both ways) join its atlas as `pending` draws them, which must be finished before a pet that shows
@@ -42,7 +44,8 @@ struct Sprite {
 
     // The frame to draw for `life` now: the sequence of its animation key, at the life's sprite clock, or
     // at `phase` (a fraction of one gait cycle, from the view's gait clock) while it walks or runs without
-    // turning. The image is shared with the atlas. Null only if the atlas lacks the sequence.
+    // turning. The image is shared with the atlas (a left-facing frame is flipped the first time it is
+    // chosen). Null only if the atlas lacks the sequence or a flipped frame cannot be allocated.
     QImage image(const PetLife& life, double gaitCyclesPerUnit, std::optional<double> phase) const;
 
     // The frame a view shows for `life` this tick, the one per-frame step every view goes through:

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 namespace {
 
@@ -50,26 +51,12 @@ std::expected<SpriteSequence, Failure> normalizeAll(const QImage& sheet, const s
     return sequence;
 }
 
-// The rig's sequences and the mirror images of them that face left.
+// The rig's sequences and the mirror images of them that face left, made as they are first shown.
 constexpr std::array<std::pair<PetAnimation, PetAnimation>, 3> rigMirrors = {{
     {PetAnimation::walkLeft, PetAnimation::walkRight},
     {PetAnimation::runLeft, PetAnimation::runRight},
     {PetAnimation::playLeft, PetAnimation::playRight},
 }};
-
-std::expected<SpriteSequence, Failure> mirrored(const SpriteSequence& source)
-{
-    SpriteSequence result;
-    result.durations = source.durations;
-    result.frames.reserve(source.frames.size());
-    for (const QImage& frame : source.frames) {
-        QImage flipped = SpriteAtlas::mirrorImage(frame);
-        if (flipped.isNull())
-            return std::unexpected(SpriteAtlas::invalid("Mirror frame"));
-        result.frames.push_back(std::move(flipped));
-    }
-    return result;
-}
 
 } // namespace
 
@@ -176,12 +163,42 @@ std::expected<SpriteAtlas, Failure> SpriteAtlas::create(Companion companion, con
     atlas.sequences[PetAnimation::runRight] = std::move(*run);
     atlas.sequences[PetAnimation::playRight] = std::move(*play);
 
-    for (const auto& [left, right] : rigMirrors) {
-        auto flipped = mirrored(*atlas.sequence(right));
-        if (!flipped)
-            return std::unexpected(flipped.error());
-        atlas.sequences[left] = std::move(*flipped);
+    for (const auto& [left, right] : rigMirrors)
+        atlas.sequences[left] = SpriteSequence::mirrorOf(*atlas.sequence(right));
+    return std::move(*partial).atlas;
+}
+
+std::expected<SpriteAtlas, Failure> SpriteAtlas::createOnDemand(Companion companion, const QString& resources,
+                                                                Walk walk)
+{
+    auto partial = createWithoutRigFrames(companion, resources);
+    if (!partial)
+        return std::unexpected(partial.error());
+    SpriteAtlas& atlas = partial->atlas;
+    const auto rig = std::make_shared<const CatRig>(std::move(partial->rig));
+    static constexpr std::size_t count = CatRig::framesPerCycle;
+    const std::vector<double> durations(count, 1.0 / double(count));
+    // The same parameters as CatRig::frames and CatRig::playFrames.
+    const auto gait = [&](CatGait::Kind kind) {
+        return SpriteSequence::onDemand(count, durations, [rig, kind](std::size_t k) {
+            return rig->frame(double(k) / double(count), kind).value_or(QImage());
+        });
+    };
+    if (walk == Walk::drawnNow) {
+        auto frames = rig->frames(CatGait::Kind::walk);
+        if (!frames)
+            return std::unexpected(frames.error());
+        atlas.sequences[PetAnimation::walkRight] = std::move(*frames);
+    } else {
+        atlas.sequences[PetAnimation::walkRight] = gait(CatGait::Kind::walk);
     }
+    atlas.sequences[PetAnimation::runRight] = gait(CatGait::Kind::run);
+    atlas.sequences[PetAnimation::playRight] =
+        SpriteSequence::onDemand(count, durations, [rig](std::size_t k) {
+            return rig->frame(0, CatGait::Kind::walk, double(k) / double(count - 1)).value_or(QImage());
+        });
+    for (const auto& [left, right] : rigMirrors)
+        atlas.sequences[left] = SpriteSequence::mirrorOf(*atlas.sequence(right));
     return std::move(*partial).atlas;
 }
 
@@ -259,9 +276,6 @@ SpriteAtlas::createWithoutRigFrames(Companion companion, const QString& resource
         return std::unexpected(rig.error());
     // The sheet's own walk is read and checked like every sequence, but the rig draws the one shown.
     atlas.sequences.erase(PetAnimation::walkRight);
-    auto idleLeft = mirrored(atlas.originalSide);
-    if (!idleLeft)
-        return std::unexpected(idleLeft.error());
-    atlas.sequences[PetAnimation::idleLeft] = std::move(*idleLeft);
+    atlas.sequences[PetAnimation::idleLeft] = SpriteSequence::mirrorOf(atlas.originalSide);
     return WithoutRigFrames{std::move(atlas), std::move(*rig)};
 }

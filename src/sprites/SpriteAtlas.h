@@ -21,7 +21,8 @@
 
 // Every animation frame of one cat on the fixed 96 × 96 canvas: fourteen named sequences, cut from the
 // cat's sheets, normalised, and completed by the gait rig and mirroring. Built once per cat and never
-// changed afterwards; copying it shares the frames.
+// changed afterwards but for the left-facing frames, which are flipped when first shown (see
+// SpriteSequence::mirrorOf); copying it shares the frames.
 struct SpriteAtlas {
     static constexpr int canvasSide = SpriteCanvas::side;
 
@@ -29,9 +30,16 @@ struct SpriteAtlas {
     SpriteSequence originalSide; // idleRight as cut from the main sheet
     QSizeF size{canvasSide, canvasSide};
 
-    // Builds the atlas of `companion` from `<resources>/CatSprites`.
+    // Builds the atlas of `companion` from `<resources>/CatSprites`, every gait rig frame drawn now (on
+    // several threads).
     [[nodiscard]] static std::expected<SpriteAtlas, Failure> create(Companion companion,
                                                                     const QString& resources);
+    // The same atlas with the run and play frames drawn as they are first shown, and the walk too or
+    // drawn at once (on several threads): a gait the cat does not use costs nothing. Every file is read
+    // and checked here, as create() does.
+    enum class Walk { drawnNow, onDemand };
+    [[nodiscard]] static std::expected<SpriteAtlas, Failure>
+    createOnDemand(Companion companion, const QString& resources, Walk walk = Walk::drawnNow);
 
     // Everything of the atlas but the gait rig's frames (walk, run and play, both ways), and the rig that
     // draws them: every file of the cat is read and checked here.

@@ -11,9 +11,9 @@ QImage Sprite::image(const PetLife& life, double gaitCyclesPerUnit, std::optiona
     const double t =
         followsGait ? duration * *phase : life.spriteClock(duration, personality, gaitCyclesPerUnit);
     const int index = sequence->frameIndex(t);
-    if (index < 0 || index >= static_cast<int>(sequence->frames.size()))
+    if (index < 0 || index >= static_cast<int>(sequence->frameCount()))
         return {};
-    return sequence->frames[static_cast<std::size_t>(index)];
+    return sequence->frame(static_cast<std::size_t>(index));
 }
 
 QImage Sprite::frame(const PetLife& life, double gaitCyclesPerUnit, GaitClock& gaitClock) const

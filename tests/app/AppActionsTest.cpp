@@ -392,6 +392,8 @@ TEST_F(AppFixture, ANewCatHasAllItsFramesWhenItLeavesTheBox)
     for (const auto& [animation, sequence] : full->atlas.sequences) {
         const SpriteSequence* shown = atlas.sequence(animation);
         ASSERT_TRUE(shown) << PetAnimations::name(animation);
-        EXPECT_EQ(shown->frames, sequence.frames) << PetAnimations::name(animation);
+        ASSERT_EQ(shown->frameCount(), sequence.frameCount()) << PetAnimations::name(animation);
+        for (std::size_t k = 0; k < sequence.frameCount(); ++k)
+            EXPECT_EQ(shown->frame(k), sequence.frame(k)) << PetAnimations::name(animation) << " frame " << k;
     }
 }

@@ -104,8 +104,8 @@ TEST_P(GeneratedArt, walkingPawsNeverFloatOrSink)
     for (const char* name : {"walkRight", "runRight", "walkLeft", "runLeft"}) {
         const SpriteSequence* sequence = atlas.sequence(PetAnimations::named(name).value());
         ASSERT_NE(sequence, nullptr) << name;
-        for (std::size_t i = 0; i < sequence->frames.size(); ++i)
-            EXPECT_EQ(lowestOpaqueRow(sequence->frames[i].convertToFormat(QImage::Format_ARGB32)), ground)
+        for (std::size_t i = 0; i < sequence->frameCount(); ++i)
+            EXPECT_EQ(lowestOpaqueRow(sequence->frame(i).convertToFormat(QImage::Format_ARGB32)), ground)
                 << name << " frame " << i;
     }
 }

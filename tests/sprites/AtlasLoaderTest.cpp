@@ -260,8 +260,9 @@ TEST(Atlas, BuildsFourteenCanvasSizedSequences)
         const SpriteSequence* sequence = atlas->sequence(PetAnimations::named(name).value());
         ASSERT_NE(sequence, nullptr) << name;
         EXPECT_EQ(sequence->durations, durations) << name;
-        ASSERT_EQ(sequence->frames.size(), durations.size()) << name;
-        for (const QImage& frame : sequence->frames) {
+        ASSERT_EQ(sequence->frameCount(), durations.size()) << name;
+        for (std::size_t k = 0; k < sequence->frameCount(); ++k) {
+            const QImage frame = sequence->frame(k);
             EXPECT_EQ(frame.size(), QSize(96, 96)) << name;
             EXPECT_EQ(frame.format(), QImage::Format_RGBA8888_Premultiplied) << name;
         }
@@ -296,11 +297,65 @@ TEST(Atlas, LeftFacingFramesMirrorRightFacingOnes)
     ASSERT_TRUE(atlas.has_value()) << atlas.error().description();
     for (const auto& [left, right] : {std::pair{"idleLeft", "idleRight"}, std::pair{"walkLeft", "walkRight"},
                                       std::pair{"playLeft", "playRight"}}) {
-        const QImage& l = atlas->sequence(PetAnimations::named(left).value())->frames[0];
-        const QImage& r = atlas->sequence(PetAnimations::named(right).value())->frames[0];
+        const QImage l = atlas->sequence(PetAnimations::named(left).value())->frame(0);
+        const QImage r = atlas->sequence(PetAnimations::named(right).value())->frame(0);
         for (int y = 0; y < 96; ++y) {
             for (int x = 0; x < 96; ++x)
                 ASSERT_EQ(l.pixel(x, y), r.pixel(95 - x, y)) << left << " at " << x << "," << y;
+        }
+    }
+}
+
+TEST(Atlas, LeftFacingFramesAreFlippedWhenFirstShownAndKeptThen)
+{
+    SpriteFixture fixture;
+    const auto atlas = SpriteAtlas::create(Companion::biscuit, fixture.root());
+    ASSERT_TRUE(atlas.has_value()) << atlas.error().description();
+    for (PetAnimation left :
+         {PetAnimation::idleLeft, PetAnimation::walkLeft, PetAnimation::runLeft, PetAnimation::playLeft}) {
+        const std::string name(PetAnimations::name(left));
+        const SpriteSequence* sequence = atlas->sequence(left);
+        ASSERT_TRUE(sequence && sequence->madeOnDemand()) << name;
+        EXPECT_EQ(sequence->framesMade(), 0u) << name;
+        // Checking a frame does not keep it.
+        EXPECT_FALSE(sequence->frameUnkept(1).isNull()) << name;
+        EXPECT_EQ(sequence->framesMade(), 0u) << name;
+        // A frame shown is made once: the next time and in a copy of the atlas, it is the same picture.
+        const QImage first = sequence->frame(1);
+        EXPECT_EQ(sequence->framesMade(), 1u) << name;
+        EXPECT_EQ(sequence->frame(1).cacheKey(), first.cacheKey()) << name;
+        const SpriteAtlas copy = *atlas;
+        EXPECT_EQ(copy.sequence(left)->frame(1).cacheKey(), first.cacheKey()) << name;
+        EXPECT_EQ(sequence->frameUnkept(1).cacheKey(), first.cacheKey()) << name;
+        EXPECT_TRUE(sequence->frame(sequence->frameCount()).isNull()) << name;
+    }
+}
+
+TEST(Atlas, RigFramesDrawnOnDemandAreTheFramesDrawnAtOnce)
+{
+    SpriteFixture fixture;
+    for (Companion companion : {Companion::biscuit, Companion::dumpling}) {
+        SCOPED_TRACE(std::string(companion.rawValue()));
+        const auto drawn = SpriteAtlas::create(companion, fixture.root());
+        for (const auto walk : {SpriteAtlas::Walk::drawnNow, SpriteAtlas::Walk::onDemand}) {
+            const auto onDemand = SpriteAtlas::createOnDemand(companion, fixture.root(), walk);
+            ASSERT_TRUE(drawn && onDemand);
+            ASSERT_EQ(onDemand->sequences.size(), drawn->sequences.size());
+            // The walk is drawn at once if asked; the run and the play wait until they are shown.
+            EXPECT_EQ(onDemand->sequence(PetAnimation::walkRight)->framesMade(),
+                      walk == SpriteAtlas::Walk::drawnNow ? 64u : 0u);
+            for (PetAnimation rig : {PetAnimation::runRight, PetAnimation::playRight})
+                EXPECT_EQ(onDemand->sequence(rig)->framesMade(), 0u) << PetAnimations::name(rig);
+            for (const auto& [animation, sequence] : drawn->sequences) {
+                const std::string name(PetAnimations::name(animation));
+                const SpriteSequence* shown = onDemand->sequence(animation);
+                ASSERT_TRUE(shown) << name;
+                EXPECT_EQ(shown->durations, sequence.durations) << name;
+                ASSERT_EQ(shown->frameCount(), sequence.frameCount()) << name;
+                for (std::size_t k = 0; k < sequence.frameCount(); ++k)
+                    ASSERT_EQ(shown->frame(k), sequence.frame(k)) << name << " frame " << k;
+                EXPECT_EQ(shown->framesMade(), shown->frameCount()) << name;
+            }
         }
     }
 }

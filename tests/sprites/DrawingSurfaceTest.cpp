@@ -1,4 +1,5 @@
 #include "DrawingSurface.h"
+#include "DrawnImageMemo.h"
 #include "SpriteSequence.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,97 @@ TEST(DrawingSurface, TrackedBoundsHoldEveryPixelDrawn)
             EXPECT_GT(drawn, 0) << c.name;
         }
     }
+}
+
+// A sprite-like picture: transparent margins, opaque and half-covered pixels in between.
+QImage spriteLike(int side)
+{
+    QImage image(side, side, QImage::Format_RGBA8888_Premultiplied);
+    image.fill(Qt::transparent);
+    for (int y = side / 4; y < side; ++y)
+        for (int x = side / 8; x < side - side / 8; ++x)
+            image.setPixelColor(
+                x, y, QColor((x * 37) % 256, (y * 11) % 256, (x ^ y) % 256, (x + y) % 3 ? 255 : 128));
+    return image;
+}
+
+// One frame as a panel draws it: a clear ARGB32 canvas, bounds tracked, an optional picture before.
+QImage drawnFrame(DrawnImageMemo* memo, const QImage& picture, const QRectF& rect, double shake,
+                  bool boxFirst)
+{
+    QImage canvas(220, 192, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    DrawingSurface context(painter, 192);
+    context.trackDrawnBounds();
+    if (memo)
+        context.memoizeImages(*memo);
+    if (boxFirst) {
+        context.setFillColor(QColor(200, 120, 40));
+        context.fillRect(rect.adjusted(10, -4, -10, -rect.height() / 2));
+    }
+    context.save();
+    context.setInterpolation(DrawingSurface::Interpolation::none);
+    context.translate(shake, 0);
+    context.drawImage(picture, rect);
+    context.restore();
+    return canvas;
+}
+
+TEST(DrawnImageMemo, FramesCopiedFromTheMemoAreThePixelsOfTheDrawItself)
+{
+    const QImage frames[] = {spriteLike(96), spriteLike(96).mirrored(true, false)};
+    struct Case {
+        const char* name;
+        QRectF rect;
+        double shake;
+        bool boxFirst; // something drawn under the picture: the memo must not be used
+    } cases[] = {
+        {"walking, default size", QRectF(78, 10, 64, 64), 0, false},
+        {"breathing, a hair taller", QRectF(78, 10, 64, 64.4321), 0, false},
+        {"large and off the pixel grid", QRectF(37.75, 10.3, 144, 144 * 1.012), 0, false},
+        {"shaking sideways", QRectF(78, 10, 64, 64), 1.37, false},
+        {"reaching past the top", QRectF(78, 150, 64, 64), 0, false},
+        {"over the arrival box", QRectF(78, 10, 64, 64), 0, true},
+    };
+    DrawnImageMemo memo(1 << 20);
+    for (const Case& c : cases) {
+        for (const QImage& frame : frames) {
+            const QImage direct = drawnFrame(nullptr, frame, c.rect, c.shake, c.boxFirst);
+            // Twice through the memo: the first draws and keeps, the second copies.
+            EXPECT_EQ(drawnFrame(&memo, frame, c.rect, c.shake, c.boxFirst), direct) << c.name << ", first";
+            EXPECT_EQ(drawnFrame(&memo, frame, c.rect, c.shake, c.boxFirst), direct) << c.name << ", again";
+        }
+    }
+    // Every plain draw was kept once (two frames each), and none drawn over something else.
+    EXPECT_EQ(memo.entries(), (std::size(cases) - 1) * 2);
+}
+
+TEST(DrawnImageMemo, KeepsPicturesDrawnInPlaceAndLetsGoOfOnlyWhatWentUnused)
+{
+    const QRectF rect(78, 10, 64, 64);
+    // Room for two pictures of this size (66 pixels square with the margin).
+    DrawnImageMemo memo(2 * 66 * 66 * 4 + 100);
+    const QImage frames[] = {spriteLike(96), spriteLike(96), spriteLike(96)}; // distinct cache keys
+    // A breathing cat, a hair taller each time, is never kept.
+    for (int i = 0; i < 10; ++i)
+        drawnFrame(&memo, frames[0], rect.adjusted(0, 0, 0, 0.05 * i), 0, false);
+    EXPECT_EQ(memo.entries(), 0u);
+    // Frames that follow one another in place are.
+    drawnFrame(&memo, frames[0], rect, 0, false); // moved here: not yet
+    drawnFrame(&memo, frames[0], rect, 0, false);
+    drawnFrame(&memo, frames[1], rect, 0, false);
+    ASSERT_EQ(memo.entries(), 2u);
+    // Full, with both in use: a third is not kept.
+    drawnFrame(&memo, frames[2], rect, 0, false);
+    EXPECT_EQ(memo.entries(), 2u);
+    EXPECT_LE(memo.bytes(), 2u * 66 * 66 * 4);
+    // Long after, with only the second still drawn, the first makes room for a newcomer.
+    for (int i = 0; i < 20; ++i)
+        drawnFrame(&memo, frames[1], rect, 0, false);
+    drawnFrame(&memo, frames[2], rect, 0, false);
+    EXPECT_EQ(drawnFrame(&memo, frames[2], rect, 0, false), drawnFrame(nullptr, frames[2], rect, 0, false));
+    EXPECT_EQ(memo.entries(), 2u);
 }
 
 TEST(SpriteSequence, FrameIndexLoopsAndClampsOddTimes)

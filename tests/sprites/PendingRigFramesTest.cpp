@@ -28,9 +28,9 @@ void expectSameAtlas(const SpriteAtlas& atlas, const SpriteAtlas& expected)
         const SpriteSequence* made = atlas.sequence(animation);
         ASSERT_TRUE(made);
         EXPECT_EQ(made->durations, sequence.durations);
-        ASSERT_EQ(made->frames.size(), sequence.frames.size());
-        for (std::size_t k = 0; k < sequence.frames.size(); ++k)
-            ASSERT_EQ(made->frames[k], sequence.frames[k]) << "frame " << k;
+        ASSERT_EQ(made->frameCount(), sequence.frameCount());
+        for (std::size_t k = 0; k < sequence.frameCount(); ++k)
+            ASSERT_EQ(made->frame(k), sequence.frame(k)) << "frame " << k;
     }
 }
 

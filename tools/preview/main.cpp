@@ -50,7 +50,7 @@ const std::array<Band, 2> bands = {
 std::vector<int> shownFrames(const SpriteSequence& sequence)
 {
     constexpr int shortSequence = 8;
-    const int count = static_cast<int>(sequence.frames.size());
+    const int count = static_cast<int>(sequence.frameCount());
     std::vector<int> shown;
     for (int i = 0; i < std::min(count, framesShown); ++i)
         shown.push_back(count <= shortSequence ? i : i * count / framesShown);
@@ -110,7 +110,7 @@ bool writeContactSheet(const std::vector<LoadedCat>& cats, const QString& path, 
                     indices << QString::number(i);
                 header += QStringLiteral("\n%1 / %2")
                               .arg(indices.join(QLatin1Char(' ')))
-                              .arg(sequence->frames.size());
+                              .arg(sequence->frameCount());
             }
             painter.drawText(QRect(left, top, groupWidth, headerHeight), Qt::AlignCenter, header);
         }
@@ -130,7 +130,7 @@ bool writeContactSheet(const std::vector<LoadedCat>& cats, const QString& path, 
                     const QRectF target(left + static_cast<int>(k) * cell, rowTop, cell, cell);
                     const double groundY = target.bottom() - 2 * scale; // just below canvas y = 3
                     painter.fillRect(QRectF(target.left(), groundY, cell, std::max(1.0, scale)), band.ground);
-                    painter.drawImage(target, sequence->frames[static_cast<std::size_t>(shown[k])]);
+                    painter.drawImage(target, sequence->frame(static_cast<std::size_t>(shown[k])));
                 }
             }
         }
@@ -147,9 +147,9 @@ bool writeFrames(const std::vector<LoadedCat>& cats, const QString& folder)
                                 QLatin1Char('/') + text(PetAnimations::name(animation));
             if (!QDir().mkpath(dir))
                 return false;
-            for (std::size_t i = 0; i < sequence.frames.size(); ++i)
-                if (!sequence.frames[i].save(dir + QLatin1Char('/') + QString::number(i) +
-                                             QStringLiteral(".png")))
+            for (std::size_t i = 0; i < sequence.frameCount(); ++i)
+                if (!sequence.frame(i).save(dir + QLatin1Char('/') + QString::number(i) +
+                                            QStringLiteral(".png")))
                     return false;
         }
     }

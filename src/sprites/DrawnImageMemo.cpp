@@ -1,0 +1,68 @@
+#include "DrawnImageMemo.h"
+
+#include <algorithm>
+#include <cstring>
+
+DrawnImageMemo::Key DrawnImageMemo::key(const QImage& image, const QTransform& t, const QRectF& rect,
+                                        bool smooth, const QImage& device)
+{
+    return Key{image.cacheKey(),
+               {t.m11(), t.m12(), t.m13(), t.m21(), t.m22(), t.m23(), t.m31(), t.m32(), t.m33(), rect.x(),
+                rect.y(), rect.width(), rect.height()},
+               smooth,
+               device.size(),
+               device.devicePixelRatio(),
+               device.format()};
+}
+
+const QImage* DrawnImageMemo::find(const Key& key, QRect& area)
+{
+    m_steady = key.geometry == m_lastGeometry;
+    m_lastGeometry = key.geometry;
+    for (Entry& entry : m_entries) {
+        if (entry.key == key) {
+            entry.used = ++m_clock;
+            area = entry.area;
+            return &entry.pixels;
+        }
+    }
+    return nullptr;
+}
+
+void DrawnImageMemo::keep(const Key& key, const QImage& device, QRect area)
+{
+    area &= device.rect();
+    ++m_clock;
+    // A picture drawn where the last one was (a gait's next frame) is kept; one that moves or grows
+    // every frame (a breathing cat, a shake) would only push out what comes back.
+    if (area.isEmpty() || key.image == 0 || !m_steady)
+        return;
+    QImage pixels = device.copy(area);
+    if (pixels.isNull())
+        return;
+    const auto size = std::size_t(pixels.sizeInBytes());
+    if (size > m_budget)
+        return;
+    // Pictures come back in cycles (a gait's frames, over and over) that may not all fit: an entry is
+    // let go only once it has gone unused for a few rounds of what is kept, so a cycle longer than the
+    // budget still finds the part that fits instead of each entry going just before it is asked for.
+    while (m_bytes + size > m_budget && !m_entries.empty()) {
+        const auto oldest = std::min_element(m_entries.begin(), m_entries.end(),
+                                             [](const Entry& a, const Entry& b) { return a.used < b.used; });
+        if (m_clock - oldest->used < 4 * m_entries.size())
+            return;
+        m_bytes -= std::size_t(oldest->pixels.sizeInBytes());
+        *oldest = std::move(m_entries.back());
+        m_entries.pop_back();
+    }
+    m_bytes += size;
+    m_entries.push_back(Entry{key, area, std::move(pixels), m_clock});
+}
+
+void DrawnImageMemo::clear()
+{
+    m_entries.clear();
+    m_bytes = 0;
+    m_lastGeometry = {};
+    m_steady = false;
+}
