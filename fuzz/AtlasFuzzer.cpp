@@ -21,10 +21,12 @@ void checkAtlas(const SpriteAtlas& atlas)
 {
     if (atlas.sequences.size() != 14)
         std::abort();
+    // Left-facing frames are made as they are first shown: each is made here too, and not kept.
     for (const auto& [name, sequence] : atlas.sequences) {
-        if (sequence.frames.empty() || sequence.frames.size() != sequence.durations.size())
+        if (sequence.frameCount() == 0 || sequence.frameCount() != sequence.durations.size())
             std::abort();
-        for (const QImage& frame : sequence.frames) {
+        for (std::size_t i = 0; i < sequence.frameCount(); ++i) {
+            const QImage frame = sequence.frameUnkept(i);
             if (frame.width() != SpriteAtlas::canvasSide || frame.height() != SpriteAtlas::canvasSide)
                 std::abort();
         }
