@@ -122,7 +122,7 @@ panel_frame() {
 look() {
     local mode=$1 before after shot="$work/shot.rgb"
     before=$(panel_frame) || return 1
-    import -window root -depth 8 "rgb:$shot" 2>/dev/null || return 1
+    shoot_screen "$shot" || return 1
     after=$(panel_frame) || return 1
     python3 - "$e2e_lib" "$shot" "$width" "$height" "$before" "$after" "$cat_size" "$mode" <<'PY'
 import sys
@@ -161,6 +161,12 @@ for y in range(max(by - margin, 0), min(cy + size, H)):
             bad += 1
 sys.exit(0 if bad == 0 else 1)
 PY
+}
+
+# The screen as 8-bit RGB rows, into the file given. A row whose X root shows no Wayland-native window
+# gives its own.
+shoot_screen() {
+    import -window root -depth 8 "rgb:$1" 2>/dev/null
 }
 
 cat_shows() { look visible; }
@@ -510,6 +516,7 @@ elif [ "$desktop" = weston ]; then
     check "placed on the screen's bottom, not where the window manager chose" wait_for 5 placed_on_the_bottom
 elif [ "$desktop" = kwin-wayland ]; then
     remote_pointer=${TUMBLEFUR_FAKE_POINTER:?the fake input pointer helper}
+    kwin_screenshot=${TUMBLEFUR_KWIN_SCREENSHOT:?the KWin screenshot helper}
     source "$here/kwin_wayland.sh"
     kwin_wayland_checks
 elif [ "$desktop" = gnome-wayland ]; then

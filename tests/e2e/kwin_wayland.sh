@@ -99,6 +99,11 @@ above_the_terminal() {
     is_active "$2" && ! terminal_active
 }
 
+# XWayland's root shows no Wayland-native window: the screen as KWin composes it.
+shoot_screen() {
+    "$kwin_screenshot" "$width" "$height" "$1" 2>>"$work/screenshot.log"
+}
+
 presses_on() {
     grep -c '^press ' "$work/probe-$1.log"
 }
@@ -134,6 +139,7 @@ kwin_wayland_checks() {
     check "a click of the compositor's pointer on an empty pixel reaches the Wayland window beneath" \
         remote_click_goes_through focus "$focus"
     check "above a Wayland-native window" above_the_terminal focus "$focus"
+    check "drawn above the Wayland-native window" wait_for 5 cat_shows
     close_probe
 
     # An X11 window over the terminal, clicked (which activates and raises it).
@@ -141,6 +147,7 @@ kwin_wayland_checks() {
     local x11=$probe_id presses
     pointer click "$((width / 2))" 120
     check "above a clicked X11 window" wait_for 5 stacked_above "$(panel_id)" "$x11"
+    check "drawn above the X11 window" wait_for 5 cat_shows
     check "a click of the compositor's pointer on an empty pixel reaches the X11 window beneath" \
         remote_click_reaches_x11 x11
     presses=$(presses_on x11)
