@@ -54,8 +54,8 @@ terminal_active() {
     [ "$(kwin_ask 'w ? w.resourceClass : "none"')" = "$terminal_class" ]
 }
 
-# The terminal made to fill the screen, as maximized (weston-terminal --maximized fails on KWin: it takes
-# KWin's first configure for a negative size), and whether it does.
+# The terminal made to fill the screen by KWin, as a user drags it to (weston-terminal --maximized logged
+# an invalid geometry on KWin and left the screen uncovered), and whether it does.
 fill_the_screen_with_terminal() {
     kwin_script tumblefur-test-fill <<JS
 const t = workspace.clientList().filter(c => c.resourceClass === "$terminal_class").pop();
@@ -134,8 +134,9 @@ kwin_wayland_checks() {
     wait_for 5 terminal_fills_the_screen || fail "the Wayland-native terminal does not fill the screen"
     open_probe normal "$((width - 320))" 40 300 200 focus
     local focus=$probe_id
-    # KWin 5.27 hit-tests an override-redirect window by its whole rectangle, not by its X input shape:
-    # the press goes to XWayland, which finds no X11 window of its own beneath.
+    # Fails on KWin 5.27: it hit-tests an override-redirect window by its whole rectangle, not by its X
+    # input shape, so the press goes to XWayland, which finds no X11 window of its own beneath (an X11
+    # window beneath gets it, below).
     check "a click of the compositor's pointer on an empty pixel reaches the Wayland window beneath" \
         remote_click_goes_through focus "$focus"
     check "above a Wayland-native window" above_the_terminal focus "$focus"
