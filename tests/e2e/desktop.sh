@@ -54,9 +54,14 @@ start_kwin_wayland() {
         "$work/kwin/x11" "$work/kwin/x11" "$work/kwin/x11" >"$work/kwin/tell-x11"
     chmod +x "$work/kwin/tell-x11"
     desktop_bus
+    # KWin offers its fake input protocol only to a program whose desktop file asks for it: the test's
+    # remote pointer (TUMBLEFUR_FAKE_POINTER, see FakePointer.cpp).
+    mkdir -p "$work/data/applications"
+    printf '[Desktop Entry]\nType=Application\nName=Tumblefur test pointer\nExec=%s\nX-KDE-Wayland-Interfaces=%s\n' \
+        "${TUMBLEFUR_FAKE_POINTER:-}" org_kde_kwin_fake_input >"$work/data/applications/tumblefur-fake-pointer.desktop"
     wayland_socket="tumblefur-$$"
     env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$home" DBUS_SESSION_BUS_ADDRESS="$bus" \
-        KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 "$work/kwin/kwin_wayland" --virtual --xwayland \
+        XDG_DATA_HOME="$work/data" KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 "$work/kwin/kwin_wayland" --virtual --xwayland \
         --width "${size%x*}" --height "${size#*x}" --socket "$wayland_socket" "$work/kwin/tell-x11" \
         >"$work/wm.log" 2>&1 &
     wm_pid=$!

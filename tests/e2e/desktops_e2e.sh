@@ -122,7 +122,7 @@ panel_frame() {
 look() {
     local mode=$1 before after shot="$work/shot.rgb"
     before=$(panel_frame) || return 1
-    import -window root -depth 8 "rgb:$shot" 2>/dev/null || return 1
+    shoot_screen "$shot" || return 1
     after=$(panel_frame) || return 1
     python3 - "$e2e_lib" "$shot" "$width" "$height" "$before" "$after" "$cat_size" "$mode" <<'PY'
 import sys
@@ -161,6 +161,12 @@ for y in range(max(by - margin, 0), min(cy + size, H)):
             bad += 1
 sys.exit(0 if bad == 0 else 1)
 PY
+}
+
+# The screen as 8-bit RGB rows, into the file given. A row whose X root shows no Wayland-native window
+# gives its own.
+shoot_screen() {
+    import -window root -depth 8 "rgb:$1" 2>/dev/null
 }
 
 cat_shows() { look visible; }
@@ -241,6 +247,92 @@ click_goes_through() {
     read -r x y < <(window_origin "Desktop cat")
     xdotool mousemove "$((x + inset))" "$((y + inset))" click "$button"
     wait_for 3 grep -q "^press $((x + inset)) $((y + inset))\$" "$work/probe-under.log"
+}
+
+# The compositor's own pointer, which XTEST cannot reach, through the helper $remote_pointer (GNOME:
+# RemotePointer.cpp, KWin: FakePointer.cpp), one command a call: `pointer move X Y`, `pointer down`,
+# `pointer up`, `pointer click X Y` (and on GNOME `pointer key KEYSYM`).
+start_pointer() {
+    # exec: the PID bash gives is then the helper's own, for the test to end it by.
+    coproc POINTER { WAYLAND_DISPLAY=$wayland_socket exec "$remote_pointer" 2>>"$work/pointer.log"; }
+    extra_pids="$extra_pids $POINTER_PID"
+    pointer move 1 1 || fail "the compositor's pointer cannot be had (see pointer.log)"
+}
+pointer() {
+    local reply
+    echo "$*" >&"${POINTER[1]}"
+    read -r reply <&"${POINTER[0]}" || return 1
+    [ "$reply" = ok ] || { echo "pointer $*: $reply" >>"$work/pointer.log"; return 1; }
+}
+
+# Clicks with the compositor's pointer where the cat is now, until a click is a pat (4 times at most: a
+# walking cat can leave the point between the look and the click).
+remote_pat() {
+    local x y clicks
+    for ((clicks = 0; clicks < 4; clicks++)); do
+        read -r x y < <(cat_point)
+        pointer click "$x" "$y"
+        wait_event 4 "desktop pet stroked" && return 0
+    done
+    return 1
+}
+
+# Moves the compositor's pointer to X Y and prints the panel's x once a held panel has had a frame to
+# follow.
+remote_panel_x_after() {
+    pointer move "$1" "$2"
+    sleep 0.1
+    panel_x
+}
+
+# One hold with the compositor's pointer: pressed at the cat's middle and moved by a pixel or two either
+# way, as hold_cat does with XTEST. Prints `held` when the panel followed the pointer, `tap` when the
+# press was a pat (the cat got it and did not pick itself up), `missed` when it went elsewhere (the cat
+# walked away between the look and the press).
+remote_hold() {
+    local x y side a b c d tries result=missed
+    read -r x y < <(cat_point)
+    rm -f "$diagnostics"
+    pointer move "$x" "$y"
+    pointer down
+    for ((tries = 0; tries < 16; tries++)); do
+        side=$((tries % 2 ? -1 : 1))
+        a=$(remote_panel_x_after "$((x + 2 * side))" "$y")
+        b=$(remote_panel_x_after "$((x + side))" "$y")
+        [ $((a - b)) = "$side" ] || continue
+        c=$(remote_panel_x_after "$((x + 2 * side))" "$y")
+        d=$(remote_panel_x_after "$((x + side))" "$y")
+        if [ $((c - b)) = "$side" ] && [ $((c - d)) = "$side" ]; then
+            result=held
+            break
+        fi
+    done
+    if [ "$result" = held ]; then
+        # Carried a little way and put down.
+        pointer move "$((x + 40))" "$y"
+        pointer move "$((x + 60))" "$y"
+    fi
+    pointer up
+    if [ "$result" != held ] && wait_event 2 "desktop pet stroked"; then
+        result=tap
+    fi
+    echo "$result"
+}
+
+# Ten holds, each a new press: every press that reaches the cat picks it up.
+ten_pickups() {
+    local held=0 taps=0 misses=0 result
+    while [ $((held + taps)) -lt 10 ] && [ "$misses" -lt 10 ]; do
+        result=$(remote_hold)
+        case "$result" in
+        held) held=$((held + 1)) ;;
+        tap) taps=$((taps + 1)) ;;
+        *) misses=$((misses + 1)) ;;
+        esac
+        sleep 0.6
+    done
+    echo "holds with the compositor's pointer: $held picked up, $taps not ($misses missed the walking cat)"
+    [ "$held" = 10 ]
 }
 
 # The program, the desktop cat only.
@@ -423,6 +515,8 @@ elif [ "$desktop" = weston ]; then
     # XWayland draws no root window to look at; what goes wrong there is where the panel is put.
     check "placed on the screen's bottom, not where the window manager chose" wait_for 5 placed_on_the_bottom
 elif [ "$desktop" = kwin-wayland ]; then
+    remote_pointer=${TUMBLEFUR_FAKE_POINTER:?the fake input pointer helper}
+    kwin_screenshot=${TUMBLEFUR_KWIN_SCREENSHOT:?the KWin screenshot helper}
     source "$here/kwin_wayland.sh"
     kwin_wayland_checks
 elif [ "$desktop" = gnome-wayland ]; then

@@ -3,21 +3,6 @@
 # which XTEST cannot reach: they are driven through mutter's RemoteDesktop interface
 # (tumblefur-remote-pointer). Sourced by desktops_e2e.sh, whose checks and helpers it uses.
 
-# The remote pointer, one command a call (see RemotePointer.cpp): `pointer move X Y`, `pointer down`,
-# `pointer key KEYSYM`.
-start_pointer() {
-    # exec: the PID bash gives is then the helper's own, for the test to end it by.
-    coproc POINTER { exec "$remote_pointer" 2>>"$work/pointer.log"; }
-    extra_pids="$extra_pids $POINTER_PID"
-    pointer move 1 1 || fail "no remote desktop session (see pointer.log)"
-}
-pointer() {
-    local reply
-    echo "$*" >&"${POINTER[1]}"
-    read -r reply <&"${POINTER[0]}" || return 1
-    [ "$reply" = ok ] || { echo "pointer $*: $reply" >>"$work/pointer.log"; return 1; }
-}
-
 # A Wayland-native terminal that logs each button press it is sent (xterm's mouse reports, as
 # "ESC[<0;COLUMN;ROWM") to $work/NAME.presses; its PID in terminal_pid. foot, with the arguments given.
 open_terminal() {
@@ -38,18 +23,6 @@ presses_in() {
 # Whether the terminal has taken a press since it had $2.
 pressed_since() {
     [ "$(presses_in "$1")" -gt "$2" ]
-}
-
-# Clicks with the compositor's pointer where the cat is now, until a click is a pat (4 times at most: a
-# walking cat can leave the point between the look and the click).
-remote_pat() {
-    local x y clicks
-    for ((clicks = 0; clicks < 4; clicks++)); do
-        read -r x y < <(cat_point)
-        pointer click "$x" "$y"
-        wait_event 4 "desktop pet stroked" && return 0
-    done
-    return 1
 }
 
 # Whether the terminal is up: a click away from the cat reaches it.
@@ -87,64 +60,6 @@ above_the_terminal() {
     remote_pat || return 1
     sleep 0.3
     [ "$(presses_in under)" = "$before" ]
-}
-
-# Moves the compositor's pointer to X Y and prints the panel's x once a held panel has had a frame to
-# follow.
-remote_panel_x_after() {
-    pointer move "$1" "$2"
-    sleep 0.1
-    panel_x
-}
-
-# One hold with the compositor's pointer: pressed at the cat's middle and moved by a pixel or two either
-# way, as hold_cat does with XTEST. Prints `held` when the panel followed the pointer, `tap` when the
-# press was a pat (the cat got it and did not pick itself up), `missed` when it went elsewhere (the cat
-# walked away between the look and the press).
-remote_hold() {
-    local x y side a b c d tries result=missed
-    read -r x y < <(cat_point)
-    rm -f "$diagnostics"
-    pointer move "$x" "$y"
-    pointer down
-    for ((tries = 0; tries < 16; tries++)); do
-        side=$((tries % 2 ? -1 : 1))
-        a=$(remote_panel_x_after "$((x + 2 * side))" "$y")
-        b=$(remote_panel_x_after "$((x + side))" "$y")
-        [ $((a - b)) = "$side" ] || continue
-        c=$(remote_panel_x_after "$((x + 2 * side))" "$y")
-        d=$(remote_panel_x_after "$((x + side))" "$y")
-        if [ $((c - b)) = "$side" ] && [ $((c - d)) = "$side" ]; then
-            result=held
-            break
-        fi
-    done
-    if [ "$result" = held ]; then
-        # Carried a little way and put down.
-        pointer move "$((x + 40))" "$y"
-        pointer move "$((x + 60))" "$y"
-    fi
-    pointer up
-    if [ "$result" != held ] && wait_event 2 "desktop pet stroked"; then
-        result=tap
-    fi
-    echo "$result"
-}
-
-# Ten holds, each a new press: every press that reaches the cat picks it up.
-ten_pickups() {
-    local held=0 taps=0 misses=0 result
-    while [ $((held + taps)) -lt 10 ] && [ "$misses" -lt 10 ]; do
-        result=$(remote_hold)
-        case "$result" in
-        held) held=$((held + 1)) ;;
-        tap) taps=$((taps + 1)) ;;
-        *) misses=$((misses + 1)) ;;
-        esac
-        sleep 0.6
-    done
-    echo "holds with the compositor's pointer: $held picked up, $taps not ($misses missed the walking cat)"
-    [ "$held" = 10 ]
 }
 
 # Whether GNOME Shell runs Tumblefur's extension: it owns its name on the session bus.
