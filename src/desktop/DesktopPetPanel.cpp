@@ -4,6 +4,7 @@
 #include "DesktopSurface.h"
 #include "DesktopSurfaces.h"
 
+#include <QEvent>
 #include <QPointer>
 #include <QWindow>
 
@@ -71,6 +72,14 @@ DesktopPetPanel::~DesktopPetPanel()
         m_shaped->onDrawnShapeChanged = nullptr;
         m_shaped->onPictureChanged = nullptr;
     }
+}
+
+bool DesktopPetPanel::event(QEvent* event)
+{
+    // Qt paints the window through its backing store on an update request, sent or posted.
+    if (event->type() == QEvent::UpdateRequest)
+        m_surface->aboutToPaint();
+    return QWidget::event(event);
 }
 
 double DesktopPetPanel::ratio() const

@@ -44,6 +44,9 @@ public:
     bool acceptsMouse() const { return m_acceptsMouse; }
     DesktopSurface& surface() const { return *m_surface; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     double ratio() const;
     void applyInputShape();

@@ -244,7 +244,7 @@ same_active_after_a_click_and_a_drag() {
 # corner: the cat stands at its bottom middle.
 click_goes_through() {
     local x y button=${1:-1} inset=${2:-15}
-    read -r x y < <(window_origin "Desktop cat")
+    read -r x y _ < <(panel_rect)
     xdotool mousemove "$((x + inset))" "$((y + inset))" click "$button"
     wait_for 3 grep -q "^press $((x + inset)) $((y + inset))\$" "$work/probe-under.log"
 }

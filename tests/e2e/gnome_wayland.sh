@@ -40,7 +40,7 @@ remote_click_goes_through() {
     local x y before tries
     for ((tries = 1; tries <= 3; tries++)); do
         before=$(presses_in under)
-        read -r x y < <(window_origin "Desktop cat")
+        read -r x y _ < <(panel_rect)
         pointer click "$((x + 15))" "$((y + 15))"
         if wait_for 2 pressed_since under "$before"; then
             [ "$tries" = 1 ] || echo "the click went through at try $tries"

@@ -85,7 +85,7 @@ JS
 remote_click_goes_through() {
     local x y
     terminal_fills_the_screen && activate_x11 "$@" || return 1
-    read -r x y < <(window_origin "Desktop cat")
+    read -r x y _ < <(panel_rect)
     pointer click "$((x + 15))" "$((y + 15))"
     wait_for 3 terminal_active
 }
@@ -112,7 +112,7 @@ presses_on() {
 # given, beneath it.
 remote_click_reaches_x11() {
     local x y
-    read -r x y < <(window_origin "Desktop cat")
+    read -r x y _ < <(panel_rect)
     pointer click "$((x + 15))" "$((y + 15))"
     wait_for 3 grep -q "^press $((x + 15)) $((y + 15))\$" "$work/probe-$1.log"
 }
@@ -134,9 +134,9 @@ kwin_wayland_checks() {
     wait_for 5 terminal_fills_the_screen || fail "the Wayland-native terminal does not fill the screen"
     open_probe normal "$((width - 320))" 40 300 200 focus
     local focus=$probe_id
-    # Fails on KWin 5.27: it hit-tests an override-redirect window by its whole rectangle, not by its X
-    # input shape, so the press goes to XWayland, which finds no X11 window of its own beneath (an X11
-    # window beneath gets it, below).
+    # KWin 5.27 hit-tests an override-redirect window by its whole rectangle, not by its X input shape: a
+    # press inside it goes to XWayland, which finds no X11 window of its own beneath. The panel's corner is
+    # outside the part of the panel its window covers.
     check "a click of the compositor's pointer on an empty pixel reaches the Wayland window beneath" \
         remote_click_goes_through focus "$focus"
     check "above a Wayland-native window" above_the_terminal focus "$focus"

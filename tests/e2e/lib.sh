@@ -310,6 +310,15 @@ cat_rect() {
         split(frame, f, " "); print f[1] + int(f[3] / 2) - int(size / 2), f[2] + f[4] - $2 - size, size }' "$layout"
 }
 
+# Prints "X Y WIDTH HEIGHT" of the desktop cat's panel. Under XWayland its window covers only the part that
+# shows, centred on the panel's middle and reaching down to its bottom.
+panel_rect() {
+    local frame
+    frame=$(window_frame "Desktop cat") || return 1
+    awk -v frame="$frame" '$1 == "cat-panel" { split(frame, f, " ");
+        print f[1] + int(f[3] / 2) - int($2 / 2), f[2] + f[4] - $3, $2, $3 }' "$layout"
+}
+
 # Whether the cat is shown and wholly inside the rectangle X Y WIDTH HEIGHT (X11 coordinates). The cat,
 # not its panel: at the top of a screen the panel's empty upper part may stick out.
 cat_inside() {
@@ -333,7 +342,7 @@ cat_point() {
 
 # The desktop cat's panel's x (X11 coordinates).
 panel_x() {
-    window_origin "Desktop cat" | cut -d' ' -f1
+    panel_rect | cut -d' ' -f1
 }
 
 # Clicks the cat where it is now until a click is a pat, 4 times at most (a walking cat can leave the

@@ -31,6 +31,8 @@ public:
     // Puts `damage` of `picture` (QImage::Format_ARGB32_Premultiplied) on the window, bypassing Qt's
     // backing store. False when it cannot: the caller then repaints that part through Qt.
     virtual bool present(const QImage& picture, QRect damage) = 0;
+    // Qt is about to paint the window through its backing store, which covers the whole window.
+    virtual void aboutToPaint() {}
     // Puts the window back above the user's windows (never above other programs' menus and the like).
     virtual void raise() = 0;
     // Whether a compositing manager runs: without one, translucent pixels show on black.

@@ -23,9 +23,10 @@ QPoint devicePoint(QPointF logical, double ratio)
 
 } // namespace
 
-X11DesktopSurface::X11DesktopSurface(X11DesktopSurfaces& surfaces, QWindow& window, bool quietMoves)
+X11DesktopSurface::X11DesktopSurface(X11DesktopSurfaces& surfaces, QWindow& window, bool quietMoves,
+                                     bool fits)
     : m_surfaces(surfaces), m_qwindow(window), m_window(std::uint32_t(window.winId())),
-      m_quietMoves(quietMoves)
+      m_quietMoves(quietMoves), m_fits(fits && quietMoves)
 {
     xcb_connection_t* c = m_surfaces.connection().connection();
     const X11Connection::Reply<xcb_get_window_attributes_reply_t> attributes(
@@ -73,7 +74,8 @@ X11DesktopSurface::~X11DesktopSurface()
     xcb_connection_t* c = m_surfaces.connection().connection();
     if (m_gc != 0)
         xcb_free_gc(c, m_gc);
-    // Qt may hide or destroy the window after this: it needs its notifications back.
+    // Qt may hide or destroy the window after this: it needs its notifications back, and its size.
+    cover(QRect());
     if (m_quietMoves && m_shown && !m_awaitingExposure)
         setEventMask(true);
     m_surfaces.forget(this);
@@ -85,6 +87,79 @@ QRect X11DesktopSurface::frame() const
     const QPoint topLeft = m_moved ? m_movedTo : devicePoint(m_qwindow.position(), ratio);
     const QPoint size = devicePoint(QPointF(m_qwindow.width(), m_qwindow.height()), ratio);
     return QRect(topLeft, QSize(size.x(), size.y()));
+}
+
+QRect X11DesktopSurface::covered() const
+{
+    return m_covered.isNull() ? QRect(QPoint(0, 0), frame().size()) : m_covered;
+}
+
+QRect X11DesktopSurface::fittedPart(QSize size, QRect shows)
+{
+    const QRect panel(QPoint(0, 0), size);
+    shows &= panel;
+    const int middle = panel.width() / 2;
+    if (shows.isEmpty())
+        return QRect(middle, panel.bottom(), 1, 1); // a window cannot be smaller
+    // In steps, so that most frames of a walk keep the window's size.
+    constexpr int step = 8;
+    const int half = (std::max(middle - shows.left(), shows.right() + 1 - middle) + step - 1) / step * step;
+    const int top = shows.top() / step * step;
+    const int left = std::max(middle - half, 0);
+    return QRect(QPoint(left, top), QPoint(std::min(middle + half, panel.width()) - 1, panel.bottom()));
+}
+
+QRect X11DesktopSurface::fitted() const
+{
+    if (!m_visibleLimited)
+        return QRect(QPoint(0, 0), frame().size());
+    QRect shows;
+    for (const QRect& r : m_visible)
+        shows |= r;
+    // While clicks land anywhere, they land anywhere in the window as it is.
+    if (m_inputKind == Input::limited) {
+        for (const QRect& r : m_input)
+            shows |= r;
+    }
+    return fittedPart(frame().size(), shows);
+}
+
+void X11DesktopSurface::cover(QRect part)
+{
+    const QRect panel(QPoint(0, 0), frame().size());
+    if (part.isNull() || part == panel)
+        part = QRect();
+    if (part == m_covered)
+        return;
+    m_covered = part;
+    const QRect r = covered().translated(frame().topLeft());
+    const std::array<std::uint32_t, 4> values = {std::uint32_t(std::int32_t(r.x())),
+                                                 std::uint32_t(std::int32_t(r.y())), std::uint32_t(r.width()),
+                                                 std::uint32_t(r.height())};
+    xcb_configure_window(m_surfaces.connection().connection(), m_window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         values.data());
+    // The shapes are in the window's coordinates, which moved with its corner.
+    if (m_visibleLimited)
+        setShape(XCB_SHAPE_SK_BOUNDING, m_visible);
+    if (m_inputKind == Input::limited)
+        setShape(XCB_SHAPE_SK_INPUT, m_input);
+    else if (m_inputKind == Input::whole)
+        setShape(XCB_SHAPE_SK_INPUT, std::span<const QRect>(&panel, 1));
+    m_surfaces.connection().flushSoon();
+}
+
+void X11DesktopSurface::fitSoon()
+{
+    if (!m_fits || !onExposed)
+        return;
+    // Qt paints the exposed window once the events at hand are handled, before the loop next waits; the
+    // whole picture put after that fits the window.
+    m_surfaces.connection().beforeWaiting([this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (!alive.expired() && m_shown && !m_awaitingExposure && onExposed)
+            onExposed(QRect(QPoint(0, 0), frame().size()));
+    });
 }
 
 void X11DesktopSurface::setEventMask(bool everything)
@@ -110,6 +185,8 @@ void X11DesktopSurface::aboutToShow()
 
 void X11DesktopSurface::aboutToHide()
 {
+    // Qt shows the window again at the size it knows.
+    cover(QRect());
     m_shown = false;
     m_aside = false;
     m_moved = false;
@@ -127,8 +204,9 @@ void X11DesktopSurface::move(QPoint topLeft)
     const QPoint device = devicePoint(topLeft, m_qwindow.devicePixelRatio());
     if (m_moved && device == m_movedTo)
         return;
-    const std::array<std::uint32_t, 2> values = {std::uint32_t(std::int32_t(device.x())),
-                                                 std::uint32_t(std::int32_t(device.y()))};
+    const QPoint corner = device + covered().topLeft();
+    const std::array<std::uint32_t, 2> values = {std::uint32_t(std::int32_t(corner.x())),
+                                                 std::uint32_t(std::int32_t(corner.y()))};
     xcb_configure_window(m_surfaces.connection().connection(), m_window,
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values.data());
     m_surfaces.connection().flushSoon();
@@ -138,17 +216,29 @@ void X11DesktopSurface::move(QPoint topLeft)
 
 void X11DesktopSurface::setInputRegion(std::span<const QRect> rects)
 {
+    if (m_fits) {
+        m_input.assign(rects.begin(), rects.end());
+        m_inputKind = Input::limited;
+    }
     setShape(XCB_SHAPE_SK_INPUT, rects);
 }
 
 void X11DesktopSurface::clearInputRegion()
 {
+    if (m_fits) {
+        m_input.clear();
+        m_inputKind = Input::whole;
+    }
     const QRect whole(QPoint(0, 0), frame().size());
     setShape(XCB_SHAPE_SK_INPUT, std::span<const QRect>(&whole, 1));
 }
 
 void X11DesktopSurface::setVisibleRegion(std::span<const QRect> rects)
 {
+    if (m_fits) {
+        m_visible.assign(rects.begin(), rects.end());
+        m_visibleLimited = true;
+    }
     setShape(XCB_SHAPE_SK_BOUNDING, rects);
 }
 
@@ -162,7 +252,7 @@ void X11DesktopSurface::resizeUnheard()
     if (!m_surfaces.compositorPresent())
         return;
     xcb_connection_t* c = m_surfaces.connection().connection();
-    const QRect r = frame();
+    const QRect r = covered();
     const std::array<std::uint32_t, 2> wider = {std::uint32_t(r.width() + 1), std::uint32_t(r.height())};
     const std::array<std::uint32_t, 2> size = {std::uint32_t(r.width()), std::uint32_t(r.height())};
     xcb_configure_window(c, m_window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, wider.data());
@@ -174,8 +264,9 @@ void X11DesktopSurface::setShape(std::uint8_t kind, std::span<const QRect> rects
 {
     static_assert(sizeof(xcb_rectangle_t) == 4 * sizeof(std::uint16_t));
     m_buffer.resize(rects.size() * 4);
+    const QPoint corner = covered().topLeft();
     for (std::size_t i = 0; i < rects.size(); ++i) {
-        const QRect& r = rects[i];
+        const QRect r = rects[i].translated(-corner);
         const xcb_rectangle_t rect{std::int16_t(r.x()), std::int16_t(r.y()), std::uint16_t(r.width()),
                                    std::uint16_t(r.height())};
         std::memcpy(m_buffer.data() + 4 * i, &rect, sizeof rect);
@@ -185,6 +276,15 @@ void X11DesktopSurface::setShape(std::uint8_t kind, std::span<const QRect> rects
                          XCB_CLIP_ORDERING_UNSORTED, m_window, 0, 0, std::uint32_t(rects.size()),
                          reinterpret_cast<const xcb_rectangle_t*>(m_buffer.data()));
     m_surfaces.connection().flushSoon();
+}
+
+void X11DesktopSurface::aboutToPaint()
+{
+    // Qt's backing store is the whole panel: a fitted window would show its top-left part.
+    if (m_covered.isNull())
+        return;
+    cover(QRect());
+    fitSoon();
 }
 
 void X11DesktopSurface::raise()
@@ -217,7 +317,7 @@ void X11DesktopSurface::stepAside(bool aside)
         // The picture goes right behind the mapping, in the same write: a compositor (xcompmgr) shows the
         // window as soon as it maps, and the exposures take a while to come back.
         if (onExposed)
-            onExposed(QRect(QPoint(0, 0), frame().size()));
+            onExposed(covered());
     }
     m_surfaces.connection().flushSoon();
 }
@@ -226,12 +326,14 @@ bool X11DesktopSurface::exposed(const void* message)
 {
     const auto* expose = static_cast<const xcb_expose_event_t*>(message);
     const bool last = expose->count == 0;
-    const QRect area(expose->x, expose->y, expose->width, expose->height);
+    const QRect area =
+        QRect(expose->x, expose->y, expose->width, expose->height).translated(covered().topLeft());
     if (m_awaitingExposure && last && m_quietMoves) {
         // Qt has seen the window mapped and exposed: from now on our own moves need not come back.
         m_awaitingExposure = false;
         setEventMask(false);
         resizeUnheard();
+        fitSoon();
     }
     // Qt sees the exposures that make the window exposed in its eyes (after each show) and paints the
     // whole window then; later series go to the owner in one piece after their last rectangle (a dozen a
@@ -311,7 +413,16 @@ bool X11DesktopSurface::present(const QImage& picture, QRect damage)
     if (!m_shown || !m_qwindow.isExposed() || picture.format() != QImage::Format_ARGB32_Premultiplied ||
         picture.devicePixelRatio() != m_qwindow.devicePixelRatio() || !canPutImage())
         return false;
-    const QRect r = damage & picture.rect();
+    QRect r = damage & picture.rect();
+    if (m_fits && !m_awaitingExposure) {
+        const QRect part = fitted();
+        if (part != covered()) {
+            cover(part);
+            r = part; // the pixels went with the window's size
+        }
+    }
+    const QPoint corner = covered().topLeft();
+    r &= covered();
     if (r.isEmpty())
         return true;
     xcb_connection_t* c = m_surfaces.connection().connection();
@@ -332,8 +443,9 @@ bool X11DesktopSurface::present(const QImage& picture, QRect damage)
     for (int y = 0; y < r.height(); y += bandRows) {
         const int rows = std::min(bandRows, r.height() - y);
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_window, m_gc, std::uint16_t(r.width()),
-                      std::uint16_t(rows), std::int16_t(r.x()), std::int16_t(r.y() + y), 0, m_depth,
-                      std::uint32_t(rowBytes) * rows, data + rowBytes * std::size_t(y));
+                      std::uint16_t(rows), std::int16_t(r.x() - corner.x()),
+                      std::int16_t(r.y() + y - corner.y()), 0, m_depth, std::uint32_t(rowBytes) * rows,
+                      data + rowBytes * std::size_t(y));
     }
     m_surfaces.connection().flushSoon();
     return true;

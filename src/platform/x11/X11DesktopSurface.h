@@ -5,6 +5,7 @@
 #include <QRect>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QWindow;
@@ -16,16 +17,28 @@ class X11DesktopSurfaces;
 // notifications around mapping and unmapping, so the mask has them from just before a show or hide until the
 // window is exposed. Where the X server keeps the pixels of windows (backing store), exposures are left out
 // too.
+//
+// A fitting window shrinks to the part of the panel that shows, in steps, kept symmetric about the panel's
+// middle and reaching its bottom: KWin gives a press over an unmanaged XWayland window to XWayland
+// wherever the window's rectangle is, whatever its input shape, so the empty pixels of a whole panel would
+// keep clicks from the Wayland windows beneath. Qt never hears of it; before Qt paints the window through
+// its backing store (after a show, and aboutToPaint) the window covers the whole panel again, and the
+// next picture put fits it.
 class X11DesktopSurface : public DesktopSurface {
 public:
-    X11DesktopSurface(X11DesktopSurfaces& surfaces, QWindow& window, bool quietMoves);
+    // `fits` needs `quietMoves`.
+    X11DesktopSurface(X11DesktopSurfaces& surfaces, QWindow& window, bool quietMoves, bool fits);
     ~X11DesktopSurface() override;
     X11DesktopSurface(const X11DesktopSurface&) = delete;
     X11DesktopSurface& operator=(const X11DesktopSurface&) = delete;
 
+    // The part of a panel of `size` that a fitting window covers when `shows` is what shows and takes
+    // clicks (device pixels, panel coordinates).
+    static QRect fittedPart(QSize size, QRect shows);
+
     std::uint32_t id() const { return m_window; }
     bool shown() const { return m_shown; }
-    // Where the window is, device pixels, root coordinates.
+    // Where the panel is, device pixels, root coordinates: the window's place and size as Qt knows them.
     QRect frame() const;
 
     void aboutToShow() override;
@@ -35,6 +48,7 @@ public:
     void clearInputRegion() override;
     void setVisibleRegion(std::span<const QRect> rects) override;
     bool present(const QImage& picture, QRect damage) override;
+    void aboutToPaint() override;
     void raise() override;
     bool compositorPresent() const override;
 
@@ -49,7 +63,16 @@ public:
 private:
     // Qt's whole mask, or the quiet one.
     void setEventMask(bool everything);
+    // Rectangles in the panel's coordinates, sent in the window's.
     void setShape(std::uint8_t kind, std::span<const QRect> rects);
+    // The part of the panel the window covers: all of it but where fitted.
+    QRect covered() const;
+    // The part of the panel the window would shrink to now.
+    QRect fitted() const;
+    // Makes the window cover `part` of the panel, its shapes following.
+    void cover(QRect part);
+    // Fits the window once Qt has painted it after a show.
+    void fitSoon();
     // Changes the window's size and back, without Qt hearing of it: see the definition.
     void resizeUnheard();
     bool canPutImage();
@@ -69,7 +92,14 @@ private:
     Series m_series = Series::none; // who answers the current series of exposures
     QPoint m_movedTo;               // device pixels
     bool m_moved = false;
-    std::vector<std::uint16_t> m_buffer; // reused for every shape request: x, y, width, height per rect
+    std::vector<std::uint16_t> m_buffer;   // reused for every shape request: x, y, width, height per rect
+    bool m_fits = false;                   // the window shrinks to what it shows
+    QRect m_covered;                       // the part of the panel the window covers; null: all of it
+    std::vector<QRect> m_visible, m_input; // the shapes last asked for, panel coordinates
+    bool m_visibleLimited = false;
+    enum class Input { qts, limited, whole };
+    Input m_inputKind = Input::qts;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // for work queued until the loop waits
     enum class Support { unknown, yes, no };
     Support m_putImage = Support::unknown;
     std::uint32_t m_gc = 0;

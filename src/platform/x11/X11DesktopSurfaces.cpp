@@ -47,7 +47,11 @@ bool ownWindow(std::uint32_t window)
 
 } // namespace
 
-X11DesktopSurfaces::X11DesktopSurfaces(X11Connection& x11) : m_x11(x11)
+// KWin gives a press anywhere in an unmanaged XWayland window's rectangle to XWayland.
+X11DesktopSurfaces::X11DesktopSurfaces(X11Connection& x11) : X11DesktopSurfaces(x11, x11.xwayland()) {}
+
+X11DesktopSurfaces::X11DesktopSurfaces(X11Connection& x11, bool fitWindows)
+    : m_x11(x11), m_fitWindows(fitWindows)
 {
     watchCompositor();
     // Root property changes tell of the window manager's stacking and active window (Qt hears them too).
@@ -65,7 +69,7 @@ X11DesktopSurfaces::~X11DesktopSurfaces()
 
 std::unique_ptr<DesktopSurface> X11DesktopSurfaces::surfaceFor(QWindow& window, bool quietMoves)
 {
-    auto surface = std::make_unique<X11DesktopSurface>(*this, window, quietMoves);
+    auto surface = std::make_unique<X11DesktopSurface>(*this, window, quietMoves, m_fitWindows);
     m_surfaces.push_back(surface.get());
     return surface;
 }

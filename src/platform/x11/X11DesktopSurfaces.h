@@ -24,8 +24,10 @@ class X11DesktopSurface;
 class X11DesktopSurfaces : public QObject, public DesktopSurfaces, private QAbstractNativeEventFilter {
     Q_OBJECT
 public:
-    // `x11` outlives this.
+    // `x11` outlives this. Under XWayland the windows of quiet surfaces fit what they show (see
+    // X11DesktopSurface).
     explicit X11DesktopSurfaces(X11Connection& x11);
+    X11DesktopSurfaces(X11Connection& x11, bool fitWindows);
     ~X11DesktopSurfaces() override;
 
     std::unique_ptr<DesktopSurface> surfaceFor(QWindow& window, bool quietMoves) override;
@@ -49,6 +51,7 @@ private:
     void restack();
 
     X11Connection& m_x11;
+    bool m_fitWindows;
     std::vector<X11DesktopSurface*> m_surfaces;
     std::uint8_t m_selectionEvent = 0; // XFixes' selection notification; 0 without XFixes
     bool m_compositor = true;
