@@ -88,6 +88,8 @@ open_plain_terminal() {
 }
 
 gnome_wayland_checks() {
+    # A key to toggle fullscreen, which GNOME binds none to by default, for the checks at the end.
+    gsettings set org.gnome.desktop.wm.keybindings toggle-fullscreen "['F11']"
     start_pointer
     # GNOME Shell starts in its overview, where a new window takes no focus; Escape leaves it.
     pointer key 0xff1b
@@ -128,6 +130,11 @@ gnome_wayland_checks() {
     open_plain_terminal --fullscreen
     local fullscreen=$terminal_pid
     check "hidden under an active Wayland-native fullscreen window" wait_for 10 panel_unmapped
+    # The user's key for it (set at the start) takes the window out of fullscreen, and back.
+    pointer key 0xffc8
+    check "back once the window leaves fullscreen" wait_for 10 panel_viewable
+    pointer key 0xffc8
+    check "hidden once it is fullscreen again" wait_for 10 panel_unmapped
     # Another window taking the focus: the fullscreen one is no longer what the user looks at.
     open_plain_terminal
     local other=$terminal_pid
