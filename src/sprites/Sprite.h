@@ -3,7 +3,6 @@
 #include "Companion.h"
 #include "Failure.h"
 #include "GaitClock.h"
-#include "PendingRigFrames.h"
 #include "PetLife.h"
 #include "SpriteAtlas.h"
 
@@ -32,14 +31,6 @@ struct Sprite {
     create(Companion companion, const std::optional<QString>& resources,
            SpriteAtlas::Walk walk = SpriteAtlas::Walk::drawnNow);
 
-    // A sprite to show at once, before the gait rig's frames exist: the walk, run and play sequences
-    // (both ways) join its atlas as `pending` draws them, which must be finished before a pet that shows
-    // it leaves its box. Reads and checks every file and allocates every frame, so it fails exactly when
-    // create() would.
-    struct Deferred;
-    [[nodiscard]] static std::expected<Deferred, Failure>
-    createDeferred(Companion companion, const std::optional<QString>& resources);
-
     static QImage makeIcon(const SpriteAtlas& atlas);
 
     // The frame to draw for `life` now: the sequence of its animation key, at the life's sprite clock, or
@@ -53,9 +44,4 @@ struct Sprite {
     // run in the other moving moods, nothing while standing) at `gaitCyclesPerUnit`, then picks the
     // frame with image() at the resulting phase.
     QImage frame(const PetLife& life, double gaitCyclesPerUnit, GaitClock& gaitClock) const;
-};
-
-struct Sprite::Deferred {
-    Sprite sprite;
-    PendingRigFrames pending;
 };
