@@ -130,7 +130,7 @@ QRectF DesktopPetView::hitRect() const
     return QRectF(r.left(), bottom, r.width(), height);
 }
 
-void DesktopPetView::updateFrame(const QImage& sprite, const PetLife& life, Companion companion,
+void DesktopPetView::updateFrame(const SpriteFrame& sprite, const PetLife& life, Companion companion,
                                  bool reduceMotion)
 {
     const bool animate = companion == m_companion && !life.arriving() && !life.moving() && !reduceMotion;
@@ -142,7 +142,7 @@ void DesktopPetView::updateFrame(const QImage& sprite, const PetLife& life, Comp
 
     m_picture = m_sprite;
     if (!reduceMotion && !m_sprite.isNull()) {
-        if (std::optional<QImage> faded = m_transition.rendered(life.time()); faded && !faded->isNull())
+        if (std::optional<SpriteFrame> faded = m_transition.rendered(life.time()); faded && !faded->isNull())
             m_picture = std::move(*faded);
     }
 
@@ -176,20 +176,29 @@ void DesktopPetView::updateFrame(const QImage& sprite, const PetLife& life, Comp
     render();
 }
 
-bool DesktopPetView::fillHitPixels(const QImage& image) const
+bool DesktopPetView::fillHitPixels(const SpriteFrame& frame) const
 {
+    const QImage& image = frame.image;
     const int width = image.width();
     const int height = image.height();
     const std::size_t rowBytes = std::size_t(width) * 4;
     if (image.format() == QImage::Format_RGBA8888_Premultiplied) {
         m_hitPixels.resize(rowBytes * std::size_t(height));
-        for (int y = 0; y < height; ++y)
-            std::memcpy(m_hitPixels.data() + rowBytes * std::size_t(y), image.constScanLine(y), rowBytes);
+        for (int y = 0; y < height; ++y) {
+            std::uint8_t* to = m_hitPixels.data() + rowBytes * std::size_t(y);
+            if (!frame.mirrored) {
+                std::memcpy(to, image.constScanLine(y), rowBytes);
+                continue;
+            }
+            const auto* from = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+            for (int x = 0; x < width; ++x)
+                std::memcpy(to + std::size_t(width - 1 - x) * 4, from + x, 4);
+        }
     } else {
         std::unique_ptr<DrawingSurface> surface = SpriteAtlas::context(width, height);
         if (!surface)
             return false;
-        surface->drawImage(image, QRectF(0, 0, width, height));
+        surface->drawImage(frame, QRectF(0, 0, width, height));
         const QImage pixels = surface->takeImage();
         if (pixels.isNull())
             return false;
@@ -197,7 +206,7 @@ bool DesktopPetView::fillHitPixels(const QImage& image) const
         for (int y = 0; y < height; ++y)
             std::memcpy(m_hitPixels.data() + rowBytes * std::size_t(y), pixels.constScanLine(y), rowBytes);
     }
-    m_hitKey = image.cacheKey();
+    m_hitKey = frame.cacheKey();
     m_hitWidth = width;
     m_hitHeight = height;
     return true;
@@ -210,7 +219,7 @@ bool DesktopPetView::containsPet(QPointF p) const
         return within(r.adjusted(-arrivingMargin, -arrivingMargin, arrivingMargin, arrivingMargin), p);
     if (m_sprite.isNull() || !within(r, p))
         return false;
-    const QImage& image = m_picture;
+    const SpriteFrame& image = m_picture;
     if (image.cacheKey() != m_hitKey && !fillHitPixels(image))
         return false;
     const int cx = std::clamp(int((p.x() - r.left()) / r.width() * m_hitWidth), 0, m_hitWidth - 1);
@@ -219,11 +228,12 @@ bool DesktopPetView::containsPet(QPointF p) const
     return m_hitPixels[(row * std::size_t(m_hitWidth) + std::size_t(cx)) * 4 + 3] >= hitAlpha;
 }
 
-bool DesktopPetView::samePixels(const QImage& image) const
+bool DesktopPetView::samePixels(const SpriteFrame& frame) const
 {
-    // Frames are often made afresh with the very pixels of the last one.
-    if (image.format() != QImage::Format_RGBA8888_Premultiplied || image.width() != m_hitWidth ||
-        image.height() != m_hitHeight || m_hitPixels.empty())
+    // Frames are often made afresh with the very pixels of the last one (cross-fades, which are upright).
+    const QImage& image = frame.image;
+    if (frame.mirrored || image.format() != QImage::Format_RGBA8888_Premultiplied ||
+        image.width() != m_hitWidth || image.height() != m_hitHeight || m_hitPixels.empty())
         return false;
     const std::size_t rowBytes = std::size_t(m_hitWidth) * 4;
     for (int y = 0; y < m_hitHeight; ++y) {

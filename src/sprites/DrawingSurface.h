@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SpriteFrame.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -79,6 +81,9 @@ public:
 
     // The whole image scaled into `rect`, upright.
     void drawImage(const QImage& image, const QRectF& rect);
+    // The frame's picture scaled into `rect`, upright, flipped left to right when it is mirrored: the
+    // pixels are those of its mirror image drawn plainly.
+    void drawImage(const SpriteFrame& frame, const QRectF& rect);
 
     // Text inside `rect`, upright, truncated at its tail with an ellipsis when it does not fit.
     void drawText(const QString& text, const QRectF& rect, const QFont& font, const QColor& color,
@@ -100,6 +105,7 @@ public:
 private:
     DrawingSurface(int width, int height);
     void touch(const QRectF& rect, double margin = 0);
+    void drawPicture(const QImage& image, const QRectF& rect, bool mirrored);
 
     QImage m_image; // null when drawing through someone else's painter
     std::unique_ptr<QPainter> m_ownPainter;
