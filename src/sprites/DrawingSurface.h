@@ -96,10 +96,10 @@ public:
     // Device pixels of the painter's device, top-left origin; not clipped to the device.
     QRect drawnBounds() const { return m_bounds; }
 
-    // Drawing through a painter on a QImage that the caller keeps transparent wherever this surface has
-    // not drawn (and with bounds tracked): an image drawn plainly (full opacity, normal blending, no clip)
-    // where nothing was drawn before is copied from `memo` when it was drawn the same way before, and
-    // kept there otherwise. The pixels are exactly those of the draw.
+    // Drawing through a painter on a QImage that the caller keeps transparent (all zero bytes) wherever
+    // this surface has not drawn (and with bounds tracked): an image drawn plainly (full opacity, normal
+    // blending, no clip) where nothing was drawn before is copied from `memo` when it was drawn the same way
+    // before, and kept there otherwise. The pixels are exactly those of the draw.
     void memoizeImages(DrawnImageMemo& memo) { m_memo = &memo; }
 
 private:

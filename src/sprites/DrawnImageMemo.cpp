@@ -1,7 +1,36 @@
 #include "DrawnImageMemo.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+namespace {
+
+// The part of `area` (inside the 32-bit `device`) whose pixels are not all zero bytes: around it the
+// canvas is as clear as before the draw. Empty when nothing was drawn.
+QRect changedPart(const QImage& device, QRect area)
+{
+    int top = area.bottom() + 1, bottom = area.top() - 1;
+    int left = area.right() + 1, right = area.left() - 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(device.constScanLine(y));
+        int x = area.left();
+        while (x <= area.right() && line[x] == 0)
+            ++x;
+        if (x > area.right())
+            continue;
+        int z = area.right();
+        while (line[z] == 0)
+            --z;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, x);
+        right = std::max(right, z);
+    }
+    return bottom < top ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace
 
 DrawnImageMemo::Key DrawnImageMemo::key(const QImage& image, const QTransform& t, const QRectF& rect,
                                         bool smooth, const QImage& device, bool mirrored)
@@ -36,7 +65,11 @@ void DrawnImageMemo::keep(const Key& key, const QImage& device, QRect area)
     ++m_clock;
     // A picture drawn where the last one was (a gait's next frame) is kept; one that moves or grows
     // every frame (a breathing cat, a shake) would only push out what comes back.
-    if (area.isEmpty() || key.image == 0 || !m_steady)
+    if (area.isEmpty() || key.image == 0 || !m_steady || device.depth() != 32)
+        return;
+    // Most of a sprite's square is transparent: only what the draw changed on the clear canvas is kept.
+    area = changedPart(device, area);
+    if (area.isEmpty())
         return;
     QImage pixels = device.copy(area);
     if (pixels.isNull())

@@ -40,8 +40,9 @@ public:
 
     // The kept pixels of `key`: where they go on the device and what they are. Null when none.
     const QImage* find(const Key& key, QRect& area);
-    // Keeps `area` of `device`, just drawn as `key` describes on a canvas that was clear there, when
-    // the draw asked for before it (find) was at the same place.
+    // Keeps `area` of `device` (32 bits a pixel), just drawn as `key` describes on a canvas that was clear
+    // (all zero bytes) there, when the draw asked for before it (find) was at the same place. Only the
+    // part the draw changed is kept, and find() answers that part.
     void keep(const Key& key, const QImage& device, QRect area);
     void clear();
 

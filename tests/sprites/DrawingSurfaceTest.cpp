@@ -269,9 +269,16 @@ TEST(DrawingSurface, AMirroredFrameDrawsThePixelsOfItsMirrorImage)
 TEST(DrawnImageMemo, KeepsPicturesDrawnInPlaceAndLetsGoOfOnlyWhatWentUnused)
 {
     const QRectF rect(78, 10, 64, 64);
-    // Room for two pictures of this size (66 pixels square with the margin).
-    DrawnImageMemo memo(2 * 66 * 66 * 4 + 100);
     const QImage frames[] = {spriteLike(96), spriteLike(96), spriteLike(96)}; // distinct cache keys
+    // What one picture of this size keeps: the pixels it drew, not its transparent margins.
+    DrawnImageMemo probe(1 << 20);
+    drawnFrame(&probe, frames[0], rect, 0, false);
+    drawnFrame(&probe, frames[0], rect, 0, false);
+    ASSERT_EQ(probe.entries(), 1u);
+    const std::size_t one = probe.bytes();
+    EXPECT_LT(one, 66u * 66 * 4 * 3 / 4); // the drawn square with its margin
+    // Room for two pictures of this size.
+    DrawnImageMemo memo(2 * one + 100);
     // A breathing cat, a hair taller each time, is never kept.
     for (int i = 0; i < 10; ++i)
         drawnFrame(&memo, frames[0], rect.adjusted(0, 0, 0, 0.05 * i), 0, false);
@@ -284,7 +291,7 @@ TEST(DrawnImageMemo, KeepsPicturesDrawnInPlaceAndLetsGoOfOnlyWhatWentUnused)
     // Full, with both in use: a third is not kept.
     drawnFrame(&memo, frames[2], rect, 0, false);
     EXPECT_EQ(memo.entries(), 2u);
-    EXPECT_LE(memo.bytes(), 2u * 66 * 66 * 4);
+    EXPECT_LE(memo.bytes(), 2 * one);
     // Long after, with only the second still drawn, the first makes room for a newcomer.
     for (int i = 0; i < 20; ++i)
         drawnFrame(&memo, frames[1], rect, 0, false);
