@@ -184,21 +184,13 @@ bool DesktopPetView::fillHitPixels(const SpriteFrame& frame) const
     const std::size_t rowBytes = std::size_t(width) * 4;
     if (image.format() == QImage::Format_RGBA8888_Premultiplied) {
         m_hitPixels.resize(rowBytes * std::size_t(height));
-        for (int y = 0; y < height; ++y) {
-            std::uint8_t* to = m_hitPixels.data() + rowBytes * std::size_t(y);
-            if (!frame.mirrored) {
-                std::memcpy(to, image.constScanLine(y), rowBytes);
-                continue;
-            }
-            const auto* from = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-            for (int x = 0; x < width; ++x)
-                std::memcpy(to + std::size_t(width - 1 - x) * 4, from + x, 4);
-        }
+        for (int y = 0; y < height; ++y)
+            std::memcpy(m_hitPixels.data() + rowBytes * std::size_t(y), image.constScanLine(y), rowBytes);
     } else {
         std::unique_ptr<DrawingSurface> surface = SpriteAtlas::context(width, height);
         if (!surface)
             return false;
-        surface->drawImage(frame, QRectF(0, 0, width, height));
+        surface->drawImage(image, QRectF(0, 0, width, height));
         const QImage pixels = surface->takeImage();
         if (pixels.isNull())
             return false;
@@ -207,6 +199,7 @@ bool DesktopPetView::fillHitPixels(const SpriteFrame& frame) const
             std::memcpy(m_hitPixels.data() + rowBytes * std::size_t(y), pixels.constScanLine(y), rowBytes);
     }
     m_hitKey = frame.cacheKey();
+    m_hitMirrored = frame.mirrored;
     m_hitWidth = width;
     m_hitHeight = height;
     return true;
@@ -222,7 +215,9 @@ bool DesktopPetView::containsPet(QPointF p) const
     const SpriteFrame& image = m_picture;
     if (image.cacheKey() != m_hitKey && !fillHitPixels(image))
         return false;
-    const int cx = std::clamp(int((p.x() - r.left()) / r.width() * m_hitWidth), 0, m_hitWidth - 1);
+    int cx = std::clamp(int((p.x() - r.left()) / r.width() * m_hitWidth), 0, m_hitWidth - 1);
+    if (m_hitMirrored)
+        cx = m_hitWidth - 1 - cx;
     const int cy = std::clamp(int((p.y() - r.top()) / r.height() * m_hitHeight), 0, m_hitHeight - 1);
     const std::size_t row = std::size_t(m_hitHeight - 1 - cy);
     return m_hitPixels[(row * std::size_t(m_hitWidth) + std::size_t(cx)) * 4 + 3] >= hitAlpha;
@@ -230,9 +225,9 @@ bool DesktopPetView::containsPet(QPointF p) const
 
 bool DesktopPetView::samePixels(const SpriteFrame& frame) const
 {
-    // Frames are often made afresh with the very pixels of the last one (cross-fades, which are upright).
+    // Frames are often made afresh with the very pixels of the last one.
     const QImage& image = frame.image;
-    if (frame.mirrored || image.format() != QImage::Format_RGBA8888_Premultiplied ||
+    if (frame.mirrored != m_hitMirrored || image.format() != QImage::Format_RGBA8888_Premultiplied ||
         image.width() != m_hitWidth || image.height() != m_hitHeight || m_hitPixels.empty())
         return false;
     const std::size_t rowBytes = std::size_t(m_hitWidth) * 4;
@@ -309,9 +304,11 @@ void DesktopPetView::updateHitShape()
         std::swap(m_hitColumns, m_lastHitColumns);
         std::swap(m_hitRows, m_lastHitRows);
         m_hitColumns.clear();
-        for (int x = left; x < right; ++x)
-            m_hitColumns.push_back(
-                std::clamp(int(((x + 0.5) / ratio - r.left()) / r.width() * m_hitWidth), 0, m_hitWidth - 1));
+        for (int x = left; x < right; ++x) {
+            const int column =
+                std::clamp(int(((x + 0.5) / ratio - r.left()) / r.width() * m_hitWidth), 0, m_hitWidth - 1);
+            m_hitColumns.push_back(m_hitMirrored ? m_hitWidth - 1 - column : column);
+        }
         m_hitRows.clear();
         for (int y = top; y < bottom; ++y) {
             const double viewY = panelHeight - (y + 0.5) / ratio;

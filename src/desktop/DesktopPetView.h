@@ -148,6 +148,7 @@ private:
     // The alpha test's cache: the RGBA bytes of the last tested picture.
     mutable std::vector<std::uint8_t> m_hitPixels;
     mutable qint64 m_hitKey = 0;
+    mutable bool m_hitMirrored = false; // the picture is shown mirrored: columns are read right to left
     mutable int m_hitWidth = 0;
     mutable int m_hitHeight = 0;
 

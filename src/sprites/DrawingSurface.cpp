@@ -275,12 +275,17 @@ void DrawingSurface::drawImage(const SpriteFrame& frame, const QRectF& rect)
 void DrawingSurface::drawPicture(const QImage& image, const QRectF& rect, bool mirrored)
 {
     // A mirrored picture is flipped into a buffer kept for the next one and drawn as it is, so its
-    // pixels are exactly those of its mirror image drawn (and a memoized draw needs no flip at all).
+    // pixels are exactly those of its mirror image drawn. A memoized draw needs no flip at all, and the
+    // same picture drawn again (a standing cat) is not flipped again: a cache key names one content.
     const auto drawn = [&]() -> const QImage& {
         if (!mirrored)
             return image;
         thread_local QImage flipped;
-        mirrorInto(image, flipped);
+        thread_local qint64 flippedFrom = 0;
+        if (flippedFrom != image.cacheKey() || flipped.isNull()) {
+            mirrorInto(image, flipped);
+            flippedFrom = image.cacheKey();
+        }
         return flipped;
     };
     const QRect before = m_bounds;

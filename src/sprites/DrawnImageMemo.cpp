@@ -12,13 +12,15 @@ QRect changedPart(const QImage& device, QRect area)
 {
     int top = area.bottom() + 1, bottom = area.top() - 1;
     int left = area.right() + 1, right = area.left() - 1;
+    const std::size_t restBytes = std::size_t(area.width() - 1) * 4;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const auto* line = reinterpret_cast<const std::uint32_t*>(device.constScanLine(y));
-        int x = area.left();
-        while (x <= area.right() && line[x] == 0)
-            ++x;
-        if (x > area.right())
+        // A clear row is a zero followed by the same pixels shifted by one (one fast comparison).
+        if (line[area.left()] == 0 && std::memcmp(line + area.left(), line + area.left() + 1, restBytes) == 0)
             continue;
+        int x = area.left();
+        while (line[x] == 0)
+            ++x;
         int z = area.right();
         while (line[z] == 0)
             --z;
@@ -71,10 +73,7 @@ void DrawnImageMemo::keep(const Key& key, const QImage& device, QRect area)
     area = changedPart(device, area);
     if (area.isEmpty())
         return;
-    QImage pixels = device.copy(area);
-    if (pixels.isNull())
-        return;
-    const auto size = std::size_t(pixels.sizeInBytes());
+    const auto size = std::size_t(area.width()) * std::size_t(area.height()) * 4;
     if (size > m_budget)
         return;
     // Pictures come back in cycles (a gait's frames, over and over) that may not all fit: an entry is
@@ -89,7 +88,11 @@ void DrawnImageMemo::keep(const Key& key, const QImage& device, QRect area)
         *oldest = std::move(m_entries.back());
         m_entries.pop_back();
     }
-    m_bytes += size;
+    // Copied only once there is room for it.
+    QImage pixels = device.copy(area);
+    if (pixels.isNull())
+        return;
+    m_bytes += std::size_t(pixels.sizeInBytes());
     m_entries.push_back(Entry{key, area, std::move(pixels), m_clock});
 }
 

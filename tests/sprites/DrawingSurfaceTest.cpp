@@ -253,6 +253,10 @@ TEST(DrawingSurface, AMirroredFrameDrawsThePixelsOfItsMirrorImage)
         EXPECT_NE(draw(picture, c), expected) << c.name; // the probe tells the two ways apart
     }
     EXPECT_EQ(SpriteFrame(picture, true).shown(), flipped);
+    // A width that is not a multiple of four pixels, drawn one to one.
+    const QImage odd = checker(7, 5);
+    const Case plain{"odd width", QRectF(3, 2, 7, 5), false, 0, 1, false};
+    EXPECT_EQ(draw(SpriteFrame(odd, true), plain), draw(odd.mirrored(true, false), plain));
 
     // Through a panel's memo: a picture and its mirror image are kept apart, and each comes back as drawn.
     DrawnImageMemo memo(1 << 20);
