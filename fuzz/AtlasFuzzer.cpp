@@ -21,7 +21,7 @@ void checkAtlas(const SpriteAtlas& atlas)
 {
     if (atlas.sequences.size() != 14)
         std::abort();
-    // Left-facing frames are made as they are first shown: each is made here too, and not kept.
+    // Frames drawn on demand are made here too, and not kept.
     for (const auto& [name, sequence] : atlas.sequences) {
         if (sequence.frameCount() == 0 || sequence.frameCount() != sequence.durations.size())
             std::abort();

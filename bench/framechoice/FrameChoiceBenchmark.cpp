@@ -118,7 +118,7 @@ void tick(benchmark::State& state, bool render)
     double time = 0;
     for (auto _ : state) {
         const PetLife& life = lives[i];
-        const QImage image = sprite.image(life, gaitCycles, gaitPhase(life));
+        const SpriteFrame image = sprite.image(life, gaitCycles, gaitPhase(life));
         transition.update(image, {Companion::biscuit, life.animationKey()}, time, true);
         if (render)
             benchmark::DoNotOptimize(transition.rendered(time));

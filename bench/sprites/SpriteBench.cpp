@@ -66,11 +66,13 @@ void BM_AtlasBytes(benchmark::State& state)
         return;
     const auto atlas = SpriteAtlas::create(Companion::biscuit, resources);
     for (auto _ : state) {
-        // Frames shared between sequences (originalSide) count once; left-facing frames, flipped as they
-        // are first shown, count only once made (none yet here).
+        // Frames shared between sequences (originalSide, and every left-facing sequence, which shows the
+        // right-facing pictures mirrored) count once; frames drawn on demand count only once made.
         std::size_t bytes = 0;
         int frames = 0;
         for (const auto& [name, sequence] : atlas->sequences) {
+            if (sequence.mirrored)
+                continue;
             if (sequence.madeOnDemand()) {
                 frames += int(sequence.framesMade());
                 bytes += sequence.framesMade() * 96 * 96 * 4;

@@ -10,8 +10,8 @@
 
 namespace {
 
-// Every sequence has one duration per frame and every frame is exactly canvas-sized; the left-facing
-// frames, flipped as they are first shown, are flipped here one at a time and not kept.
+// Every sequence has one duration per frame and every frame is exactly canvas-sized; frames drawn as they
+// are first shown are drawn here one at a time and not kept.
 std::expected<void, Failure> validate(const SpriteAtlas& atlas)
 {
     const Failure invalidFrame = Failure::frameRejected();

@@ -4,11 +4,13 @@
 #include "PlaygroundView.h"
 
 #include <QAbstractItemView>
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -378,6 +380,16 @@ void SettingsWindow::closeEvent(QCloseEvent* event)
     event->accept();
     if (onClosed)
         onClosed();
+}
+
+void SettingsWindow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // A hidden window keeps its pixels, a buffer the size of the window shared with the X server, until
+    // it is shown again; it is drawn whole then anyway (Qt sizes the buffer back to the window first).
+    if (isWindow() && !event->spontaneous())
+        if (QBackingStore* store = backingStore())
+            store->resize(QSize(1, 1));
 }
 
 void SettingsWindow::showEvent(QShowEvent* event)

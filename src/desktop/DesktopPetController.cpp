@@ -241,7 +241,7 @@ void DesktopPetController::screensChanged()
     placePanel(*m_panel, QPointF(x, m_baseY), panelHeight);
 }
 
-void DesktopPetController::update(const PetLife& life, const QImage& sprite, Companion companion,
+void DesktopPetController::update(const PetLife& life, const SpriteFrame& sprite, Companion companion,
                                   bool reduceMotion)
 {
     if (!m_panel->isShown())

@@ -4,6 +4,7 @@
 #include "DesktopPetMetrics.h"
 #include "Screens.h"
 #include "SettingsKeys.h"
+#include "SpriteFrame.h"
 
 #include <QImage>
 #include <QPoint>
@@ -61,7 +62,7 @@ public:
     // carried), decides whether the panel takes the mouse (over the cat's visible pixels, or anywhere
     // during a press), and shows, moves or hides the prop panel. Does nothing while the cat's panel is
     // hidden; allocates nothing of its own.
-    void update(const PetLife& life, const QImage& sprite, Companion companion, bool reduceMotion);
+    void update(const PetLife& life, const SpriteFrame& sprite, Companion companion, bool reduceMotion);
 
     // Call when a hold starts, before the first drag(to).
     void beginDrag();

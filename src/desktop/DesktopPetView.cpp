@@ -130,7 +130,7 @@ QRectF DesktopPetView::hitRect() const
     return QRectF(r.left(), bottom, r.width(), height);
 }
 
-void DesktopPetView::updateFrame(const QImage& sprite, const PetLife& life, Companion companion,
+void DesktopPetView::updateFrame(const SpriteFrame& sprite, const PetLife& life, Companion companion,
                                  bool reduceMotion)
 {
     const bool animate = companion == m_companion && !life.arriving() && !life.moving() && !reduceMotion;
@@ -142,7 +142,7 @@ void DesktopPetView::updateFrame(const QImage& sprite, const PetLife& life, Comp
 
     m_picture = m_sprite;
     if (!reduceMotion && !m_sprite.isNull()) {
-        if (std::optional<QImage> faded = m_transition.rendered(life.time()); faded && !faded->isNull())
+        if (std::optional<SpriteFrame> faded = m_transition.rendered(life.time()); faded && !faded->isNull())
             m_picture = std::move(*faded);
     }
 
@@ -176,8 +176,9 @@ void DesktopPetView::updateFrame(const QImage& sprite, const PetLife& life, Comp
     render();
 }
 
-bool DesktopPetView::fillHitPixels(const QImage& image) const
+bool DesktopPetView::fillHitPixels(const SpriteFrame& frame) const
 {
+    const QImage& image = frame.image;
     const int width = image.width();
     const int height = image.height();
     const std::size_t rowBytes = std::size_t(width) * 4;
@@ -197,7 +198,8 @@ bool DesktopPetView::fillHitPixels(const QImage& image) const
         for (int y = 0; y < height; ++y)
             std::memcpy(m_hitPixels.data() + rowBytes * std::size_t(y), pixels.constScanLine(y), rowBytes);
     }
-    m_hitKey = image.cacheKey();
+    m_hitKey = frame.cacheKey();
+    m_hitMirrored = frame.mirrored;
     m_hitWidth = width;
     m_hitHeight = height;
     return true;
@@ -210,20 +212,23 @@ bool DesktopPetView::containsPet(QPointF p) const
         return within(r.adjusted(-arrivingMargin, -arrivingMargin, arrivingMargin, arrivingMargin), p);
     if (m_sprite.isNull() || !within(r, p))
         return false;
-    const QImage& image = m_picture;
+    const SpriteFrame& image = m_picture;
     if (image.cacheKey() != m_hitKey && !fillHitPixels(image))
         return false;
-    const int cx = std::clamp(int((p.x() - r.left()) / r.width() * m_hitWidth), 0, m_hitWidth - 1);
+    int cx = std::clamp(int((p.x() - r.left()) / r.width() * m_hitWidth), 0, m_hitWidth - 1);
+    if (m_hitMirrored)
+        cx = m_hitWidth - 1 - cx;
     const int cy = std::clamp(int((p.y() - r.top()) / r.height() * m_hitHeight), 0, m_hitHeight - 1);
     const std::size_t row = std::size_t(m_hitHeight - 1 - cy);
     return m_hitPixels[(row * std::size_t(m_hitWidth) + std::size_t(cx)) * 4 + 3] >= hitAlpha;
 }
 
-bool DesktopPetView::samePixels(const QImage& image) const
+bool DesktopPetView::samePixels(const SpriteFrame& frame) const
 {
     // Frames are often made afresh with the very pixels of the last one.
-    if (image.format() != QImage::Format_RGBA8888_Premultiplied || image.width() != m_hitWidth ||
-        image.height() != m_hitHeight || m_hitPixels.empty())
+    const QImage& image = frame.image;
+    if (frame.mirrored != m_hitMirrored || image.format() != QImage::Format_RGBA8888_Premultiplied ||
+        image.width() != m_hitWidth || image.height() != m_hitHeight || m_hitPixels.empty())
         return false;
     const std::size_t rowBytes = std::size_t(m_hitWidth) * 4;
     for (int y = 0; y < m_hitHeight; ++y) {
@@ -299,9 +304,11 @@ void DesktopPetView::updateHitShape()
         std::swap(m_hitColumns, m_lastHitColumns);
         std::swap(m_hitRows, m_lastHitRows);
         m_hitColumns.clear();
-        for (int x = left; x < right; ++x)
-            m_hitColumns.push_back(
-                std::clamp(int(((x + 0.5) / ratio - r.left()) / r.width() * m_hitWidth), 0, m_hitWidth - 1));
+        for (int x = left; x < right; ++x) {
+            const int column =
+                std::clamp(int(((x + 0.5) / ratio - r.left()) / r.width() * m_hitWidth), 0, m_hitWidth - 1);
+            m_hitColumns.push_back(m_hitMirrored ? m_hitWidth - 1 - column : column);
+        }
         m_hitRows.clear();
         for (int y = top; y < bottom; ++y) {
             const double viewY = panelHeight - (y + 0.5) / ratio;

@@ -66,7 +66,7 @@ public:
 
     // This frame's sprite (null: none yet), the life as of this frame, the cat, and whether motion is
     // reduced. Repaints only what changed.
-    void updateFrame(const QImage& sprite, const PetLife& life, Companion companion, bool reduceMotion);
+    void updateFrame(const SpriteFrame& sprite, const PetLife& life, Companion companion, bool reduceMotion);
 
     // Whether the point (view coordinates) is on one of the cat's visible pixels.
     bool containsPet(QPointF viewPoint) const;
@@ -85,7 +85,7 @@ public:
     Companion companion() const { return m_companion; }
     bool reduceMotion() const { return m_reduceMotion; }
     // The picture drawn and hit-tested this frame: the cross-faded frame, or the raw sprite.
-    const QImage& picture() const { return m_picture; }
+    const SpriteFrame& picture() const { return m_picture; }
 
     // Draws the whole view into `context` (bottom-left origin, the view's size).
     void draw(DrawingSurface& context) const;
@@ -116,8 +116,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    bool fillHitPixels(const QImage& image) const;
-    bool samePixels(const QImage& image) const;
+    bool fillHitPixels(const SpriteFrame& frame) const;
+    bool samePixels(const SpriteFrame& frame) const;
     void notePicture();
     void updateHitShape();
     void render();
@@ -129,12 +129,12 @@ private:
     const Screens& m_screens;
 
     double m_catSize = 64;
-    QImage m_sprite;
+    SpriteFrame m_sprite;
     PetLife m_life;
     Companion m_companion = Companion::biscuit;
     bool m_reduceMotion = false;
     SpriteTransition m_transition;
-    QImage m_picture;
+    SpriteFrame m_picture;
     std::string_view m_accessibleDescription;
     Companion m_accessibleCompanion = Companion::biscuit;
 
@@ -148,6 +148,7 @@ private:
     // The alpha test's cache: the RGBA bytes of the last tested picture.
     mutable std::vector<std::uint8_t> m_hitPixels;
     mutable qint64 m_hitKey = 0;
+    mutable bool m_hitMirrored = false; // the picture is shown mirrored: columns are read right to left
     mutable int m_hitWidth = 0;
     mutable int m_hitHeight = 0;
 

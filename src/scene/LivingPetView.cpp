@@ -80,14 +80,14 @@ double LivingPetView::gaitCyclesPerUnit() const
     return PetScene::gaitCyclesPerUnit(width(), height(), m_options.compact);
 }
 
-void LivingPetView::updateFrame(const QImage& sprite, const PetLife& life, Companion companion,
+void LivingPetView::updateFrame(const SpriteFrame& sprite, const PetLife& life, Companion companion,
                                 bool reduceMotion)
 {
     const bool animate =
         companion == m_model.companion && !life.arriving() && !life.moving() && !reduceMotion;
     if (sprite.isNull()) {
         m_sprite.reset();
-        m_model.sprite = QImage();
+        m_model.sprite = SpriteFrame();
     } else {
         m_transition.update(sprite, {companion, life.animationKey()}, life.time(), animate);
         m_sprite = sprite;

@@ -34,7 +34,7 @@ public:
 
     // Hands the view this tick's frame (null: none yet), the life, the cat and whether motion is to be
     // reduced (no fades, shakes, hops or sways); the view keeps the last value it was given.
-    void updateFrame(const QImage& sprite, const PetLife& life, Companion companion, bool reduceMotion);
+    void updateFrame(const SpriteFrame& sprite, const PetLife& life, Companion companion, bool reduceMotion);
 
     bool compact() const { return m_options.compact; }
     void setCompact(bool compact);
@@ -42,7 +42,7 @@ public:
 
     const PetLife& life() const { return m_model.life; }
     Companion companion() const { return m_model.companion; }
-    const std::optional<QImage>& sprite() const { return m_sprite; }
+    const std::optional<SpriteFrame>& sprite() const { return m_sprite; }
     const PetSceneLayout& layout() const { return m_layout; }
     QRectF petRect() const { return m_layout.petRect; }
     double travelOrigin() const { return m_layout.travelOrigin; }
@@ -97,8 +97,8 @@ private:
     void moveCarry(QPointF point);
     void endCarry();
 
-    std::optional<QImage> m_sprite; // this tick's frame as handed in
-    PetSceneModel m_model;          // what is drawn: the cross-faded picture, life, cat, carry point
+    std::optional<SpriteFrame> m_sprite; // this tick's frame as handed in
+    PetSceneModel m_model;               // what is drawn: the cross-faded picture, life, cat, carry point
     PetSceneOptions m_options;
     PetSceneLayout m_layout;
     bool m_stroking = false;

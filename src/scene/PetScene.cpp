@@ -131,7 +131,7 @@ void drawMark(DrawingSurface& context, std::span<const std::string_view> rows, d
     }
 }
 
-void drawPet(DrawingSurface& context, const QImage& image, const QRectF& rect, const PetLife& life,
+void drawPet(DrawingSurface& context, const SpriteFrame& image, const QRectF& rect, const PetLife& life,
              bool compact, double sceneWidth, double sceneHeight, bool reduceMotion)
 {
     (void)sceneWidth;

@@ -25,7 +25,7 @@ namespace PetScene {
 void drawScene(DrawingSurface& context, const PetSceneModel& model, const PetSceneLayout& layout);
 
 // Draws the pet's frame into `rect` (where the unscaled sprite goes), with its effects and marks.
-void drawPet(DrawingSurface& context, const QImage& image, const QRectF& rect, const PetLife& life,
+void drawPet(DrawingSurface& context, const SpriteFrame& image, const QRectF& rect, const PetLife& life,
              bool compact, double sceneWidth, double sceneHeight, bool reduceMotion);
 
 // A treat (toy false) or the toy ball, a disc of diameter `size`.

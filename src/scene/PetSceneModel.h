@@ -2,6 +2,7 @@
 
 #include "Companion.h"
 #include "PetLife.h"
+#include "SpriteFrame.h"
 
 #include <QImage>
 #include <QPointF>
@@ -11,7 +12,7 @@
 // What a scene shows: the picture of the pet for this frame, its life and cat, and where a pointer holds
 // it. A value; views keep one and hand it to the layout and the painter.
 struct PetSceneModel {
-    QImage sprite; // the picture to draw, cross-fade applied; null: no frame yet, only the background
+    SpriteFrame sprite; // the frame to draw, cross-fade applied; null: no frame yet, only the background
     PetLife life;
     Companion companion = Companion::biscuit;
     std::optional<QPointF> carryPoint = std::nullopt; // view coordinates, bottom-left origin

@@ -264,6 +264,30 @@ void DrawingSurface::clearRect(const QRectF& rect)
 
 void DrawingSurface::drawImage(const QImage& image, const QRectF& rect)
 {
+    drawPicture(image, rect, false);
+}
+
+void DrawingSurface::drawImage(const SpriteFrame& frame, const QRectF& rect)
+{
+    drawPicture(frame.image, rect, frame.mirrored);
+}
+
+void DrawingSurface::drawPicture(const QImage& image, const QRectF& rect, bool mirrored)
+{
+    // A mirrored picture is flipped into a buffer kept for the next one and drawn as it is, so its
+    // pixels are exactly those of its mirror image drawn. A memoized draw needs no flip at all, and the
+    // same picture drawn again (a standing cat) is not flipped again: a cache key names one content.
+    const auto drawn = [&]() -> const QImage& {
+        if (!mirrored)
+            return image;
+        thread_local QImage flipped;
+        thread_local qint64 flippedFrom = 0;
+        if (flippedFrom != image.cacheKey() || flipped.isNull()) {
+            mirrorInto(image, flipped);
+            flippedFrom = image.cacheKey();
+        }
+        return flipped;
+    };
     const QRect before = m_bounds;
     touch(rect);
     // The device pixels this draw may touch, as touch() counts them.
@@ -281,9 +305,9 @@ void DrawingSurface::drawImage(const QImage& image, const QRectF& rect)
         const QRect area = own & device.rect();
         // Only where nothing is drawn yet is the canvas known to be clear.
         if (device.depth() == 32 && !area.intersects(before)) {
-            const DrawnImageMemo::Key key =
-                DrawnImageMemo::key(image, m_painter->combinedTransform(), rect,
-                                    m_painter->testRenderHint(QPainter::SmoothPixmapTransform), device);
+            const DrawnImageMemo::Key key = DrawnImageMemo::key(
+                image, m_painter->combinedTransform(), rect,
+                m_painter->testRenderHint(QPainter::SmoothPixmapTransform), device, mirrored);
             QRect kept;
             if (const QImage* pixels = m_memo->find(key, kept)) {
                 const std::size_t rowBytes = std::size_t(kept.width()) * 4;
@@ -291,7 +315,7 @@ void DrawingSurface::drawImage(const QImage& image, const QRectF& rect)
                     std::memcpy(device.scanLine(kept.top() + y) + std::size_t(kept.left()) * 4,
                                 pixels->constScanLine(y), rowBytes);
             } else {
-                m_painter->drawImage(QRectF(0, 0, rect.width(), rect.height()), image);
+                m_painter->drawImage(QRectF(0, 0, rect.width(), rect.height()), drawn());
                 m_memo->keep(key, device, area);
             }
             m_painter->restore();
@@ -305,12 +329,12 @@ void DrawingSurface::drawImage(const QImage& image, const QRectF& rect)
         weakened.fill(Qt::transparent);
         QPainter fade(&weakened);
         fade.setOpacity(opacity);
-        fade.drawImage(0, 0, image);
+        fade.drawImage(0, 0, drawn());
         fade.end();
         m_painter->setOpacity(1);
         m_painter->drawImage(QRectF(0, 0, rect.width(), rect.height()), weakened);
     } else {
-        m_painter->drawImage(QRectF(0, 0, rect.width(), rect.height()), image);
+        m_painter->drawImage(QRectF(0, 0, rect.width(), rect.height()), drawn());
     }
     m_painter->restore();
 }

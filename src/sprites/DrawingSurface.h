@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SpriteFrame.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -79,6 +81,9 @@ public:
 
     // The whole image scaled into `rect`, upright.
     void drawImage(const QImage& image, const QRectF& rect);
+    // The frame's picture scaled into `rect`, upright, flipped left to right when it is mirrored: the
+    // pixels are those of its mirror image drawn plainly.
+    void drawImage(const SpriteFrame& frame, const QRectF& rect);
 
     // Text inside `rect`, upright, truncated at its tail with an ellipsis when it does not fit.
     void drawText(const QString& text, const QRectF& rect, const QFont& font, const QColor& color,
@@ -91,15 +96,16 @@ public:
     // Device pixels of the painter's device, top-left origin; not clipped to the device.
     QRect drawnBounds() const { return m_bounds; }
 
-    // Drawing through a painter on a QImage that the caller keeps transparent wherever this surface has
-    // not drawn (and with bounds tracked): an image drawn plainly (full opacity, normal blending, no clip)
-    // where nothing was drawn before is copied from `memo` when it was drawn the same way before, and
-    // kept there otherwise. The pixels are exactly those of the draw.
+    // Drawing through a painter on a QImage that the caller keeps transparent (all zero bytes) wherever
+    // this surface has not drawn (and with bounds tracked): an image drawn plainly (full opacity, normal
+    // blending, no clip) where nothing was drawn before is copied from `memo` when it was drawn the same way
+    // before, and kept there otherwise. The pixels are exactly those of the draw.
     void memoizeImages(DrawnImageMemo& memo) { m_memo = &memo; }
 
 private:
     DrawingSurface(int width, int height);
     void touch(const QRectF& rect, double margin = 0);
+    void drawPicture(const QImage& image, const QRectF& rect, bool mirrored);
 
     QImage m_image; // null when drawing through someone else's painter
     std::unique_ptr<QPainter> m_ownPainter;

@@ -1,12 +1,44 @@
 #include "DrawnImageMemo.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
+namespace {
+
+// The part of `area` (inside the 32-bit `device`) whose pixels are not all zero bytes: around it the
+// canvas is as clear as before the draw. Empty when nothing was drawn.
+QRect changedPart(const QImage& device, QRect area)
+{
+    int top = area.bottom() + 1, bottom = area.top() - 1;
+    int left = area.right() + 1, right = area.left() - 1;
+    const std::size_t restBytes = std::size_t(area.width() - 1) * 4;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(device.constScanLine(y));
+        // A clear row is a zero followed by the same pixels shifted by one (one fast comparison).
+        if (line[area.left()] == 0 && std::memcmp(line + area.left(), line + area.left() + 1, restBytes) == 0)
+            continue;
+        int x = area.left();
+        while (line[x] == 0)
+            ++x;
+        int z = area.right();
+        while (line[z] == 0)
+            --z;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, x);
+        right = std::max(right, z);
+    }
+    return bottom < top ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace
+
 DrawnImageMemo::Key DrawnImageMemo::key(const QImage& image, const QTransform& t, const QRectF& rect,
-                                        bool smooth, const QImage& device)
+                                        bool smooth, const QImage& device, bool mirrored)
 {
     return Key{image.cacheKey(),
+               mirrored,
                {t.m11(), t.m12(), t.m13(), t.m21(), t.m22(), t.m23(), t.m31(), t.m32(), t.m33(), rect.x(),
                 rect.y(), rect.width(), rect.height()},
                smooth,
@@ -35,12 +67,13 @@ void DrawnImageMemo::keep(const Key& key, const QImage& device, QRect area)
     ++m_clock;
     // A picture drawn where the last one was (a gait's next frame) is kept; one that moves or grows
     // every frame (a breathing cat, a shake) would only push out what comes back.
-    if (area.isEmpty() || key.image == 0 || !m_steady)
+    if (area.isEmpty() || key.image == 0 || !m_steady || device.depth() != 32)
         return;
-    QImage pixels = device.copy(area);
-    if (pixels.isNull())
+    // Most of a sprite's square is transparent: only what the draw changed on the clear canvas is kept.
+    area = changedPart(device, area);
+    if (area.isEmpty())
         return;
-    const auto size = std::size_t(pixels.sizeInBytes());
+    const auto size = std::size_t(area.width()) * std::size_t(area.height()) * 4;
     if (size > m_budget)
         return;
     // Pictures come back in cycles (a gait's frames, over and over) that may not all fit: an entry is
@@ -55,7 +88,11 @@ void DrawnImageMemo::keep(const Key& key, const QImage& device, QRect area)
         *oldest = std::move(m_entries.back());
         m_entries.pop_back();
     }
-    m_bytes += size;
+    // Copied only once there is room for it.
+    QImage pixels = device.copy(area);
+    if (pixels.isNull())
+        return;
+    m_bytes += std::size_t(pixels.sizeInBytes());
     m_entries.push_back(Entry{key, area, std::move(pixels), m_clock});
 }
 

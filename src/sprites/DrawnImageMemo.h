@@ -14,10 +14,11 @@ class QPainter;
 
 // The device pixels that drawing one image left on a clear canvas, kept so the same image drawn the same
 // way again is a copy of those pixels instead of a scaled draw. An entry is found by the image's cache key
-// and everything about the draw that decides its pixels (the painter's whole transform, the target rect,
-// the scaling quality and the device's size and format). Only a picture drawn at the same place as the
-// one asked for before it is kept (a cat breathing is drawn a hair taller each frame, never the same way
-// again); once the pixels kept pass the budget, an entry long unused makes room.
+// and everything about the draw that decides its pixels (whether the image is drawn mirrored, the
+// painter's whole transform, the target rect, the scaling quality and the device's size and format). Only a
+// picture drawn at the same place as the one asked for before it is kept (a cat breathing is drawn a hair
+// taller each frame, never the same way again); once the pixels kept pass the budget, an entry long unused
+// makes room.
 class DrawnImageMemo {
 public:
     explicit DrawnImageMemo(std::size_t budgetBytes) : m_budget(budgetBytes) {}
@@ -25,6 +26,7 @@ public:
     // Compared bit for bit: Qt's own comparisons of points and sizes are fuzzy.
     struct Key {
         qint64 image = 0;
+        bool mirrored = false;
         std::array<double, 13> geometry{}; // the transform's nine values, then the rect's x, y, width, height
         bool smooth = false;
         QSize device;
@@ -34,12 +36,13 @@ public:
     };
 
     static Key key(const QImage& image, const QTransform& transform, const QRectF& rect, bool smooth,
-                   const QImage& device);
+                   const QImage& device, bool mirrored = false);
 
     // The kept pixels of `key`: where they go on the device and what they are. Null when none.
     const QImage* find(const Key& key, QRect& area);
-    // Keeps `area` of `device`, just drawn as `key` describes on a canvas that was clear there, when
-    // the draw asked for before it (find) was at the same place.
+    // Keeps `area` of `device` (32 bits a pixel), just drawn as `key` describes on a canvas that was clear
+    // (all zero bytes) there, when the draw asked for before it (find) was at the same place. Only the
+    // part the draw changed is kept, and find() answers that part.
     void keep(const Key& key, const QImage& device, QRect area);
     void clear();
 

@@ -25,25 +25,6 @@ std::expected<Sprite, Failure> Sprite::create(Companion companion, const std::op
     return sprite;
 }
 
-std::expected<Sprite::Deferred, Failure> Sprite::createDeferred(Companion companion,
-                                                                const std::optional<QString>& resources)
-{
-    if (!resources)
-        return std::unexpected(Failure::resourcesMissing());
-    auto partial = SpriteAtlas::createWithoutRigFrames(companion, *resources);
-    if (!partial)
-        return std::unexpected(partial.error());
-    auto pending = PendingRigFrames::create(std::move(partial->rig));
-    if (!pending)
-        return std::unexpected(pending.error());
-
-    Sprite sprite;
-    sprite.atlas = std::move(partial->atlas);
-    sprite.personality = personalityStep * companion.index();
-    sprite.icon = makeIcon(sprite.atlas);
-    return Deferred{std::move(sprite), std::move(*pending)};
-}
-
 QImage Sprite::makeIcon(const SpriteAtlas& atlas)
 {
     auto surface = SpriteAtlas::context(iconWidth, iconHeight);

@@ -3,7 +3,6 @@
 #include "Companion.h"
 #include "Failure.h"
 #include "GaitClock.h"
-#include "PendingRigFrames.h"
 #include "PetLife.h"
 #include "SpriteAtlas.h"
 
@@ -32,30 +31,17 @@ struct Sprite {
     create(Companion companion, const std::optional<QString>& resources,
            SpriteAtlas::Walk walk = SpriteAtlas::Walk::drawnNow);
 
-    // A sprite to show at once, before the gait rig's frames exist: the walk, run and play sequences
-    // (both ways) join its atlas as `pending` draws them, which must be finished before a pet that shows
-    // it leaves its box. Reads and checks every file and allocates every frame, so it fails exactly when
-    // create() would.
-    struct Deferred;
-    [[nodiscard]] static std::expected<Deferred, Failure>
-    createDeferred(Companion companion, const std::optional<QString>& resources);
-
     static QImage makeIcon(const SpriteAtlas& atlas);
 
     // The frame to draw for `life` now: the sequence of its animation key, at the life's sprite clock, or
     // at `phase` (a fraction of one gait cycle, from the view's gait clock) while it walks or runs without
-    // turning. The image is shared with the atlas (a left-facing frame is flipped the first time it is
-    // chosen). Null only if the atlas lacks the sequence or a flipped frame cannot be allocated.
-    QImage image(const PetLife& life, double gaitCyclesPerUnit, std::optional<double> phase) const;
+    // turning. The picture is shared with the atlas (a left-facing frame is its right-facing picture,
+    // mirrored). Null only if the atlas lacks the sequence or a frame on demand cannot be drawn.
+    SpriteFrame image(const PetLife& life, double gaitCyclesPerUnit, std::optional<double> phase) const;
 
     // The frame a view shows for `life` this tick, the one per-frame step every view goes through:
     // advances the view's `gaitClock` by the distance the life has travelled (a walk while wandering, a
     // run in the other moving moods, nothing while standing) at `gaitCyclesPerUnit`, then picks the
     // frame with image() at the resulting phase.
-    QImage frame(const PetLife& life, double gaitCyclesPerUnit, GaitClock& gaitClock) const;
-};
-
-struct Sprite::Deferred {
-    Sprite sprite;
-    PendingRigFrames pending;
+    SpriteFrame frame(const PetLife& life, double gaitCyclesPerUnit, GaitClock& gaitClock) const;
 };

@@ -51,7 +51,7 @@ std::expected<SpriteSequence, Failure> normalizeAll(const QImage& sheet, const s
     return sequence;
 }
 
-// The rig's sequences and the mirror images of them that face left, made as they are first shown.
+// The rig's sequences, and the left-facing ones that show their pictures mirrored.
 constexpr std::array<std::pair<PetAnimation, PetAnimation>, 3> rigMirrors = {{
     {PetAnimation::walkLeft, PetAnimation::walkRight},
     {PetAnimation::runLeft, PetAnimation::runRight},
@@ -59,12 +59,6 @@ constexpr std::array<std::pair<PetAnimation, PetAnimation>, 3> rigMirrors = {{
 }};
 
 } // namespace
-
-QImage SpriteAtlas::mirrorImage(const QImage& frame)
-{
-    // A horizontal flip is exactly the picture drawn through x' = 96 - x.
-    return frame.mirrored(true, false);
-}
 
 Failure SpriteAtlas::invalid(std::string message)
 {

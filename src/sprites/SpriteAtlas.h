@@ -21,8 +21,9 @@
 
 // Every animation frame of one cat on the fixed 96 × 96 canvas: fourteen named sequences, cut from the
 // cat's sheets, normalised, and completed by the gait rig and mirroring. Built once per cat and never
-// changed afterwards but for the left-facing frames, which are flipped when first shown (see
-// SpriteSequence::mirrorOf); copying it shares the frames.
+// changed afterwards but for the run and play frames, drawn when first shown; the left-facing sequences
+// share the right-facing pictures, flipped as they are drawn (see SpriteSequence::mirrorOf). Copying it
+// shares the frames.
 struct SpriteAtlas {
     static constexpr int canvasSide = SpriteCanvas::side;
 
@@ -46,9 +47,6 @@ struct SpriteAtlas {
     struct WithoutRigFrames;
     [[nodiscard]] static std::expected<WithoutRigFrames, Failure>
     createWithoutRigFrames(Companion companion, const QString& resources);
-
-    // `frame` facing the other way.
-    static QImage mirrorImage(const QImage& frame);
 
     // The sequence of `animation`, or nullptr.
     const SpriteSequence* sequence(PetAnimation animation) const;

@@ -1,6 +1,6 @@
 #include "Sprite.h"
 
-QImage Sprite::image(const PetLife& life, double gaitCyclesPerUnit, std::optional<double> phase) const
+SpriteFrame Sprite::image(const PetLife& life, double gaitCyclesPerUnit, std::optional<double> phase) const
 {
     const SpriteSequence* sequence = atlas.sequence(life.animationKey());
     if (!sequence)
@@ -13,10 +13,10 @@ QImage Sprite::image(const PetLife& life, double gaitCyclesPerUnit, std::optiona
     const int index = sequence->frameIndex(t);
     if (index < 0 || index >= static_cast<int>(sequence->frameCount()))
         return {};
-    return sequence->frame(static_cast<std::size_t>(index));
+    return sequence->shown(static_cast<std::size_t>(index));
 }
 
-QImage Sprite::frame(const PetLife& life, double gaitCyclesPerUnit, GaitClock& gaitClock) const
+SpriteFrame Sprite::frame(const PetLife& life, double gaitCyclesPerUnit, GaitClock& gaitClock) const
 {
     std::optional<CatGait::Kind> kind;
     if (life.moving())

@@ -15,12 +15,9 @@ SpriteSequence SpriteSequence::onDemand(std::size_t count, std::vector<double> d
 
 SpriteSequence SpriteSequence::mirrorOf(const SpriteSequence& source)
 {
-    // The source is asked for its frame only when the mirror image is: a source made on demand then
-    // keeps its frame too.
-    return onDemand(source.frameCount(), source.durations, [source](std::size_t index) {
-        // A horizontal flip is exactly the picture drawn through x' = width - x.
-        return source.frame(index).mirrored(true, false);
-    });
+    SpriteSequence mirror = source;
+    mirror.mirrored = !source.mirrored;
+    return mirror;
 }
 
 std::size_t SpriteSequence::frameCount() const

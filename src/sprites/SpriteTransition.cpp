@@ -10,12 +10,12 @@ bool SpriteTransition::mayFade(PetAnimation from, PetAnimation to)
     return !PetAnimations::movesBodily(from) && !PetAnimations::movesBodily(to);
 }
 
-void SpriteTransition::update(const QImage& image, Key newKey, double time, bool animate)
+void SpriteTransition::update(const SpriteFrame& image, Key newKey, double time, bool animate)
 {
     if (newKey != key) {
         // A fade interrupted half-way continues from its half-way picture. Before the first key nothing
         // is on screen to fade from.
-        std::optional<QImage> onScreen = rendered(time);
+        std::optional<SpriteFrame> onScreen = rendered(time);
         const bool fades = key && mayFade(key->animation, newKey.animation);
         if (fades && animate)
             source = std::move(onScreen);
@@ -29,7 +29,7 @@ void SpriteTransition::update(const QImage& image, Key newKey, double time, bool
     target = image;
 }
 
-std::optional<QImage> SpriteTransition::rendered(double time) const
+std::optional<SpriteFrame> SpriteTransition::rendered(double time) const
 {
     if (!target)
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "Companion.h"
 #include "PetAnimation.h"
+#include "SpriteFrame.h"
 
 #include <QImage>
 
@@ -22,17 +23,17 @@ struct SpriteTransition {
         bool operator==(const Key&) const = default;
     };
 
-    std::optional<QImage> target; // the newest frame handed in
-    std::optional<QImage> source; // frozen picture being faded out; absent when no fade runs
-    std::optional<Key> key;       // key of the last update
-    double started = 0;           // s on the caller's clock, when the current key began
+    std::optional<SpriteFrame> target; // the newest frame handed in
+    std::optional<SpriteFrame> source; // frozen picture being faded out; absent when no fade runs
+    std::optional<Key> key;            // key of the last update
+    double started = 0;                // s on the caller's clock, when the current key began
 
     // image: this tick's frame; key: the view's cat and animation; time: seconds on the caller's clock;
     // animate: whether a fade is allowed at all.
-    void update(const QImage& image, Key key, double time, bool animate);
+    void update(const SpriteFrame& image, Key key, double time, bool animate);
 
-    // The picture to draw at `time`; absent only before the first update.
-    std::optional<QImage> rendered(double time) const;
+    // The picture to draw at `time` (a fade's picture is upright); absent only before the first update.
+    std::optional<SpriteFrame> rendered(double time) const;
 
     // False when either animation moves the cat bodily (PetAnimations::movesBodily), which always cuts.
     static bool mayFade(PetAnimation from, PetAnimation to);

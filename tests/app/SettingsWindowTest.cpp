@@ -4,12 +4,14 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -396,6 +398,28 @@ TEST(SettingsWindow, ClosingOnlyHidesAndReports)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->locationPicker()->currentIndex(), 1);
     delete window;
+}
+
+// A hidden window lets go of its pixels; shown again it is drawn whole, as it was.
+TEST(SettingsWindow, AHiddenWindowKeepsNoPixelsAndIsDrawnWholeWhenShownAgain)
+{
+    SettingsWindow window(catNames, locationTitles);
+    window.present();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto onScreen = [&] {
+        QCoreApplication::processEvents();
+        return window.screen()->grabWindow(window.winId()).toImage();
+    };
+    const QImage first = onScreen();
+    ASSERT_EQ(window.backingStore()->size(), window.size());
+
+    window.close();
+    EXPECT_LE(window.backingStore()->size().width() * window.backingStore()->size().height(), 1);
+
+    window.present();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.backingStore()->size() == window.size(); }));
+    EXPECT_EQ(onScreen(), first);
 }
 
 TEST(SettingsWindow, StaysLightUnderADarkDesktopTheme)

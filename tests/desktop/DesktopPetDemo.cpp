@@ -222,7 +222,7 @@ int main(int argc, char** argv)
             life.gaitPhase += 12 * 0.08 * dt;
         }
         // Otherwise the life stands still, so the points the test clicks stay on (and off) the cat.
-        static const QImage first = frameImage();
+        static const SpriteFrame first = frameImage();
         if (still)
             view->updateFrame(first, PetLife(), companion, false);
         else

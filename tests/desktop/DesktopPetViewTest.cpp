@@ -12,6 +12,7 @@
 #include <QRegion>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -453,14 +454,19 @@ TEST_F(DesktopPetViewTest, RenderingMatchesDrawingIntoAnySurface)
     }
 }
 
-// A walking cat's frame: the block with a leg that moves with `phase`, mirrored when it faces left.
-QImage walkFrame(int phase, bool facingLeft = false)
+// A walking cat's frame: the block with a leg that moves with `phase`, shown mirrored when it faces left
+// (as the atlas hands out left-facing frames). One picture per phase, as the atlas keeps one.
+SpriteFrame walkFrame(int phase, bool facingLeft = false)
 {
-    QImage image = blockFrame();
-    for (int y = 68; y < 76; ++y)
-        for (int x = 30 + 4 * phase; x < 34 + 4 * phase; ++x)
-            image.setPixelColor(x, y, QColor(90, 60, 40));
-    return facingLeft ? image.mirrored(true, false) : image;
+    static std::map<int, QImage> pictures;
+    QImage& image = pictures[phase];
+    if (image.isNull()) {
+        image = blockFrame();
+        for (int y = 68; y < 76; ++y)
+            for (int x = 30 + 4 * phase; x < 34 + 4 * phase; ++x)
+                image.setPixelColor(x, y, QColor(90, 60, 40));
+    }
+    return SpriteFrame(image, facingLeft);
 }
 
 // The view clears and compares only what its last picture and the new one cover. Frame after frame that
@@ -479,7 +485,7 @@ TEST(DesktopPetViewRendering, DrawingOnlyWhatChangedGivesTheWholePictureFrameAft
         const char* name;
         Mood mood;
         double t;
-        QImage sprite;
+        SpriteFrame sprite;
         double catSize = 64;
         bool reduceMotion = false;
         bool talking = false;
@@ -565,7 +571,7 @@ TEST(DesktopPetViewRendering, TheClickShapeIsTheDrawnCatPixelForPixel)
         const char* name;
         Mood mood;
         double t;
-        QImage sprite;
+        SpriteFrame sprite;
         double catSize;
     };
     const Case cases[] = {
@@ -599,6 +605,63 @@ TEST(DesktopPetViewRendering, TheClickShapeIsTheDrawnCatPixelForPixel)
         EXPECT_GT(drawn, 0) << c.name;
         EXPECT_TRUE(wrong.empty()) << c.name << ": " << wrong.size() << " pixels differ, first at "
                                    << wrong.front().x() << "," << wrong.front().y();
+    }
+}
+
+// A left-facing frame is its right-facing picture shown mirrored: the view draws, cuts the window and
+// takes clicks exactly as it did for the flipped picture itself, frame after frame (so through the
+// panel's memo of drawn frames too). Also run with the device pixel ratio at 2 (see CMakeLists.txt).
+TEST(DesktopPetViewRendering, AMirroredFrameLooksAndTakesClicksAsItsMirrorImage)
+{
+    ManualClock clock{100};
+    FakeScreens screens;
+    screens.setSingleScreen(QRect(0, 0, 1280, 800));
+    struct Step {
+        const char* name;
+        Mood mood;
+        double t;
+        int phase;
+        double catSize;
+    };
+    const Step steps[] = {
+        {"walking", Mood::wandering, 0.00, 0, 64},    {"next stride", Mood::wandering, 0.02, 1, 64},
+        {"stride", Mood::wandering, 0.04, 2, 64},     {"again", Mood::wandering, 0.06, 0, 64},
+        {"odd size", Mood::wandering, 0.08, 1, 61.5}, {"mid-hop", Mood::startled, 0.225, 2, 64},
+        {"carried", Mood::carried, 0.3, 1, 80},       {"walking on", Mood::wandering, 0.1, 1, 64},
+    };
+    DesktopPetView mirrored(clock, screens);
+    DesktopPetView flipped(clock, screens);
+    DesktopPetView upright(clock, screens);
+    mirrored.setTracksDrawnShape(true);
+    flipped.setTracksDrawnShape(true);
+    for (int round = 0; round < 2; ++round) {
+        for (const Step& step : steps) {
+            const std::string name = std::string(step.name) + (round ? ", again" : "");
+            PetLife life = lifeIn(step.mood).posedAt(step.t, step.t);
+            life.messageUntil = 0;
+            life.facingLeft = true;
+            const SpriteFrame frame = walkFrame(step.phase, true);
+            ASSERT_TRUE(frame.mirrored);
+            mirrored.setCatSize(step.catSize);
+            flipped.setCatSize(step.catSize);
+            mirrored.updateFrame(frame, life, Companion::biscuit, false);
+            flipped.updateFrame(frame.image.mirrored(true, false), life, Companion::biscuit, false);
+            ASSERT_EQ(mirrored.renderedImage(), flipped.renderedImage()) << name;
+            upright.setCatSize(step.catSize);
+            upright.updateFrame(frame.image, life, Companion::biscuit, false);
+            ASSERT_NE(mirrored.renderedImage(), upright.renderedImage())
+                << name; // the probe tells them apart
+            const auto rects = [](std::span<const QRect> shape) {
+                return std::vector<QRect>(shape.begin(), shape.end());
+            };
+            EXPECT_EQ(rects(mirrored.hitShape()), rects(flipped.hitShape())) << name;
+            EXPECT_EQ(rects(mirrored.drawnShape()), rects(flipped.drawnShape())) << name;
+            const QRectF r = flipped.hitRect();
+            for (double y = r.top() - 1; y < r.bottom() + 1; y += 0.75)
+                for (double x = r.left() - 1; x < r.right() + 1; x += 0.75)
+                    ASSERT_EQ(mirrored.containsPet({x, y}), flipped.containsPet({x, y}))
+                        << name << " at " << x << "," << y;
+        }
     }
 }
 

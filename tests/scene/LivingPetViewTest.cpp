@@ -285,6 +285,45 @@ TEST(LivingPetView, ChangingTheCatCutsButAnAnimationChangeFades)
     EXPECT_NEAR(mid.blue(), 128, 2);
 }
 
+// A left-facing frame is its right-facing picture shown mirrored: the strip paints exactly what it painted
+// for the flipped picture itself, standing, walking, carried and fading into and out of it.
+TEST(LivingPetView, AMirroredFramePaintsAsItsMirrorImage)
+{
+    QImage picture(96, 96, QImage::Format_RGBA8888_Premultiplied);
+    picture.fill(Qt::transparent);
+    for (int y = 30; y < 90; ++y)
+        for (int x = 10; x < 80; ++x)
+            picture.setPixelColor(x, y, x < 40 ? QColor(220, 40, 40) : QColor(40, 40, 220, 160));
+    const QImage flippedPicture = picture.mirrored(true, false);
+    StripFixture mirrored, flipped;
+    struct Step {
+        const char* name;
+        Mood mood;
+        double dt;
+        bool left; // the mirrored frame, or a plain green one
+    };
+    const Step steps[] = {
+        {"standing", Mood::idle, 0, true},        {"walking", Mood::wandering, 0.05, true},
+        {"carried", Mood::carried, 0.3, true},    {"standing again", Mood::idle, 0.4, true},
+        {"fading out", Mood::eating, 0.1, false}, {"half-way out", Mood::eating, 0.08, false},
+        {"fading in", Mood::idle, 0.5, true},     {"half-way in", Mood::idle, 0.08, true},
+    };
+    double t = mirrored.view->life().time();
+    for (const Step& step : steps) {
+        t += step.dt;
+        PetLife life = lifeIn(step.mood).posedAt(t, step.dt);
+        life.facingLeft = step.left;
+        if (step.left) {
+            mirrored.view->updateFrame(SpriteFrame(picture, true), life, Companion::biscuit, false);
+            flipped.view->updateFrame(flippedPicture, life, Companion::biscuit, false);
+        } else {
+            mirrored.setLife(life, Companion::biscuit, Qt::green);
+            flipped.setLife(life, Companion::biscuit, Qt::green);
+        }
+        EXPECT_EQ(mirrored.paint(), flipped.paint()) << step.name;
+    }
+}
+
 TEST(LivingPetView, ReducedMotionComesWithTheFrameAndCutsEveryChange)
 {
     StripFixture strip;

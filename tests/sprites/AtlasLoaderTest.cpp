@@ -297,37 +297,46 @@ TEST(Atlas, LeftFacingFramesMirrorRightFacingOnes)
     ASSERT_TRUE(atlas.has_value()) << atlas.error().description();
     for (const auto& [left, right] : {std::pair{"idleLeft", "idleRight"}, std::pair{"walkLeft", "walkRight"},
                                       std::pair{"playLeft", "playRight"}}) {
-        const QImage l = atlas->sequence(PetAnimations::named(left).value())->frame(0);
-        const QImage r = atlas->sequence(PetAnimations::named(right).value())->frame(0);
+        const SpriteFrame l = atlas->sequence(PetAnimations::named(left).value())->shown(0);
+        const SpriteFrame r = atlas->sequence(PetAnimations::named(right).value())->shown(0);
+        ASSERT_FALSE(r.mirrored) << right;
+        const QImage pixels = l.shown();
         for (int y = 0; y < 96; ++y) {
             for (int x = 0; x < 96; ++x)
-                ASSERT_EQ(l.pixel(x, y), r.pixel(95 - x, y)) << left << " at " << x << "," << y;
+                ASSERT_EQ(pixels.pixel(x, y), r.image.pixel(95 - x, y)) << left << " at " << x << "," << y;
         }
     }
 }
 
-TEST(Atlas, LeftFacingFramesAreFlippedWhenFirstShownAndKeptThen)
+TEST(Atlas, LeftFacingSequencesShareTheRightFacingPictures)
 {
     SpriteFixture fixture;
     const auto atlas = SpriteAtlas::create(Companion::biscuit, fixture.root());
     ASSERT_TRUE(atlas.has_value()) << atlas.error().description();
-    for (PetAnimation left :
-         {PetAnimation::idleLeft, PetAnimation::walkLeft, PetAnimation::runLeft, PetAnimation::playLeft}) {
+    const auto onDemand = SpriteAtlas::createOnDemand(Companion::biscuit, fixture.root());
+    ASSERT_TRUE(onDemand.has_value()) << onDemand.error().description();
+    for (const auto& [left, right] : {std::pair{PetAnimation::idleLeft, PetAnimation::idleRight},
+                                      {PetAnimation::walkLeft, PetAnimation::walkRight},
+                                      {PetAnimation::runLeft, PetAnimation::runRight},
+                                      {PetAnimation::playLeft, PetAnimation::playRight}}) {
         const std::string name(PetAnimations::name(left));
-        const SpriteSequence* sequence = atlas->sequence(left);
-        ASSERT_TRUE(sequence && sequence->madeOnDemand()) << name;
-        EXPECT_EQ(sequence->framesMade(), 0u) << name;
-        // Checking a frame does not keep it.
-        EXPECT_FALSE(sequence->frameUnkept(1).isNull()) << name;
-        EXPECT_EQ(sequence->framesMade(), 0u) << name;
-        // A frame shown is made once: the next time and in a copy of the atlas, it is the same picture.
-        const QImage first = sequence->frame(1);
-        EXPECT_EQ(sequence->framesMade(), 1u) << name;
-        EXPECT_EQ(sequence->frame(1).cacheKey(), first.cacheKey()) << name;
-        const SpriteAtlas copy = *atlas;
-        EXPECT_EQ(copy.sequence(left)->frame(1).cacheKey(), first.cacheKey()) << name;
-        EXPECT_EQ(sequence->frameUnkept(1).cacheKey(), first.cacheKey()) << name;
-        EXPECT_TRUE(sequence->frame(sequence->frameCount()).isNull()) << name;
+        for (const SpriteAtlas* shown : {&*atlas, &*onDemand}) {
+            const SpriteSequence* l = shown->sequence(left);
+            const SpriteSequence* r = shown->sequence(right);
+            ASSERT_TRUE(l && r) << name;
+            EXPECT_TRUE(l->mirrored) << name;
+            EXPECT_FALSE(r->mirrored) << name;
+            ASSERT_EQ(l->frameCount(), r->frameCount()) << name;
+            // A frame drawn on demand for one way is there for the other: no picture of its own.
+            const QImage first = l->frame(1);
+            EXPECT_FALSE(first.isNull()) << name;
+            EXPECT_EQ(r->framesMade(), l->framesMade()) << name;
+            EXPECT_EQ(r->frame(1).cacheKey(), first.cacheKey()) << name;
+            EXPECT_EQ(l->shown(1).cacheKey(), -first.cacheKey()) << name;
+            const SpriteAtlas copy = *shown;
+            EXPECT_EQ(copy.sequence(left)->frame(1).cacheKey(), first.cacheKey()) << name;
+            EXPECT_TRUE(l->frame(l->frameCount()).isNull()) << name;
+        }
     }
 }
 

@@ -164,7 +164,7 @@ QImage spriteLike(int side)
 }
 
 // One frame as a panel draws it: a clear ARGB32 canvas, bounds tracked, an optional picture before.
-QImage drawnFrame(DrawnImageMemo* memo, const QImage& picture, const QRectF& rect, double shake,
+QImage drawnFrame(DrawnImageMemo* memo, const SpriteFrame& picture, const QRectF& rect, double shake,
                   bool boxFirst)
 {
     QImage canvas(220, 192, QImage::Format_ARGB32_Premultiplied);
@@ -215,12 +215,74 @@ TEST(DrawnImageMemo, FramesCopiedFromTheMemoAreThePixelsOfTheDrawItself)
     EXPECT_EQ(memo.entries(), (std::size(cases) - 1) * 2);
 }
 
+TEST(DrawingSurface, AMirroredFrameDrawsThePixelsOfItsMirrorImage)
+{
+    const QImage picture = spriteLike(96);
+    const QImage flipped = picture.mirrored(true, false);
+    struct Case {
+        const char* name;
+        QRectF rect;
+        bool smooth;
+        double radians;
+        double alpha;
+        bool plusLighter;
+    } cases[] = {
+        {"unscaled", QRectF(0, 0, 96, 96), false, 0, 1, false},
+        {"scaled down, off the grid", QRectF(13.25, 7.5, 61.3, 58.9), false, 0, 1, false},
+        {"scaled up, smooth", QRectF(-5, 3, 150.5, 144), true, 0, 1, false},
+        {"swaying as it is carried", QRectF(20, 10, 64, 64), false, 0.055, 1, false},
+        {"fading", QRectF(20, 10, 64, 64), false, 0, 0.37, false},
+        {"added in a cross-fade", QRectF(0, 0, 96, 96), false, 0, 0.6, true},
+    };
+    const auto draw = [](const SpriteFrame& frame, const Case& c) {
+        auto surface = DrawingSurface::create(160, 160);
+        surface->setFillColor(QColor(30, 90, 150, 200)); // something under the picture
+        surface->fillRect(QRectF(40, 40, 60, 60));
+        surface->setInterpolation(c.smooth ? DrawingSurface::Interpolation::high
+                                           : DrawingSurface::Interpolation::none);
+        surface->rotate(c.radians);
+        surface->setAlpha(c.alpha);
+        if (c.plusLighter)
+            surface->setBlendMode(DrawingSurface::BlendMode::plusLighter);
+        surface->drawImage(frame, c.rect);
+        return surface->takeImage();
+    };
+    for (const Case& c : cases) {
+        const QImage expected = draw(flipped, c);
+        EXPECT_EQ(draw(SpriteFrame(picture, true), c), expected) << c.name;
+        EXPECT_NE(draw(picture, c), expected) << c.name; // the probe tells the two ways apart
+    }
+    EXPECT_EQ(SpriteFrame(picture, true).shown(), flipped);
+    // A width that is not a multiple of four pixels, drawn one to one.
+    const QImage odd = checker(7, 5);
+    const Case plain{"odd width", QRectF(3, 2, 7, 5), false, 0, 1, false};
+    EXPECT_EQ(draw(SpriteFrame(odd, true), plain), draw(odd.mirrored(true, false), plain));
+
+    // Through a panel's memo: a picture and its mirror image are kept apart, and each comes back as drawn.
+    DrawnImageMemo memo(1 << 20);
+    const QRectF rect(78, 10, 64, 64);
+    const QImage upright = drawnFrame(nullptr, picture, rect, 0, false);
+    const QImage mirrored = drawnFrame(nullptr, flipped, rect, 0, false);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(drawnFrame(&memo, SpriteFrame(picture, true), rect, 0, false), mirrored) << round;
+        EXPECT_EQ(drawnFrame(&memo, picture, rect, 0, false), upright) << round;
+    }
+    EXPECT_EQ(memo.entries(), 2u);
+}
+
 TEST(DrawnImageMemo, KeepsPicturesDrawnInPlaceAndLetsGoOfOnlyWhatWentUnused)
 {
     const QRectF rect(78, 10, 64, 64);
-    // Room for two pictures of this size (66 pixels square with the margin).
-    DrawnImageMemo memo(2 * 66 * 66 * 4 + 100);
     const QImage frames[] = {spriteLike(96), spriteLike(96), spriteLike(96)}; // distinct cache keys
+    // What one picture of this size keeps: the pixels it drew, not its transparent margins.
+    DrawnImageMemo probe(1 << 20);
+    drawnFrame(&probe, frames[0], rect, 0, false);
+    drawnFrame(&probe, frames[0], rect, 0, false);
+    ASSERT_EQ(probe.entries(), 1u);
+    const std::size_t one = probe.bytes();
+    EXPECT_LT(one, 66u * 66 * 4 * 3 / 4); // the drawn square with its margin
+    // Room for two pictures of this size.
+    DrawnImageMemo memo(2 * one + 100);
     // A breathing cat, a hair taller each time, is never kept.
     for (int i = 0; i < 10; ++i)
         drawnFrame(&memo, frames[0], rect.adjusted(0, 0, 0, 0.05 * i), 0, false);
@@ -233,7 +295,7 @@ TEST(DrawnImageMemo, KeepsPicturesDrawnInPlaceAndLetsGoOfOnlyWhatWentUnused)
     // Full, with both in use: a third is not kept.
     drawnFrame(&memo, frames[2], rect, 0, false);
     EXPECT_EQ(memo.entries(), 2u);
-    EXPECT_LE(memo.bytes(), 2u * 66 * 66 * 4);
+    EXPECT_LE(memo.bytes(), 2 * one);
     // Long after, with only the second still drawn, the first makes room for a newcomer.
     for (int i = 0; i < 20; ++i)
         drawnFrame(&memo, frames[1], rect, 0, false);

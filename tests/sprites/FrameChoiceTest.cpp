@@ -27,14 +27,14 @@ QImage labelledFrame(int sequence, int index)
     return frame;
 }
 
-int sequenceOf(const QImage& frame)
+int sequenceOf(const SpriteFrame& frame)
 {
-    return qRed(frame.pixel(0, 0)) / 10;
+    return qRed(frame.image.pixel(0, 0)) / 10;
 }
 
-int indexOf(const QImage& frame)
+int indexOf(const SpriteFrame& frame)
 {
-    return qGreen(frame.pixel(0, 0));
+    return qGreen(frame.image.pixel(0, 0));
 }
 
 // Every animation key with `count` frames of `each` seconds.
@@ -135,7 +135,7 @@ TEST(SpriteFrameChoice, EveryMoodShowsItsAnimationKey)
             life.setMood(static_cast<Mood>(m));
             life.facingLeft = left;
             SCOPED_TRACE(std::string(PetLife::rawValue(life.mood())));
-            const QImage frame = sprite.image(life, 12, 0.3);
+            const SpriteFrame frame = sprite.image(life, 12, 0.3);
             ASSERT_FALSE(frame.isNull());
             EXPECT_EQ(sequenceOf(frame), keyNumber(PetAnimations::name(life.animationKey())));
         }
@@ -206,7 +206,7 @@ TEST(SpriteFrameChoice, OtherwiseTheSpriteClockChooses)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const double clock = c.life.spriteClock(0.72, sprite.personality, 12);
-        const QImage frame = sprite.image(c.life, 12, c.phase);
+        const SpriteFrame frame = sprite.image(c.life, 12, c.phase);
         EXPECT_EQ(sequenceOf(frame), keyNumber(PetAnimations::name(c.life.animationKey())));
         EXPECT_EQ(indexOf(frame), static_cast<int>(clock / 0.18));
     }

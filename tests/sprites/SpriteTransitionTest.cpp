@@ -31,14 +31,14 @@ struct Rgba {
     int r, g, b, a;
 };
 
-Rgba centre(const QImage& image)
+Rgba centre(const SpriteFrame& frame)
 {
-    const QImage pixels = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    const QImage pixels = frame.shown().convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     const uchar* p = pixels.constScanLine(pixels.height() / 2) + 4 * (pixels.width() / 2);
     return {p[0], p[1], p[2], p[3]};
 }
 
-void expectColour(const std::optional<QImage>& image, Rgba expected, int tolerance = 2)
+void expectColour(const std::optional<SpriteFrame>& image, Rgba expected, int tolerance = 2)
 {
     ASSERT_TRUE(image);
     const Rgba got = centre(*image);
@@ -184,7 +184,7 @@ TEST(SpriteTransition, TransparentPartsStayTransparent)
     transition.update(solid(Qt::transparent), key(PetAnimation::idleFront), 0, true);
     transition.update(solid(QColor(0, 0, 255, 128)), key(PetAnimation::eat), 1, true);
     // premultiplied half-transparent blue at half strength
-    const std::optional<QImage> mixed = transition.rendered(1.08);
+    const std::optional<SpriteFrame> mixed = transition.rendered(1.08);
     ASSERT_TRUE(mixed);
     EXPECT_NEAR(centre(*mixed).a, 64, 2);
 }
