@@ -325,7 +325,7 @@ void DesktopPetView::updateHitShape()
             // it, this frame and the next (a breathing cat is the same picture drawn a little taller): each
             // is scanned once.
             if (m_rowRunsSerial != m_pictureSerial || m_rowRunsLeft != left ||
-                m_rowRunsColumns != m_hitColumns) {
+                m_rowRunsColumns != m_hitColumns || m_rowRuns.size() != std::size_t(m_hitHeight)) {
                 m_rowRunsSerial = m_pictureSerial;
                 m_rowRunsLeft = left;
                 m_rowRunsColumns = m_hitColumns;
