@@ -328,18 +328,33 @@ void DesktopPetView::updateHitShape()
             kept->used = ++m_hitShapeClock;
             m_hitShape = kept->shape;
         } else {
+            // A frame row sampled by the same columns gives the same runs on every device row that samples
+            // it, this frame and the next (a breathing cat is the same picture drawn a little taller): each
+            // is scanned once.
+            if (m_rowRunsSerial != m_pictureSerial || m_rowRunsLeft != left ||
+                m_rowRunsColumns != m_hitColumns || m_rowRuns.size() != std::size_t(m_hitHeight)) {
+                m_rowRunsSerial = m_pictureSerial;
+                m_rowRunsLeft = left;
+                m_rowRunsColumns = m_hitColumns;
+                m_rowRuns.resize(std::size_t(m_hitHeight));
+                m_rowRunsKnown.assign(std::size_t(m_hitHeight), false);
+            }
             for (int y = top; y < bottom; ++y) {
-                const int cy = m_hitRows[std::size_t(y - top)];
-                const std::uint8_t* row =
-                    m_hitPixels.data() + std::size_t(m_hitHeight - 1 - cy) * std::size_t(m_hitWidth) * 4;
-                m_hitRuns.clear();
-                OpaqueRuns::scan(
-                    left, right,
-                    [&](int x) {
-                        return row[std::size_t(m_hitColumns[std::size_t(x - left)]) * 4 + 3] >= hitAlpha;
-                    },
-                    m_hitRuns);
-                m_hitShape.addRow(y, m_hitRuns);
+                const auto cy = std::size_t(m_hitRows[std::size_t(y - top)]);
+                std::vector<OpaqueRuns::Run>& runs = m_rowRuns[cy];
+                if (!m_rowRunsKnown[cy]) {
+                    m_rowRunsKnown[cy] = true;
+                    const std::uint8_t* row = m_hitPixels.data() + (std::size_t(m_hitHeight) - 1 - cy) *
+                                                                       std::size_t(m_hitWidth) * 4;
+                    runs.clear();
+                    OpaqueRuns::scan(
+                        left, right,
+                        [&](int x) {
+                            return row[std::size_t(m_hitColumns[std::size_t(x - left)]) * 4 + 3] >= hitAlpha;
+                        },
+                        runs);
+                }
+                m_hitShape.addRow(y, runs);
             }
             // Only a shape sampled in place is kept: one of a cat growing as it breathes would only
             // push out what comes back.

@@ -154,10 +154,9 @@ private:
 
     // Click shape: what containsPet answers for each device pixel's centre.
     OpaqueRuns::Rectangles m_hitShape;
-    std::vector<OpaqueRuns::Run> m_hitRuns; // one row's, reused
-    std::vector<int> m_hitColumns;          // frame column under each view column, reused
-    qint64 m_pictureKey = 0;                // cache key of the last picture handed in
-    std::uint64_t m_pictureSerial = 0;      // changes only when the picture's pixels change
+    std::vector<int> m_hitColumns;     // frame column under each view column, reused
+    qint64 m_pictureKey = 0;           // cache key of the last picture handed in
+    std::uint64_t m_pictureSerial = 0; // changes only when the picture's pixels change
     std::uint64_t m_hitShapeSerial = ~std::uint64_t(0);
     QRectF m_hitShapeRect;
     bool m_hitShapeArriving = false;
@@ -179,6 +178,12 @@ private:
     int m_lastHitTop = -1;
     std::vector<KeptHitShape> m_keptHitShapes;
     std::uint64_t m_hitShapeClock = 0;
+    // Each frame row's runs as the columns from `left` on sample it, for the picture of the serial.
+    std::uint64_t m_rowRunsSerial = ~std::uint64_t(0);
+    int m_rowRunsLeft = -1;
+    std::vector<int> m_rowRunsColumns;
+    std::vector<std::vector<OpaqueRuns::Run>> m_rowRuns;
+    std::vector<bool> m_rowRunsKnown;
 
     // What the last rendering was drawn from: a frame with the same inputs is not drawn again.
     struct PictureInputs {

@@ -20,9 +20,8 @@ bool PanelPicture::resize(QSize pixels, double ratio)
     m_backBounds = QRect();
     m_drawnImages.clear();
     m_painter = std::make_unique<QPainter>(&m_back);
-    m_drawnRows.clear();
     if (m_tracksDrawnShape)
-        updateDrawnShape(0, m_front.height() - 1, 0, m_front.width() - 1);
+        rescanDrawnShape();
     return true;
 }
 
@@ -56,11 +55,13 @@ QRect PanelPicture::draw(int viewHeight, const std::function<void(DrawingSurface
     const int left = compared.left();
     const std::size_t spanBytes = std::size_t(compared.width()) * 4;
     int firstRow = height, lastRow = -1, firstColumn = width, lastColumn = -1;
+    m_changedRows.clear();
     for (int y = compared.top(); y <= compared.bottom(); ++y) {
         const auto* next = reinterpret_cast<const std::uint32_t*>(m_back.constScanLine(y));
         const auto* shown = reinterpret_cast<const std::uint32_t*>(m_front.constScanLine(y));
         if (std::memcmp(next + left, shown + left, spanBytes) == 0)
             continue;
+        m_changedRows.push_back(y);
         firstRow = std::min(firstRow, y);
         lastRow = y;
         int x = left;
@@ -78,7 +79,7 @@ QRect PanelPicture::draw(int viewHeight, const std::function<void(DrawingSurface
         std::memcpy(m_front.scanLine(y) + std::size_t(left) * 4,
                     m_back.constScanLine(y) + std::size_t(left) * 4, spanBytes);
     if (m_tracksDrawnShape)
-        updateDrawnShape(firstRow, lastRow, drawn.left(), drawn.right());
+        updateDrawnShape(m_changedRows, drawn.left(), drawn.right());
     return QRect(firstColumn, firstRow, lastColumn + 1 - firstColumn, lastRow + 1 - firstRow);
 }
 
@@ -90,28 +91,45 @@ void PanelPicture::setTracksDrawnShape(bool on)
     m_drawnRows.clear();
     m_drawnShape.clear();
     if (on)
-        updateDrawnShape(0, m_front.height() - 1, 0, m_front.width() - 1);
+        rescanDrawnShape();
 }
 
-void PanelPicture::updateDrawnShape(int firstRow, int lastRow, int firstColumn, int lastColumn)
+void PanelPicture::rescanDrawnShape()
 {
-    // Runs are kept per row; only rows that changed are scanned again, and only between the columns
-    // given, outside which they are transparent.
-    const int width = m_front.width();
-    const int height = m_front.height();
-    if (m_drawnRows.size() != std::size_t(height)) {
-        m_drawnRows.assign(std::size_t(height), {});
-        firstRow = 0;
-        lastRow = height - 1;
-        firstColumn = 0;
-        lastColumn = width - 1;
-    }
-    for (int y = std::max(firstRow, 0); y <= std::min(lastRow, height - 1); ++y) {
+    m_drawnRows.assign(std::size_t(m_front.height()), {});
+    m_changedRows.clear();
+    for (int y = 0; y < m_front.height(); ++y)
+        m_changedRows.push_back(y);
+    rescanRows(m_changedRows, 0, m_front.width() - 1);
+    rebuildDrawnShape();
+}
+
+void PanelPicture::updateDrawnShape(std::span<const int> rows, int firstColumn, int lastColumn)
+{
+    if (rescanRows(rows, firstColumn, lastColumn))
+        rebuildDrawnShape();
+}
+
+bool PanelPicture::rescanRows(std::span<const int> rows, int firstColumn, int lastColumn)
+{
+    // Runs are kept per row; only rows whose pixels changed are scanned again, and only between the
+    // columns given, outside which they are transparent.
+    bool changed = false;
+    for (const int y : rows) {
         std::vector<OpaqueRuns::Run>& runs = m_drawnRows[std::size_t(y)];
-        runs.clear();
-        OpaqueRuns::scanAlpha(m_front, y, firstColumn, lastColumn + 1, 1, runs);
+        m_scannedRuns.clear();
+        OpaqueRuns::scanAlpha(m_front, y, firstColumn, lastColumn + 1, 1, m_scannedRuns);
+        if (m_scannedRuns == runs)
+            continue;
+        std::swap(runs, m_scannedRuns);
+        changed = true;
     }
+    return changed;
+}
+
+void PanelPicture::rebuildDrawnShape()
+{
     m_drawnShape.clear();
-    for (int y = 0; y < height; ++y)
-        m_drawnShape.addRow(y, m_drawnRows[std::size_t(y)]);
+    for (std::size_t y = 0; y < m_drawnRows.size(); ++y)
+        m_drawnShape.addRow(int(y), m_drawnRows[y]);
 }

@@ -37,8 +37,13 @@ public:
     std::span<const QRect> drawnShape() const { return m_drawnShape.rects(); }
 
 private:
-    // Rows firstRow...lastRow changed; their pixels are transparent outside firstColumn...lastColumn.
-    void updateDrawnShape(int firstRow, int lastRow, int firstColumn, int lastColumn);
+    // The drawn shape of the whole picture, worked out afresh.
+    void rescanDrawnShape();
+    // `rows` changed; their pixels are transparent outside firstColumn...lastColumn.
+    void updateDrawnShape(std::span<const int> rows, int firstColumn, int lastColumn);
+    // Scans `rows` again; true when the runs of any of them differ.
+    bool rescanRows(std::span<const int> rows, int firstColumn, int lastColumn);
+    void rebuildDrawnShape();
 
     QImage m_front, m_back; // on screen, and the next one
     QRect m_backBounds;     // device pixels of m_back that may not be transparent; m_front is the same
@@ -48,4 +53,6 @@ private:
     bool m_tracksDrawnShape = false;
     OpaqueRuns::Rectangles m_drawnShape;
     std::vector<std::vector<OpaqueRuns::Run>> m_drawnRows; // per device row
+    std::vector<OpaqueRuns::Run> m_scannedRuns;            // one row's, reused
+    std::vector<int> m_changedRows;                        // by the last draw, reused
 };

@@ -57,6 +57,24 @@ QPointF centreOf(const DesktopPetView& view, int column, int row)
     return QPointF(r.left() + column + 0.5, r.top() + (side - 1 - row) + 0.5);
 }
 
+// The device pixels on which the click shape and the hit test disagree, at each pixel's centre.
+int clickShapeMismatches(const DesktopPetView& view)
+{
+    QRegion shape;
+    for (const QRect& r : view.hitShape())
+        shape += r;
+    int mismatches = 0;
+    for (int y = 0; y < DesktopPetMetrics::panelHeight; ++y) {
+        for (int x = 0; x < DesktopPetMetrics::panelWidth; ++x) {
+            const QPointF centre(x + 0.5, y + 0.5);
+            if (shape.contains(QPoint(x, y)) !=
+                view.containsPet(BottomLeft::fromTopLeft(centre, DesktopPetMetrics::panelHeight)))
+                ++mismatches;
+        }
+    }
+    return mismatches;
+}
+
 class DesktopPetViewTest : public testing::Test {
 protected:
     DesktopPetViewTest()
@@ -208,20 +226,48 @@ TEST_F(DesktopPetViewTest, TheClickShapeHoldsExactlyThePointsOnTheCat)
     for (const Case& c : cases) {
         view.setCatSize(c.catSize);
         view.updateFrame(c.frame, lifeIn(c.mood), Companion::biscuit, false);
-        int mismatches = 0;
-        QRegion shape;
-        for (const QRect& r : view.hitShape())
-            shape += r;
-        for (int y = 0; y < DesktopPetMetrics::panelHeight; ++y) {
-            for (int x = 0; x < DesktopPetMetrics::panelWidth; ++x) {
-                const QPointF centre(x + 0.5, y + 0.5);
-                if (shape.contains(QPoint(x, y)) !=
-                    view.containsPet(BottomLeft::fromTopLeft(centre, DesktopPetMetrics::panelHeight)))
-                    ++mismatches;
-            }
-        }
-        EXPECT_EQ(mismatches, 0) << c.name;
+        EXPECT_EQ(clickShapeMismatches(view), 0) << c.name;
         EXPECT_FALSE(view.hitShape().empty()) << c.name;
+    }
+}
+
+// Shapes are partly reused from frame to frame (the same picture drawn taller or shorter as the cat
+// breathes and hops, a picture that comes back): each frame's shape must still be its own.
+TEST_F(DesktopPetViewTest, TheClickShapeFollowsThePictureFrameAfterFrame)
+{
+    const QImage scattered =
+        frameWith({{0, 0, 255}, {95, 95, 255}, {40, 3, 255}, {41, 3, 20}, {50, 60, 255}});
+    const QImage stripes = [] {
+        QImage image = blockFrame();
+        for (int y = 30; y < 66; y += 3)
+            for (int x = 20; x < 76; ++x)
+                image.setPixelColor(x, y, x % 5 ? QColor(200, 100, 50) : QColor(Qt::transparent));
+        return image;
+    }();
+    struct Step {
+        const char* name;
+        QImage frame;
+        Mood mood;
+        double t;
+        double catSize = 64;
+    };
+    const Step steps[] = {
+        {"resting", stripes, Mood::idle, 0.3},
+        {"breathing in", stripes, Mood::idle, 1.1},
+        {"breathing out", stripes, Mood::idle, 2.0},
+        {"mid-hop", stripes, Mood::startled, 0.225},
+        {"another picture, same place", scattered, Mood::startled, 0.225},
+        {"the first picture again", stripes, Mood::idle, 0.3},
+        {"smaller", stripes, Mood::idle, 0.3, 61.5},
+        {"smaller, breathing", stripes, Mood::idle, 1.1, 61.5},
+        {"bigger, another picture", scattered, Mood::idle, 1.1, 144},
+        {"bigger, breathing", stripes, Mood::idle, 2.0, 144},
+    };
+    for (const Step& step : steps) {
+        view.setCatSize(step.catSize);
+        view.updateFrame(step.frame, lifeIn(step.mood).posedAt(step.t, step.t), Companion::biscuit, false);
+        EXPECT_EQ(clickShapeMismatches(view), 0) << step.name;
+        EXPECT_FALSE(view.hitShape().empty()) << step.name;
     }
 }
 

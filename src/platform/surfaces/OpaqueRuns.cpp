@@ -28,8 +28,22 @@ void scanAlpha(const QImage& image, int y, int begin, int end, int leastAlpha, s
     }();
     const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
     const std::uint32_t least = std::uint32_t(std::clamp(leastAlpha, 1, 255));
-    scan(
-        begin, end, [&](int x) { return ((row[x] >> shift) & 0xffu) >= least; }, runs);
+    const std::uint32_t alphaMask = 0xffu << shift;
+    const auto opaque = [&](int x) { return ((row[x] >> shift) & 0xffu) >= least; };
+    // Rows are mostly clear: wholly transparent pixels are passed over four at a time.
+    int x = begin;
+    while (x < end) {
+        while (x + 4 <= end && ((row[x] | row[x + 1] | row[x + 2] | row[x + 3]) & alphaMask) == 0)
+            x += 4;
+        while (x < end && !opaque(x))
+            ++x;
+        if (x == end)
+            break;
+        const int start = x;
+        while (x < end && opaque(x))
+            ++x;
+        runs.push_back({start, x - start});
+    }
 }
 
 void Rectangles::clear()

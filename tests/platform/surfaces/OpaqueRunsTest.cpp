@@ -41,6 +41,15 @@ TEST(OpaqueRuns, AlphaScanFindsTheRunsOfEveryPixelLayout)
         {"exactly the least alpha", "#2#", 0, 3, 56, {{0, 3}}},
         {"only between the columns asked", "########", 2, 5, 1, {{2, 3}}},
         {"columns beyond the row are left out", ".##", -4, 40, 1, {{1, 2}}},
+        {"long clear stretches between runs",
+         ".........#....##.....1...",
+         0,
+         25,
+         1,
+         {{9, 1}, {14, 2}, {21, 1}}},
+        {"a faint pixel after a clear stretch", "........1", 0, 9, 1, {{8, 1}}},
+        {"a clear stretch up to the last column asked", "#.........#", 0, 10, 1, {{0, 1}}},
+        {"a stretch too faint to count", "#.111111.1#", 1, 11, 56, {{10, 1}}},
     };
     for (QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGBA8888_Premultiplied,
                                   QImage::Format_ARGB32, QImage::Format_RGBA8888}) {
