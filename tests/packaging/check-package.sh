@@ -32,7 +32,8 @@ check_metadata "$work/root/usr"
 # Each library the program links comes from a package the package depends on.
 program="$work/root/usr/lib/tumblefur/tumblefur"
 for library in $(readelf -d "$program" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
-    path=$(ldd "$program" | awk -v l="$library" '$1 == l { print $3 }')
+    # ldd names the dynamic loader (needed where thread-local storage is reached through it) by its path.
+    path=$(ldd "$program" | awk -v l="$library" '$1 == l { print $3 } $1 ~ ("/" l "$") { print $1 }' | head -n 1)
     [[ -n "$path" ]] || fail "$library is not found on this system"
     owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "/usr$path" 2>/dev/null || dpkg -S "${path#/usr}" 2>/dev/null) ||
         fail "no package owns $path"
