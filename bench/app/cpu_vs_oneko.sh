@@ -19,29 +19,7 @@ if [ ! -x /usr/games/oneko ]; then
     echo "oneko is missing: run scripts/setup" >&2
     exit 1
 fi
-work=$(mktemp -d)
-pids=""
-cleanup() {
-    local pid
-    for pid in $pids; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-pids="$!"
-for _ in $(seq 100); do grep -q '^[0-9]' "$work/display" && break; sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$work/display")"
-openbox >/dev/null 2>&1 &
-pids="$! $pids"
-sleep 1
-export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$XDG_CONFIG_HOME/Tumblefur" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+source "$root/bench/app/session.sh"
 
 # Nanoseconds on the processor of every thread: oneko at 8 Hz uses only a few of /proc/PID/stat's 10 ms
 # ticks a round. (Threads that end within a round take their time with them; Qt's pool threads do, after
@@ -49,16 +27,6 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 cpu() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{sum += $1} END {printf "%d", sum}'; }
 rss() { awk '/VmRSS/ {print $2}' "/proc/$1/status"; }
 results="$work/results" # state, round, program CPU s, oneko CPU s (or -), program RSS MB
-
-settingsWindow() {
-    local id=""
-    for _ in $(seq 50); do
-        id=$(xdotool search --onlyvisible --name '^Tumblefur Settings$' 2>/dev/null | head -n 1) || true
-        [ -n "$id" ] && break
-        sleep 0.1
-    done
-    echo "$id"
-}
 
 # measure STATE ROUND PID [ONEKO_PID]
 measure() {

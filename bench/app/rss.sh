@@ -10,29 +10,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 bundle=${1:-$root/build/Tumblefur}
 seconds=${SECONDS_IN:-9}
 launches=${LAUNCHES:-3}
-work=$(mktemp -d)
-pids=""
-cleanup() {
-    local pid
-    for pid in $pids; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-pids="$!"
-for _ in $(seq 100); do grep -q '^[0-9]' "$work/display" && break; sleep 0.1; done
-export DISPLAY=":$(head -n 1 "$work/display")"
-openbox >/dev/null 2>&1 &
-pids="$! $pids"
-sleep 1
-export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
-mkdir -p "$XDG_CONFIG_HOME/Tumblefur" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+source "$root/bench/app/session.sh"
 printf '[General]\ncompanionDisplay=desktop\n' >"$XDG_CONFIG_HOME/Tumblefur/Tumblefur.conf"
 xdotool mousemove 1275 5
 
@@ -47,12 +25,7 @@ for launch in $(seq "$launches"); do
     app=$!
     pids="$app $pids"
     started=$(date +%s.%N)
-    id=""
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name '^Tumblefur Settings$' 2>/dev/null | head -n 1) || true
-        [ -n "$id" ] && break
-        sleep 0.1
-    done
+    id=$(settingsWindow)
     # Closed the way the user closes it: the window manager asks, the program hides it.
     [ -n "$id" ] && wmctrl -i -c "$(printf '0x%08x' "$id")"
     sleep "$(awk -v s="$started" -v now="$(date +%s.%N)" -v w="$seconds" 'BEGIN {d = w - (now - s); print (d > 0 ? d : 0)}')"

@@ -290,23 +290,12 @@ remote_panel_x_after() {
 # press was a pat (the cat got it and did not pick itself up), `missed` when it went elsewhere (the cat
 # walked away between the look and the press).
 remote_hold() {
-    local x y side a b c d tries result=missed
+    local x y result=missed
     read -r x y < <(cat_point)
     rm -f "$diagnostics"
     pointer move "$x" "$y"
     pointer down
-    for ((tries = 0; tries < 16; tries++)); do
-        side=$((tries % 2 ? -1 : 1))
-        a=$(remote_panel_x_after "$((x + 2 * side))" "$y")
-        b=$(remote_panel_x_after "$((x + side))" "$y")
-        [ $((a - b)) = "$side" ] || continue
-        c=$(remote_panel_x_after "$((x + 2 * side))" "$y")
-        d=$(remote_panel_x_after "$((x + side))" "$y")
-        if [ $((c - b)) = "$side" ] && [ $((c - d)) = "$side" ]; then
-            result=held
-            break
-        fi
-    done
+    follows_the_pointer remote_panel_x_after "$x" "$y" && result=held
     if [ "$result" = held ]; then
         # Carried a little way and put down.
         pointer move "$((x + 40))" "$y"

@@ -358,6 +358,24 @@ pat_cat() {
     return 1
 }
 
+# Whether the pressed panel follows the pointer as it wiggles by a pixel or two around X Y, each try on
+# the other side. AFTER moves the pointer to the X Y given and prints the panel's x once it has had a
+# frame to follow (panel_x_after with XTEST, remote_panel_x_after with the compositor's pointer).
+follows_the_pointer() {
+    local after=$1 x=$2 y=$3 side a b c d tries
+    for ((tries = 0; tries < 16; tries++)); do
+        side=$((tries % 2 ? -1 : 1))
+        a=$("$after" "$((x + 2 * side))" "$y")
+        b=$("$after" "$((x + side))" "$y")
+        [ $((a - b)) = "$side" ] || continue
+        # A cat walking on its own never goes back and forth with the pointer: two more steps to be sure.
+        c=$("$after" "$((x + 2 * side))" "$y")
+        d=$("$after" "$((x + side))" "$y")
+        [ $((c - b)) = "$side" ] && [ $((c - d)) = "$side" ] && return 0
+    done
+    return 1
+}
+
 # Presses the cat at its middle and waits until it is held: then the panel follows the pointer exactly.
 # The hold is told from the panel, not from the diagnostics file: the program writes that file at the
 # events it logs (a pat, a sleep, a change of place), and picking the cat up is not one of them, so the
@@ -368,20 +386,11 @@ pat_cat() {
 # screens cannot follow it outwards. A walking cat can leave the point between the look and the press,
 # and then the press goes through to the desktop: let go and press it again where it is now.
 hold_cat() {
-    local x y side a b c d presses tries
+    local x y presses
     for ((presses = 0; presses < 8; presses++)); do
         read -r x y < <(cat_point)
         xdotool mousemove "$x" "$y" mousedown 1
-        for ((tries = 0; tries < 16; tries++)); do
-            side=$((tries % 2 ? -1 : 1))
-            a=$(panel_x_after "$((x + 2 * side))" "$y")
-            b=$(panel_x_after "$((x + side))" "$y")
-            [ $((a - b)) = "$side" ] || continue
-            # A cat walking on its own never goes back and forth with the pointer: two more steps to be sure.
-            c=$(panel_x_after "$((x + 2 * side))" "$y")
-            d=$(panel_x_after "$((x + side))" "$y")
-            [ $((c - b)) = "$side" ] && [ $((c - d)) = "$side" ] && return 0
-        done
+        follows_the_pointer panel_x_after "$x" "$y" && return 0
         xdotool mouseup 1
         sleep 0.5
     done

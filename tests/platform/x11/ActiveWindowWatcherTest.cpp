@@ -2,13 +2,11 @@
 #include "TestDisplay.h"
 #include "X11Connection.h"
 
-#include <QGuiApplication>
 #include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -86,17 +84,4 @@ TEST(ActiveWindowWatcher, ReportsOnlyWindowsOfOtherPrograms)
     activate(ourWindow);
     activate(other.window());
     EXPECT_EQ(reports, 3);
-}
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    TestDisplay display;
-    if (!display.start()) {
-        std::puts("Xvfb is not available: nothing to test");
-        return 0;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication application(argc, argv);
-    return RUN_ALL_TESTS();
 }

@@ -6,7 +6,6 @@
 #include "X11DesktopSurfaces.h"
 
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QTest>
 #include <QTimer>
@@ -14,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -207,16 +205,3 @@ TEST_F(FittingWindow, TakesThePanelsSizeForQtsPaintingAndHiding)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    TestDisplay display;
-    if (!display.start()) {
-        std::puts("Xvfb is not available: nothing to test");
-        return 0;
-    }
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication application(argc, argv);
-    return RUN_ALL_TESTS();
-}
