@@ -79,9 +79,11 @@ TEST(ActiveWindowWatcher, ReportsOnlyWindowsOfOtherPrograms)
     EXPECT_EQ(reports, 1);
     activate(other.window());
     EXPECT_EQ(reports, 2);
-    // The same window set again is no change.
+    // The same id named again counts: window managers leave a closed window's id in the property, and the
+    // server gives it to the next window made.
     other.activate(other.window());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reports == 3; }, eventWait));
     activate(ourWindow);
     activate(other.window());
-    EXPECT_EQ(reports, 3);
+    EXPECT_EQ(reports, 4);
 }
