@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <optional>
 #include <string>
@@ -166,6 +167,40 @@ TEST_F(SystemClockTest, RepeatingWakeupsRepeatUntilTheyCancelThemselves)
     Wakeup sentinel = clock.after(0.01, [&] { loop.quit(); });
     loop.exec();
     EXPECT_EQ(ticks, 3);
+}
+
+// A repeating wake-up that tolerates some delay runs in another wake-up that comes within its tolerance
+// before it falls due, and its own firing for that period is then skipped; one without tolerance waits for
+// its own timer.
+TEST_F(SystemClockTest, ATolerantRepeatingWakeupRidesOnAnotherThatComesShortlyBeforeIt)
+{
+    SystemClock clock;
+    QEventLoop loop;
+    const double start = clock.now();
+    std::vector<double> tolerantRuns;
+    int strictRuns = 0;
+    Wakeup tolerant = clock.every(0.6, 0.19, [&] {
+        tolerantRuns.push_back(clock.now() - start);
+        if (tolerantRuns.size() == 2)
+            loop.quit();
+    });
+    Wakeup strict = clock.every(0.6, 0, [&] { ++strictRuns; });
+    int tolerantRunsSeenAfterwards = -1;
+    int strictRunsSeenAfterwards = -1;
+    Wakeup other = clock.after(0.45, [&] {
+        // Runs once this wake-up is over, and before either repeating timer could have fired by itself.
+        QTimer::singleShot(0, [&] {
+            tolerantRunsSeenAfterwards = int(tolerantRuns.size());
+            strictRunsSeenAfterwards = strictRuns;
+        });
+    });
+    Wakeup deadline = clock.after(10, [&] { loop.quit(); });
+    loop.exec();
+    EXPECT_EQ(tolerantRunsSeenAfterwards, 1);
+    EXPECT_EQ(strictRunsSeenAfterwards, 0);
+    ASSERT_EQ(tolerantRuns.size(), 2u);
+    // Its own timer's firing at 0.6 s was skipped: the next run is the one of the period after.
+    EXPECT_GE(tolerantRuns[1], 1.0);
 }
 
 // Qt hands a freed timer id to the next timer: a wake-up that has fired must not take the new timer for
