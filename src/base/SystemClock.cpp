@@ -34,9 +34,9 @@ public:
     struct Entry {
         std::function<void()> fire;
         bool repeating = false;
-        qint64 interval = 0;  // ns; repeating wake-ups only
-        qint64 tolerance = 0; // ns, how early it may run in another wake-up; 0 for never
-        qint64 due = 0;       // ns on m_elapsed: when its own timer fires next
+        qint64 interval = 0;   // ns; repeating wake-ups only
+        qint64 tolerance = 0;  // ns, how early it may run in another wake-up; 0 for never
+        qint64 due = 0;        // ns on m_elapsed: when its own timer fires next
         bool ranEarly = false; // in another wake-up, since its own timer last fired
     };
     struct Handle {
@@ -175,7 +175,7 @@ Wakeup SystemClock::after(double delay, std::function<void()> fire)
 Wakeup SystemClock::every(double interval, double tolerance, std::function<void()> fire)
 {
     const Qt::TimerType type = tolerance > 0 ? Qt::CoarseTimer : Qt::PreciseTimer;
-    return Wakeup(std::make_unique<TimerSource>(
-        m_timers,
-        m_timers->start(std::max(interval, minimumInterval), type, true, tolerance, std::move(fire))));
+    return Wakeup(
+        std::make_unique<TimerSource>(m_timers, m_timers->start(std::max(interval, minimumInterval), type,
+                                                                true, tolerance, std::move(fire))));
 }

@@ -7,7 +7,8 @@
 #include <memory>
 
 // The real clock: a monotonic elapsed timer, and Qt timers on the calling thread's event loop (precise
-// for one-shots and for repeating wake-ups without tolerance, coarse where a tolerance is allowed).
+// for one-shots and for repeating wake-ups without tolerance, coarse where a tolerance is allowed; those
+// also run early, within their tolerance, in another of the clock's wake-ups).
 // Wake-ups that outlive the clock are simply inactive.
 class SystemClock final : public Clock {
 public:
