@@ -179,15 +179,15 @@ TEST_F(SystemClockTest, ATolerantRepeatingWakeupRidesOnAnotherThatComesShortlyBe
     const double start = clock.now();
     std::vector<double> tolerantRuns;
     int strictRuns = 0;
-    Wakeup tolerant = clock.every(0.6, 0.19, [&] {
+    Wakeup tolerant = clock.every(1.2, 0.39, [&] {
         tolerantRuns.push_back(clock.now() - start);
         if (tolerantRuns.size() == 2)
             loop.quit();
     });
-    Wakeup strict = clock.every(0.6, 0, [&] { ++strictRuns; });
+    Wakeup strict = clock.every(1.2, 0, [&] { ++strictRuns; });
     int tolerantRunsSeenAfterwards = -1;
     int strictRunsSeenAfterwards = -1;
-    Wakeup other = clock.after(0.45, [&] {
+    Wakeup other = clock.after(0.9, [&] {
         // Runs once this wake-up is over, and before either repeating timer could have fired by itself.
         QTimer::singleShot(0, [&] {
             tolerantRunsSeenAfterwards = int(tolerantRuns.size());
@@ -199,8 +199,8 @@ TEST_F(SystemClockTest, ATolerantRepeatingWakeupRidesOnAnotherThatComesShortlyBe
     EXPECT_EQ(tolerantRunsSeenAfterwards, 1);
     EXPECT_EQ(strictRunsSeenAfterwards, 0);
     ASSERT_EQ(tolerantRuns.size(), 2u);
-    // Its own timer's firing at 0.6 s was skipped: the next run is the one of the period after.
-    EXPECT_GE(tolerantRuns[1], 1.0);
+    // Its own timer's firing at 1.2 s was skipped: the next run is the one of the period after.
+    EXPECT_GE(tolerantRuns[1], 2.0);
 }
 
 // Qt hands a freed timer id to the next timer: a wake-up that has fired must not take the new timer for
