@@ -63,6 +63,24 @@ void BM_ViewFrameWalking(benchmark::State& state)
 }
 BENCHMARK(BM_ViewFrameWalking);
 
+// A sleeping cat at 8 frames a second: the same picture, breathing, with its letters drifting up.
+void BM_ViewFrameSleeping(benchmark::State& state)
+{
+    Fixture f;
+    const auto frames = walkFrames();
+    PetLife life;
+    life.setMood(PetLife::Mood::sleeping);
+    life.messageUntil = 0;
+    f.view.updateFrame(frames[0], life, Companion::biscuit, false);
+    const long before = allocations;
+    for (auto _ : state) {
+        life = life.posedAt(life.time() + 1.0 / 8, life.poseTime() + 1.0 / 8);
+        f.view.updateFrame(frames[0], life, Companion::biscuit, false);
+    }
+    state.counters["allocs/frame"] = double(allocations - before) / double(state.iterations());
+}
+BENCHMARK(BM_ViewFrameSleeping);
+
 // A cat whose picture does not change: nothing to repaint.
 void BM_ViewFrameUnchanged(benchmark::State& state)
 {

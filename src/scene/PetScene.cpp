@@ -121,12 +121,16 @@ void drawSleepLetters(DrawingSurface& context, const QRectF& rect, const PetLife
 void drawMark(DrawingSurface& context, std::span<const std::string_view> rows, double left, double bottom,
               double pixel)
 {
+    // A run of marked cells is one fill: the cells tile it exactly, and each fill costs the painter far
+    // more than its pixels do.
     const std::size_t n = rows.size();
     for (std::size_t i = 0; i < n; ++i) {
         const double y = bottom + double(n - 1 - i) * pixel;
-        for (std::size_t j = 0; j < rows[i].size(); ++j) {
-            if (rows[i][j] == 'x')
-                context.fillRect(QRectF(left + double(j) * pixel, y, pixel, pixel));
+        const std::string_view row = rows[i];
+        for (std::size_t j = row.find('x'); j != std::string_view::npos; j = row.find('x', j)) {
+            const std::size_t end = std::min(row.find_first_not_of('x', j), row.size());
+            context.fillRect(QRectF(left + double(j) * pixel, y, double(end - j) * pixel, pixel));
+            j = end;
         }
     }
 }

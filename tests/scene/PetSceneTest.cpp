@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <span>
+#include <string_view>
 
 namespace {
 
@@ -93,6 +96,46 @@ TEST(PetScene, SleepLettersDriftAndAlternate)
             for (int x = 44; x < 56; ++x)
                 filled += compact.filled(x, y) && near(compact.at(x, y), QColor(Qt::white), 130);
         EXPECT_EQ(filled > 0, c.lettersShown) << "bubble " << c.bubble;
+    }
+}
+
+TEST(PetScene, AMarkDrawsTheSamePixelsAsItsCellsFilledOneByOne)
+{
+    // Marks drift by fractions of a point and are drawn at any screen scale; the fills must tile them
+    // exactly as cell-by-cell fills do, translucent colour included (an overlap would darken a pixel).
+    constexpr std::array<std::string_view, 5> letter = {"xxxxx", "...x.", "..x..", ".x...", "xxxxx"};
+    constexpr std::array<std::string_view, 3> gappy = {"x.xx.xxx", "........", ".xx..x.x"};
+    const auto draw = [](std::span<const std::string_view> rows, double left, double bottom, double px,
+                         double ratio, bool cellByCell) {
+        QImage image(QSize(int(std::lround(60 * ratio)), int(std::lround(40 * ratio))),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        DrawingSurface surface(painter, 40);
+        surface.setFillColor(DrawingSurface::rgb(0.58, 0.47, 0.72, 0.37));
+        if (!cellByCell) {
+            PetScene::drawMark(surface, rows, left, bottom, px);
+            return image;
+        }
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            for (std::size_t j = 0; j < rows[i].size(); ++j)
+                if (rows[i][j] == 'x')
+                    surface.fillRect(QRectF(left + double(j) * px, bottom + double(rows.size() - 1 - i) * px,
+                                            px, px));
+        return image;
+    };
+    for (const double ratio : {1.0, 1.25, 1.5, 2.0}) {
+        for (const double px : {1.0, 2.0}) {
+            for (int step = 0; step < 40; ++step) {
+                const double left = 7 + step * 0.137;
+                const double bottom = 5 + step * 0.291;
+                for (const std::span<const std::string_view> rows :
+                     {std::span<const std::string_view>(letter), std::span<const std::string_view>(gappy)})
+                    ASSERT_EQ(draw(rows, left, bottom, px, ratio, false), draw(rows, left, bottom, px, ratio, true))
+                        << "ratio " << ratio << ", pixel " << px << ", at " << left << ", " << bottom;
+            }
+        }
     }
 }
 
