@@ -1,6 +1,7 @@
 #include "DrawingSurface.h"
 
 #include "DrawnImageMemo.h"
+#include "NearestCopy.h"
 #include "QuietStandardError.h"
 #include "ResourceFile.h"
 
@@ -315,7 +316,11 @@ void DrawingSurface::drawPicture(const QImage& image, const QRectF& rect, bool m
                     std::memcpy(device.scanLine(kept.top() + y) + std::size_t(kept.left()) * 4,
                                 pixels->constScanLine(y), rowBytes);
             } else {
-                m_painter->drawImage(QRectF(0, 0, rect.width(), rect.height()), drawn());
+                // The painter's general scaled draw is the dearest part of a frame; a copy gives its pixels.
+                const QRectF target(0, 0, rect.width(), rect.height());
+                if (key.smooth || m_painter->testRenderHint(QPainter::Antialiasing) ||
+                    !NearestCopy::draw(image, mirrored, m_painter->combinedTransform(), target, device))
+                    m_painter->drawImage(target, drawn());
                 m_memo->keep(key, device, area);
             }
             m_painter->restore();
