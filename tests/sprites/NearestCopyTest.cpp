@@ -90,10 +90,11 @@ TEST(NearestCopy, DrawsTheVeryPixelsOfThePaintersScaledDrawAtEverySizePlaceAndSc
         const int width = n % 3 == 0 ? 96 : 20 + int(random() % 110);
         const int height = n % 3 == 0 ? 96 : 20 + int(random() % 110);
         const QImage image = sprite(width, height, random);
-        // Every fourth draw is of a round size, whose scale and steps come out whole.
+        // Every fourth draw is of a round size, whose scale and steps come out whole (one way only while
+        // the cat breathes).
         const bool round = n % 4 == 0;
         const double side = round ? 16.0 * (2 + random() % 7) : 24 + double(random() % 1400) / 13;
-        const double stretch = round ? 1 : 1 + double(random() % 1000) / 12000;
+        const double stretch = round && n % 8 == 0 ? 1 : 1 + double(random() % 1000) / 12000;
         const double dx = double(random() % 1000) / 250 - 2;
         const Draw draw{ratios[n % 6],
                         QRectF((panelWidth - side) / 2 + dx, 2 + double(random() % 1000) / 97, side,
