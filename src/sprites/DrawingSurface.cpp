@@ -128,6 +128,13 @@ void DrawingSurface::rotate(double radians)
 
 void DrawingSurface::clip(const QRectF& rect)
 {
+    // A first clip that holds the whole picture clips nothing; set, it would only send every later draw
+    // down the painter's slower clipped paths.
+    const QPaintDevice* device = m_painter->device();
+    if (!m_painter->hasClipping() && device && device->devType() == QInternal::Image &&
+        m_painter->combinedTransform().mapRect(rect).contains(
+            QRectF(static_cast<const QImage*>(device)->rect())))
+        return;
     m_painter->setClipRect(rect, Qt::IntersectClip);
 }
 
@@ -319,7 +326,7 @@ void DrawingSurface::drawPicture(const QImage& image, const QRectF& rect, bool m
                 // The painter's general scaled draw is the dearest part of a frame; a copy gives its pixels.
                 const QRectF target(0, 0, rect.width(), rect.height());
                 if (key.smooth || m_painter->testRenderHint(QPainter::Antialiasing) ||
-                    !NearestCopy::draw(image, mirrored, m_painter->combinedTransform(), target, device))
+                    !NearestCopy::draw(image, mirrored, m_painter->combinedTransform(), target, device, true))
                     m_painter->drawImage(target, drawn());
                 m_memo->keep(key, device, area);
             }
@@ -339,7 +346,15 @@ void DrawingSurface::drawPicture(const QImage& image, const QRectF& rect, bool m
         m_painter->setOpacity(1);
         m_painter->drawImage(QRectF(0, 0, rect.width(), rect.height()), weakened);
     } else {
-        m_painter->drawImage(QRectF(0, 0, rect.width(), rect.height()), drawn());
+        const QRectF target(0, 0, rect.width(), rect.height());
+        const bool plain = !image.isNull() && m_painter->device() &&
+                           m_painter->device()->devType() == QInternal::Image && opacity == 1 &&
+                           m_painter->compositionMode() == QPainter::CompositionMode_SourceOver &&
+                           !m_painter->hasClipping() && !m_painter->testRenderHint(QPainter::Antialiasing) &&
+                           !m_painter->testRenderHint(QPainter::SmoothPixmapTransform);
+        if (!plain || !NearestCopy::draw(image, mirrored, m_painter->combinedTransform(), target,
+                                         *static_cast<QImage*>(m_painter->device())))
+            m_painter->drawImage(target, drawn());
     }
     m_painter->restore();
 }

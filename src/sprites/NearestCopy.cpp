@@ -1,6 +1,8 @@
 #include "NearestCopy.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -24,11 +26,29 @@ bool covered(double from, double to, int& first, int& last)
     return true;
 }
 
+// Premultiplied source-over of one pixel, rounded as the painter rounds it: the destination weakened by
+// what the source leaves of it, channel by channel, divided by 255 to the nearest.
+std::uint32_t sourceOver(std::uint32_t source, std::uint32_t destination)
+{
+    if (source >= 0xff000000u)
+        return source;
+    if (source == 0)
+        return destination;
+    const std::uint32_t left = 255 - (source >> 24);
+    std::uint32_t redBlue = (destination & 0xff00ffu) * left;
+    redBlue = ((redBlue + ((redBlue >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+    std::uint32_t alphaGreen = ((destination >> 8) & 0xff00ffu) * left;
+    alphaGreen = (alphaGreen + ((alphaGreen >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+    return source + (alphaGreen | redBlue);
+}
+
 } // namespace
 
 bool NearestCopy::draw(const QImage& image, bool mirrored, const QTransform& transform, const QRectF& target,
-                       QImage& device)
+                       QImage& device, bool clear)
 {
+    if constexpr (std::endian::native != std::endian::little)
+        return false; // pixels are read as little-endian words
     if (image.format() != QImage::Format_RGBA8888_Premultiplied || image.isNull() ||
         image.devicePixelRatio() != 1 || device.format() != QImage::Format_ARGB32_Premultiplied)
         return false;
@@ -76,27 +96,62 @@ bool NearestCopy::draw(const QImage& image, bool mirrored, const QTransform& tra
         rows[std::size_t(y - y0)] = std::clamp(int(v) >> 16, 0, height - 1);
     }
 
-    // On a clear canvas a source-over draw leaves each covered pixel the source's, in the device's layout.
-    // The picture in that layout is kept for the next draw: a breathing cat is the same picture again.
-    thread_local QImage converted;
-    thread_local qint64 convertedFrom = 0;
-    if (convertedFrom != image.cacheKey() || converted.isNull()) {
-        converted = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        convertedFrom = image.cacheKey();
-    }
-    const int* const sampled = columns.data();
+    // The picture in the device's layout, kept once it is drawn large a second time: a breathing cat is
+    // the same picture frame after frame, and the other pet's picture comes between. Other draws swap red
+    // and blue as they go instead of converting the whole picture.
+    struct Converted {
+        qint64 from = 0;
+        QImage pixels;
+    };
+    thread_local std::array<Converted, 2> kept;
+    thread_local std::size_t oldest = 0;
+    thread_local qint64 lastLarge = 0;
     const std::size_t count = columns.size();
+    const QImage* converted = nullptr;
+    for (const Converted& k : kept) {
+        if (k.from == image.cacheKey() && !k.pixels.isNull())
+            converted = &k.pixels;
+    }
+    const bool large = 4 * count * rows.size() >= std::size_t(width) * std::size_t(height);
+    if (!converted && large && lastLarge == image.cacheKey()) {
+        Converted& k = kept[oldest];
+        oldest = (oldest + 1) % kept.size();
+        k.pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        k.from = image.cacheKey();
+        converted = &k.pixels;
+    }
+    if (large)
+        lastLarge = image.cacheKey();
+    const int* const sampled = columns.data();
+    const auto drawRow = [&](std::uint32_t* line, auto pixelAt) {
+        if (clear) {
+            for (std::size_t i = 0; i < count; ++i)
+                line[i] = pixelAt(sampled[i]);
+        } else {
+            for (std::size_t i = 0; i < count; ++i)
+                line[i] = sourceOver(pixelAt(sampled[i]), line[i]);
+        }
+    };
     for (int y = y0; y <= y1; ++y) {
         auto* const line = reinterpret_cast<std::uint32_t*>(device.scanLine(y)) + x0;
         const std::size_t r = std::size_t(y - y0);
-        if (r > 0 && rows[r] == rows[r - 1]) {
+        if (clear && r > 0 && rows[r] == rows[r - 1]) {
             // An enlarged picture repeats its rows.
             std::memcpy(line, reinterpret_cast<const std::uint32_t*>(device.constScanLine(y - 1)) + x0, count * 4);
             continue;
         }
-        const auto* const source = reinterpret_cast<const std::uint32_t*>(converted.constScanLine(rows[r]));
-        for (std::size_t i = 0; i < count; ++i)
-            line[i] = source[sampled[i]];
+        if (converted) {
+            const auto* const source = reinterpret_cast<const std::uint32_t*>(converted->constScanLine(rows[r]));
+            drawRow(line, [source](int x) { return source[x]; });
+        } else {
+            const uchar* const source = image.constScanLine(rows[r]);
+            drawRow(line, [source](int x) {
+                std::uint32_t pixel;
+                std::memcpy(&pixel, source + 4 * x, 4);
+                // Bytes R, G, B, A read as a little-endian word; ARGB32 has R and B the other way round.
+                return (pixel & 0xff00ff00u) | ((pixel & 0xffu) << 16) | ((pixel >> 16) & 0xffu);
+            });
+        }
     }
     return true;
 }

@@ -4,11 +4,10 @@
 #include <QRectF>
 #include <QTransform>
 
-// Draws an image scaled nearest-neighbour onto a clear part of a 32-bit canvas by copying the pixels each
-// device pixel samples, with the very pixels Qt's raster painter gives the same draw (no anti-aliasing, no
-// smoothing, full opacity, source-over, no clip). A cat drawn a hair taller each frame as it breathes
-// misses every cache of drawn pictures, and Qt's general scaled draw of a picture in another pixel layout
-// cost more than the rest of such a frame together.
+// Draws an image scaled nearest-neighbour onto a 32-bit canvas, source over, with the very pixels Qt's
+// raster painter gives the same draw (no anti-aliasing, no smoothing, full opacity, no clip). A cat drawn
+// a hair taller each frame as it breathes misses every cache of drawn pictures, and Qt's general scaled
+// draw of a picture in another pixel layout cost more than the rest of such a frame together.
 //
 // The painter covers the device pixels whose centres fall inside the target (an edge on a centre counts
 // on the right and bottom sides only) and samples, in 16.16 fixed point, the source pixel under each
@@ -20,10 +19,11 @@ namespace NearestCopy {
 
 // Draws `image` (RGBA8888 premultiplied, drawn flipped left to right when `mirrored`) into `target` (the
 // painter's own coordinates, before `transform`, the painter's combined transform) on `device` (ARGB32
-// premultiplied, transparent wherever the draw lands), as QPainter::drawImage(target, image) would. False,
-// drawing nothing, when the draw is not one it reproduces exactly: a transform other than a positive scale
-// and translation, an unscaled picture, a draw reaching out of the device, other pixel formats, or a value
-// on the edge of rounding.
-bool draw(const QImage& image, bool mirrored, const QTransform& transform, const QRectF& target, QImage& device);
+// premultiplied), as QPainter::drawImage(target, image) would; `clear` says the canvas is transparent
+// where the draw lands, which saves blending. False, drawing nothing, when the draw is not one it
+// reproduces exactly: a transform other than a positive scale and translation, an unscaled picture, a draw
+// reaching out of the device, other pixel formats, or an edge on a pixel centre.
+bool draw(const QImage& image, bool mirrored, const QTransform& transform, const QRectF& target, QImage& device,
+          bool clear = false);
 
 } // namespace NearestCopy

@@ -5,7 +5,9 @@
 #include <QPainter>
 
 #include <cmath>
+#include <map>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -28,13 +30,36 @@ QImage sprite(int width, int height, std::mt19937& random)
     return image;
 }
 
+enum class Under { clear, black, mottled };
+
 struct Draw {
     double ratio;
     QRectF rect; // where the picture goes, bottom-left origin as the scene draws
     bool mirrored;
+    Under under = Under::clear; // what is drawn over: the panel's clear canvas, the strip's black, anything
 };
 
-// A clear panel canvas and a painter set up as the panel's drawing surface sets it up, turned upright
+// Translucent and opaque premultiplied pixels, the same for every canvas of a size.
+const QImage& mottled(QSize size)
+{
+    static std::map<std::pair<int, int>, QImage> made;
+    QImage& image = made[{size.width(), size.height()}];
+    if (image.isNull()) {
+        image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        std::mt19937 random(11);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int alpha = int(random() % 2 ? 255 : random() % 256);
+                line[x] = qRgba(int(random() % unsigned(alpha + 1)), int(random() % unsigned(alpha + 1)),
+                                int(random() % unsigned(alpha + 1)), alpha);
+            }
+        }
+    }
+    return image;
+}
+
+// A panel canvas (clear, black or mottled) and a painter set up as the panel's drawing surface sets it up, turned upright
 // for the picture at draw.rect: what the painter draws the picture's target (0, 0, width, height) with.
 struct Canvas {
     QImage device;
@@ -44,7 +69,12 @@ struct Canvas {
                  QImage::Format_ARGB32_Premultiplied)
     {
         device.setDevicePixelRatio(draw.ratio);
-        device.fill(Qt::transparent);
+        if (draw.under == Under::mottled) {
+            device = mottled(device.size()).copy();
+            device.setDevicePixelRatio(draw.ratio);
+        } else {
+            device.fill(draw.under == Under::black ? Qt::black : Qt::transparent);
+        }
         painter.begin(&device);
         painter.translate(0, panelHeight);
         painter.scale(1, -1);
@@ -62,26 +92,26 @@ QImage drawnByQt(const QImage& image, const Draw& draw)
     return canvas.device;
 }
 
-// Null when the copy declines the draw; it must then have left the canvas clear.
+// Null when the copy declines the draw; it must then have left the canvas as it was.
 QImage copied(const QImage& image, const Draw& draw)
 {
     Canvas canvas(draw);
     const bool done = NearestCopy::draw(image, draw.mirrored, canvas.painter.combinedTransform(),
-                                        canvas.target(draw), canvas.device);
+                                        canvas.target(draw), canvas.device, draw.under == Under::clear);
     canvas.painter.end();
     if (done)
         return canvas.device;
-    QImage clear(canvas.device.size(), canvas.device.format());
-    clear.setDevicePixelRatio(draw.ratio);
-    clear.fill(Qt::transparent);
-    EXPECT_EQ(canvas.device, clear) << "a declined draw drew";
+    Canvas untouched(draw);
+    untouched.painter.end();
+    EXPECT_EQ(canvas.device, untouched.device) << "a declined draw drew";
     return {};
 }
 
-TEST(NearestCopy, DrawsTheVeryPixelsOfThePaintersScaledDrawAtEverySizePlaceAndScale)
+TEST(NearestCopy, DrawsTheVeryPixelsOfThePaintersScaledDrawAtEverySizePlaceScaleAndBackground)
 {
-    // The cat's pictures as the panel draws them: 96-pixel frames and others, at any cat size, breathing
-    // a hair taller, shaken sideways by fractions of a point, on screens of any scale, either way round.
+    // The cat's pictures as the panel and the strip draw them: 96-pixel frames and others, at any cat
+    // size, breathing a hair taller, shaken sideways by fractions of a point, on screens of any scale,
+    // either way round, on a clear canvas, on black and over translucent pixels.
     std::mt19937 random(7);
     const double ratios[] = {1, 1.25, 1.5, 1.75, 2, 3};
     int declined = 0;
@@ -99,7 +129,7 @@ TEST(NearestCopy, DrawsTheVeryPixelsOfThePaintersScaledDrawAtEverySizePlaceAndSc
         const Draw draw{ratios[n % 6],
                         QRectF((panelWidth - side) / 2 + dx, 2 + double(random() % 1000) / 97, side,
                                std::min(side * stretch, panelHeight - 13)),
-                        n % 2 == 1};
+                        n % 2 == 1, Under(n / 2 % 3)};
         const QImage ours = copied(image, draw);
         if (ours.isNull()) {
             ++declined;
@@ -108,7 +138,8 @@ TEST(NearestCopy, DrawsTheVeryPixelsOfThePaintersScaledDrawAtEverySizePlaceAndSc
         ASSERT_EQ(ours, drawnByQt(image, draw)) << "ratio " << draw.ratio << ", rect " << draw.rect.x() << ", "
                                                 << draw.rect.y() << ", " << draw.rect.width() << " x "
                                                 << draw.rect.height() << ", image " << width << " x " << height
-                                                << (draw.mirrored ? ", mirrored" : "");
+                                                << (draw.mirrored ? ", mirrored" : "") << ", over "
+                                                << int(draw.under);
     }
     // Declining is for values on the edge of rounding only, not for ordinary frames.
     EXPECT_LT(declined, draws / 50);
