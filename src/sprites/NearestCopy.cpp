@@ -137,11 +137,13 @@ bool NearestCopy::draw(const QImage& image, bool mirrored, const QTransform& tra
         const std::size_t r = std::size_t(y - y0);
         if (clear && r > 0 && rows[r] == rows[r - 1]) {
             // An enlarged picture repeats its rows.
-            std::memcpy(line, reinterpret_cast<const std::uint32_t*>(device.constScanLine(y - 1)) + x0, count * 4);
+            std::memcpy(line, reinterpret_cast<const std::uint32_t*>(device.constScanLine(y - 1)) + x0,
+                        count * 4);
             continue;
         }
         if (converted) {
-            const auto* const source = reinterpret_cast<const std::uint32_t*>(converted->constScanLine(rows[r]));
+            const auto* const source =
+                reinterpret_cast<const std::uint32_t*>(converted->constScanLine(rows[r]));
             drawRow(line, [source](int x) { return source[x]; });
         } else {
             const uchar* const source = image.constScanLine(rows[r]);

@@ -23,7 +23,7 @@ namespace NearestCopy {
 // where the draw lands, which saves blending. False, drawing nothing, when the draw is not one it
 // reproduces exactly: a transform other than a positive scale and translation, an unscaled picture, a draw
 // reaching out of the device, other pixel formats, or an edge on a pixel centre.
-bool draw(const QImage& image, bool mirrored, const QTransform& transform, const QRectF& target, QImage& device,
-          bool clear = false);
+bool draw(const QImage& image, bool mirrored, const QTransform& transform, const QRectF& target,
+          QImage& device, bool clear = false);
 
 } // namespace NearestCopy

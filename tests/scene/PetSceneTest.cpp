@@ -121,8 +121,8 @@ TEST(PetScene, AMarkDrawsTheSamePixelsAsItsCellsFilledOneByOne)
         for (std::size_t i = 0; i < rows.size(); ++i)
             for (std::size_t j = 0; j < rows[i].size(); ++j)
                 if (rows[i][j] == 'x')
-                    surface.fillRect(QRectF(left + double(j) * px, bottom + double(rows.size() - 1 - i) * px,
-                                            px, px));
+                    surface.fillRect(
+                        QRectF(left + double(j) * px, bottom + double(rows.size() - 1 - i) * px, px, px));
         return image;
     };
     for (const double ratio : {1.0, 1.25, 1.5, 2.0}) {
@@ -132,7 +132,8 @@ TEST(PetScene, AMarkDrawsTheSamePixelsAsItsCellsFilledOneByOne)
                 const double bottom = 5 + step * 0.291;
                 for (const std::span<const std::string_view> rows :
                      {std::span<const std::string_view>(letter), std::span<const std::string_view>(gappy)})
-                    ASSERT_EQ(draw(rows, left, bottom, px, ratio, false), draw(rows, left, bottom, px, ratio, true))
+                    ASSERT_EQ(draw(rows, left, bottom, px, ratio, false),
+                              draw(rows, left, bottom, px, ratio, true))
                         << "ratio " << ratio << ", pixel " << px << ", at " << left << ", " << bottom;
             }
         }

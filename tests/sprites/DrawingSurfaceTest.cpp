@@ -106,14 +106,17 @@ TEST(DrawingSurface, ARectClipKeepsOnlyWhatItHoldsUnderTheTransformAndLaterClips
 {
     struct Case {
         const char* what;
-        QPointF shift;              // translation before the clips
-        std::vector<QRectF> clips;  // applied in order, before the shift's coordinates
-        QRect filled;               // the pixels (top-left origin) the fill reaches
+        QPointF shift;             // translation before the clips
+        std::vector<QRectF> clips; // applied in order, in the shifted coordinates
+        QRect filled;              // the pixels (top-left origin) the fill reaches
     };
     const Case cases[] = {
         {"the whole picture", {}, {QRectF(0, 0, 10, 10)}, QRect(0, 0, 10, 10)},
         {"a part", {}, {QRectF(2, 1, 4, 3)}, QRect(2, 6, 4, 3)},
-        {"more than the whole, then a part", {}, {QRectF(-5, -5, 20, 20), QRectF(2, 1, 4, 3)}, QRect(2, 6, 4, 3)},
+        {"more than the whole, then a part",
+         {},
+         {QRectF(-5, -5, 20, 20), QRectF(2, 1, 4, 3)},
+         QRect(2, 6, 4, 3)},
         {"the whole picture's size, shifted", {3, 0}, {QRectF(0, 0, 10, 10)}, QRect(3, 0, 7, 10)},
     };
     for (const Case& c : cases) {
@@ -126,7 +129,8 @@ TEST(DrawingSurface, ARectClipKeepsOnlyWhatItHoldsUnderTheTransformAndLaterClips
         const QImage image = surface->takeImage();
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 10; ++x)
-                ASSERT_EQ(image.pixel(x, y) != 0, c.filled.contains(x, y)) << c.what << " at " << x << ", " << y;
+                ASSERT_EQ(image.pixel(x, y) != 0, c.filled.contains(x, y))
+                    << c.what << " at " << x << ", " << y;
     }
 }
 

@@ -59,8 +59,9 @@ const QImage& mottled(QSize size)
     return image;
 }
 
-// A panel canvas (clear, black or mottled) and a painter set up as the panel's drawing surface sets it up, turned upright
-// for the picture at draw.rect: what the painter draws the picture's target (0, 0, width, height) with.
+// A panel canvas (clear, black or mottled) and a painter set up as the panel's drawing surface sets it up,
+// turned upright for the picture at draw.rect: what the painter draws the picture's target (0, 0, width,
+// height) with.
 struct Canvas {
     QImage device;
     QPainter painter;
@@ -135,11 +136,10 @@ TEST(NearestCopy, DrawsTheVeryPixelsOfThePaintersScaledDrawAtEverySizePlaceScale
             ++declined;
             continue;
         }
-        ASSERT_EQ(ours, drawnByQt(image, draw)) << "ratio " << draw.ratio << ", rect " << draw.rect.x() << ", "
-                                                << draw.rect.y() << ", " << draw.rect.width() << " x "
-                                                << draw.rect.height() << ", image " << width << " x " << height
-                                                << (draw.mirrored ? ", mirrored" : "") << ", over "
-                                                << int(draw.under);
+        ASSERT_EQ(ours, drawnByQt(image, draw))
+            << "ratio " << draw.ratio << ", rect " << draw.rect.x() << ", " << draw.rect.y() << ", "
+            << draw.rect.width() << " x " << draw.rect.height() << ", image " << width << " x " << height
+            << (draw.mirrored ? ", mirrored" : "") << ", over " << int(draw.under);
     }
     // Declining is for values on the edge of rounding only, not for ordinary frames.
     EXPECT_LT(declined, draws / 50);
@@ -160,7 +160,8 @@ TEST(NearestCopy, DeclinesWhatItCannotDrawExactly)
         // The left edge on a pixel centre: which side it falls is the painter's rounding.
         {"edge on a centre", {1, QRectF(61.5, 5.77, 105, 108.8), false}, image},
         {"out of the panel", {1, QRectF(-20, 10, 64, 64), false}, image},
-        {"another pixel format", {1, QRectF(70, 10, 64, 64), false},
+        {"another pixel format",
+         {1, QRectF(70, 10, 64, 64), false},
          image.convertToFormat(QImage::Format_ARGB32_Premultiplied)},
     };
     for (const Case& c : cases)
@@ -170,8 +171,8 @@ TEST(NearestCopy, DeclinesWhatItCannotDrawExactly)
     Draw draw{1, QRectF(70, 10, 64, 64), false};
     Canvas canvas(draw);
     canvas.painter.rotate(3);
-    EXPECT_FALSE(
-        NearestCopy::draw(image, false, canvas.painter.combinedTransform(), canvas.target(draw), canvas.device));
+    EXPECT_FALSE(NearestCopy::draw(image, false, canvas.painter.combinedTransform(), canvas.target(draw),
+                                   canvas.device));
 }
 
 } // namespace
