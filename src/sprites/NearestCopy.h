@@ -13,8 +13,9 @@
 // on the right and bottom sides only) and samples, in 16.16 fixed point, the source pixel under each
 // centre as mapped back through the inverse of the painter's transform nudged by 1/65536, worked out with
 // the same transform arithmetic. Its edges it works out another way: where an edge lies on a pixel centre,
-// nothing is drawn and draw() says so, for the caller to let the painter draw. The last picture drawn is
-// kept in the device's pixel layout (per thread), so drawing it again converts nothing.
+// nothing is drawn and draw() says so, for the caller to let the painter draw. A picture drawn large a
+// second time is kept in the device's pixel layout (two of them, per thread), so drawing it again converts
+// nothing.
 namespace NearestCopy {
 
 // Draws `image` (RGBA8888 premultiplied, drawn flipped left to right when `mirrored`) into `target` (the
