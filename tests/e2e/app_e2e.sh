@@ -252,9 +252,7 @@ reopen)
     start_app
     launched
     first=$app_pid
-    xdotool windowactivate --sync "$(window_id "Tumblefur Settings")" key alt+F4
-    wait_for 5 bash -c "! xdotool search --onlyvisible --name '^Tumblefur Settings\$' >/dev/null" ||
-        fail "the settings window did not close"
+    close_with_keyboard "Tumblefur Settings" || fail "the settings window did not close"
     app_running || fail "closing the window ended the program"
     status=0
     "$bundle/tumblefur" >"$work/second.log" 2>&1 || status=$?
@@ -269,9 +267,7 @@ wayland-variable)
     printf '[General]\ncompanionDisplay=desktop\n' >"$conf"
     WAYLAND_DISPLAY=tumblefur-absent QT_QPA_PLATFORM=wayland start_app
     launched cat
-    xdotool windowactivate --sync "$(window_id "Tumblefur Settings")" key alt+F4
-    wait_for 5 bash -c "! xdotool search --onlyvisible --name '^Tumblefur Settings\$' >/dev/null" ||
-        fail "the settings window did not close"
+    close_with_keyboard "Tumblefur Settings" || fail "the settings window did not close"
     status=0
     WAYLAND_DISPLAY=tumblefur-absent QT_QPA_PLATFORM='wayland-egl;wayland' "$bundle/tumblefur" \
         >"$work/second.log" 2>&1 || status=$?

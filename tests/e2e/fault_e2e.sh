@@ -169,7 +169,7 @@ compositor)
     start_app
     launched cat
     # The settings window is not needed, and must not stand behind the cat.
-    xdotool windowactivate --sync "$(window_id "Tumblefur Settings")" key alt+F4
+    close_with_keyboard "Tumblefur Settings" || fail "the settings window did not close"
 
     no_black_box "without a compositor"
     start_helper xcompmgr xcompmgr
@@ -400,7 +400,7 @@ sigterm-drag)
     printf '[General]\ndesktopPetPosition=0.3\n' >"$conf"
     start_app
     launched cat
-    xdotool windowactivate --sync "$(window_id "Tumblefur Settings")" key alt+F4
+    close_with_keyboard "Tumblefur Settings" || fail "the settings window did not close"
     hold_cat
     read -r x y < <(pointer_at)
     # Up and right, past the top edge of the screen.

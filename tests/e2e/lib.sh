@@ -229,6 +229,21 @@ window_shown() {
     [ -n "$(window_id "$1")" ]
 }
 
+# Closes the window titled $1 as a user does, with Alt+F4 once it is active; true once it no longer
+# shows. On a loaded two-core machine the press right after the activation was once lost (the window
+# stayed open for the 5 s waited): it is pressed again, up to three times. A window that ignores the
+# close still fails.
+close_with_keyboard() {
+    local id
+    for _ in 1 2 3; do
+        id=$(window_id "$1")
+        [ -n "$id" ] || return 0
+        xdotool windowactivate --sync "$id" key alt+F4 2>/dev/null || true
+        wait_for 3 bash -c "! xdotool search --onlyvisible --name '^$1\$' >/dev/null" && return 0
+    done
+    return 1
+}
+
 # Prints "X Y WIDTH HEIGHT" of the window (its content, without decorations). xwininfo, because
 # xdotool's geometry is off by the frame under a reparenting window manager.
 window_frame() {
