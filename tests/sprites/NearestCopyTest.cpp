@@ -140,6 +140,8 @@ TEST(NearestCopy, DrawsTheVeryPixelsOfThePaintersScaledDrawAtEverySizePlaceScale
             << "ratio " << draw.ratio << ", rect " << draw.rect.x() << ", " << draw.rect.y() << ", "
             << draw.rect.width() << " x " << draw.rect.height() << ", image " << width << " x " << height
             << (draw.mirrored ? ", mirrored" : "") << ", over " << int(draw.under);
+        // Drawn again, a large picture comes from the copy kept in the canvas's pixel layout.
+        ASSERT_EQ(copied(image, draw), ours) << "drawn again, draw " << n;
     }
     // Declining is for values on the edge of rounding only, not for ordinary frames.
     EXPECT_LT(declined, draws / 50);
