@@ -305,17 +305,30 @@ void DrawingSurface::drawPicture(const QImage& image, const QRectF& rect, bool m
     m_painter->save();
     m_painter->translate(rect.x(), rect.y() + rect.height());
     m_painter->scale(1, -1);
+    const QRectF target(0, 0, rect.width(), rect.height());
     const qreal opacity = m_painter->opacity();
-    if (m_memo && m_tracking && !image.isNull() && m_painter->device() &&
-        m_painter->device()->devType() == QInternal::Image && opacity == 1 &&
-        m_painter->compositionMode() == QPainter::CompositionMode_SourceOver && !m_painter->hasClipping()) {
-        auto& device = *static_cast<QImage*>(m_painter->device());
+    // A plain draw: onto an image, at full opacity, source over, unclipped.
+    QImage* const canvas = m_painter->device() && m_painter->device()->devType() == QInternal::Image
+                               ? static_cast<QImage*>(m_painter->device())
+                               : nullptr;
+    const bool plain = canvas && !image.isNull() && opacity == 1 &&
+                       m_painter->compositionMode() == QPainter::CompositionMode_SourceOver &&
+                       !m_painter->hasClipping();
+    const bool smooth = m_painter->testRenderHint(QPainter::SmoothPixmapTransform);
+    // The painter's general scaled draw is the dearest part of a frame; where it is nearest-neighbour and
+    // aliased, a copy gives its very pixels.
+    const auto drawPlainly = [&](bool clear) {
+        if (smooth || m_painter->testRenderHint(QPainter::Antialiasing) ||
+            !NearestCopy::draw(image, mirrored, m_painter->combinedTransform(), target, *canvas, clear))
+            m_painter->drawImage(target, drawn());
+    };
+    if (m_memo && m_tracking && plain) {
+        QImage& device = *canvas;
         const QRect area = own & device.rect();
         // Only where nothing is drawn yet is the canvas known to be clear.
         if (device.depth() == 32 && !area.intersects(before)) {
-            const DrawnImageMemo::Key key = DrawnImageMemo::key(
-                image, m_painter->combinedTransform(), rect,
-                m_painter->testRenderHint(QPainter::SmoothPixmapTransform), device, mirrored);
+            const DrawnImageMemo::Key key =
+                DrawnImageMemo::key(image, m_painter->combinedTransform(), rect, smooth, device, mirrored);
             QRect kept;
             if (const QImage* pixels = m_memo->find(key, kept)) {
                 const std::size_t rowBytes = std::size_t(kept.width()) * 4;
@@ -323,11 +336,7 @@ void DrawingSurface::drawPicture(const QImage& image, const QRectF& rect, bool m
                     std::memcpy(device.scanLine(kept.top() + y) + std::size_t(kept.left()) * 4,
                                 pixels->constScanLine(y), rowBytes);
             } else {
-                // The painter's general scaled draw is the dearest part of a frame; a copy gives its pixels.
-                const QRectF target(0, 0, rect.width(), rect.height());
-                if (key.smooth || m_painter->testRenderHint(QPainter::Antialiasing) ||
-                    !NearestCopy::draw(image, mirrored, m_painter->combinedTransform(), target, device, true))
-                    m_painter->drawImage(target, drawn());
+                drawPlainly(true);
                 m_memo->keep(key, device, area);
             }
             m_painter->restore();
@@ -344,17 +353,11 @@ void DrawingSurface::drawPicture(const QImage& image, const QRectF& rect, bool m
         fade.drawImage(0, 0, drawn());
         fade.end();
         m_painter->setOpacity(1);
-        m_painter->drawImage(QRectF(0, 0, rect.width(), rect.height()), weakened);
+        m_painter->drawImage(target, weakened);
+    } else if (plain) {
+        drawPlainly(false);
     } else {
-        const QRectF target(0, 0, rect.width(), rect.height());
-        const bool plain = !image.isNull() && m_painter->device() &&
-                           m_painter->device()->devType() == QInternal::Image && opacity == 1 &&
-                           m_painter->compositionMode() == QPainter::CompositionMode_SourceOver &&
-                           !m_painter->hasClipping() && !m_painter->testRenderHint(QPainter::Antialiasing) &&
-                           !m_painter->testRenderHint(QPainter::SmoothPixmapTransform);
-        if (!plain || !NearestCopy::draw(image, mirrored, m_painter->combinedTransform(), target,
-                                         *static_cast<QImage*>(m_painter->device())))
-            m_painter->drawImage(target, drawn());
+        m_painter->drawImage(target, drawn());
     }
     m_painter->restore();
 }
