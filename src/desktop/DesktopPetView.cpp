@@ -106,7 +106,7 @@ DesktopPetView::DesktopPetView(Clock& clock, const Screens& screens, QWidget* pa
     setFocusPolicy(Qt::NoFocus);
     setAccessibleDescription(QString::fromUtf8(helpText));
     setWhatsThis(QString::fromUtf8(helpText));
-    render();
+    render(devicePixelRatioF());
 }
 
 DesktopPetView::~DesktopPetView() = default;
@@ -154,8 +154,9 @@ void DesktopPetView::updateFrame(const SpriteFrame& sprite, const PetLife& life,
         setAccessibleName(fromView(companion.name()) + QStringLiteral(", ") + fromView(description));
     }
 
+    const double ratio = devicePixelRatioF();
     notePicture();
-    updateHitShape();
+    updateHitShape(ratio);
     const std::optional<std::string_view> bubble = life.bubble();
     using Mood = PetLife::Mood;
     const Mood mood = life.mood();
@@ -170,10 +171,10 @@ void DesktopPetView::updateFrame(const SpriteFrame& sprite, const PetLife& life,
                                bubble ? bubble->data() : nullptr,
                                bubble ? bubble->size() : 0,
                                timed ? life.poseTime() : 0.0};
-    if (inputs == m_drawnInputs && m_canvas.image().devicePixelRatio() == devicePixelRatioF())
+    if (inputs == m_drawnInputs && m_canvas.image().devicePixelRatio() == ratio)
         return;
     m_drawnInputs = inputs;
-    render();
+    render(ratio);
 }
 
 bool DesktopPetView::fillHitPixels(const SpriteFrame& frame) const
@@ -257,12 +258,11 @@ void DesktopPetView::notePicture()
     }
 }
 
-void DesktopPetView::updateHitShape()
+void DesktopPetView::updateHitShape(double ratio)
 {
     const QRectF r = hitRect();
     const bool arriving = m_life.arriving();
     const bool hasSprite = !m_sprite.isNull();
-    const double ratio = devicePixelRatioF();
     if (m_pictureSerial == m_hitShapeSerial && r == m_hitShapeRect && arriving == m_hitShapeArriving &&
         ratio == m_hitShapeRatio)
         return;
@@ -415,9 +415,8 @@ void DesktopPetView::drawContents(DrawingSurface& context) const
     }
 }
 
-void DesktopPetView::render()
+void DesktopPetView::render(double ratio)
 {
-    const double ratio = devicePixelRatioF();
     const QSize pixels(int(std::lround(panelWidth * ratio)), int(std::lround(panelHeight * ratio)));
     if (m_canvas.resize(pixels, ratio))
         QWidget::update();
@@ -462,7 +461,7 @@ void DesktopPetView::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) {
         m_drawnInputs = {};
-        render();
+        render(devicePixelRatioF());
     }
 }
 

@@ -119,8 +119,9 @@ private:
     bool fillHitPixels(const SpriteFrame& frame) const;
     bool samePixels(const SpriteFrame& frame) const;
     void notePicture();
-    void updateHitShape();
-    void render();
+    // `ratio`: the device pixel ratio, looked up once a frame (it goes through the window to its screen).
+    void updateHitShape(double ratio);
+    void render(double ratio);
     // draw() without clearing the view first.
     void drawContents(DrawingSurface& context) const;
     void pressHeld();
