@@ -1,6 +1,7 @@
 // One frame of the running program: both pets stepped, their frames chosen and both views updated, the
 // buttons and launcher refreshed. Goal: at most 20 µs of our own code per tick. The CPU time is the
-// whole process's, so work Qt hands to its painting threads counts too.
+// whole process's, so work Qt hands to its painting threads counts too. And one low-power frame of the
+// desktop cat alone, warm and after other work has emptied the caches, as it has between two frames.
 #include "AppDelegate.h"
 #include "AttachedTouchBars.h"
 #include "CustomTouchBarItem.h"
@@ -19,13 +20,16 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-// The program launched with both pets shown: the scene in a strip, as the virtual Touch Bar shows it.
+// The program launched with both pets shown (the scene in a strip, as the virtual Touch Bar shows it), or
+// with the given settings.
 struct BothPetsShown {
+    QHash<QString, QVariant> values;
     MemorySettingsStore settings;
     FakeScreens screens;
     ManualClock clock{1000};
@@ -39,21 +43,22 @@ struct BothPetsShown {
     QWidget strip;
     bool launched = false;
 
-    BothPetsShown()
-        : app(AppEnvironment{
-              .settings = settings,
-              .screens = screens,
-              .clock = clock,
-              .systemEvents = events,
-              .surfaces = *surfaces,
-              .touchBarSystem = touchBarSystem,
-              .attachedTouchBars = attachedTouchBars,
-              .resources = QStringLiteral(TUMBLEFUR_BUNDLE_DIR),
-              .diagnosticsPath = {},
-              .version = {},
-              .askForNickname = {},
-              .terminate = {},
-          })
+    explicit BothPetsShown(QHash<QString, QVariant> chosen = {{QStringLiteral("companionDisplay"),
+                                                               QStringLiteral("both")}})
+        : values(std::move(chosen)), app(AppEnvironment{
+                                         .settings = settings,
+                                         .screens = screens,
+                                         .clock = clock,
+                                         .systemEvents = events,
+                                         .surfaces = *surfaces,
+                                         .touchBarSystem = touchBarSystem,
+                                         .attachedTouchBars = attachedTouchBars,
+                                         .resources = QStringLiteral(TUMBLEFUR_BUNDLE_DIR),
+                                         .diagnosticsPath = {},
+                                         .version = {},
+                                         .askForNickname = {},
+                                         .terminate = {},
+                                     })
     {
         launched = app.applicationDidFinishLaunching().has_value();
         if (!launched)
@@ -65,7 +70,7 @@ struct BothPetsShown {
 
     bool prepare()
     {
-        settings.values = {{"companionDisplay", "both"}};
+        settings.values = values;
         screens.setSingleScreen(QRect(0, 0, 1280, 800));
         return true;
     }
@@ -99,6 +104,40 @@ void BM_TickBothPetsShown(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TickBothPetsShown)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->MeasureProcessCPUTime();
+
+// The desktop cat alone in low power, a frame each 1/8 s; before each, the argument's MB of other memory
+// are walked, untimed (0: the caches stay warm). In the running program other processes run in those
+// 125 ms, so its frames cost what the emptied case shows.
+void BM_TickLowPowerAfterOtherWork(benchmark::State& state)
+{
+    BothPetsShown shown({{QStringLiteral("companionDisplay"), QStringLiteral("desktop")},
+                         {QStringLiteral("economical"), true}});
+    if (!shown.launched) {
+        state.SkipWithError("the bundle's sprites did not load");
+        return;
+    }
+    AppDelegate& app = shown.app;
+    ManualClock& clock = shown.clock;
+    double now = clock.now();
+    for (int i = 0; i < 50; ++i) { // out of the box, living on
+        now += 1.0 / 8;
+        clock.setNow(now);
+        app.tick();
+    }
+    std::vector<std::uint64_t> other(std::size_t(state.range(0)) << 17);
+    std::uint64_t sum = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::size_t i = 0; i < other.size(); i += 8) // a word of each 64-byte line
+            sum += ++other[i];
+        state.ResumeTiming();
+        now += 1.0 / 8;
+        clock.setNow(now);
+        app.tick();
+    }
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_TickLowPowerAfterOtherWork)->Arg(0)->Arg(64)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 // Choosing another cat while both pets are shown: the time selectPet holds up the frames (goal: at most
 // 50 ms), and the longest tick in the two seconds after (the box opens; gait frames still being made).
