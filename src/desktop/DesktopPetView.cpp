@@ -147,8 +147,8 @@ void DesktopPetView::updateFrame(const SpriteFrame& sprite, const PetLife& life,
     }
 
     const std::string_view description = life.description();
-    if (companion != m_accessibleCompanion || description != m_accessibleDescription ||
-        accessibleName().isEmpty()) {
+    if (companion != m_accessibleCompanion || description != m_accessibleDescription || !m_accessibleNamed) {
+        m_accessibleNamed = true;
         m_accessibleCompanion = companion;
         m_accessibleDescription = description;
         setAccessibleName(fromView(companion.name()) + QStringLiteral(", ") + fromView(description));

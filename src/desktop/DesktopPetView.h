@@ -138,6 +138,7 @@ private:
     SpriteFrame m_picture;
     std::string_view m_accessibleDescription;
     Companion m_accessibleCompanion = Companion::biscuit;
+    bool m_accessibleNamed = false;
 
     bool m_interacting = false;
     bool m_holding = false;
