@@ -63,6 +63,27 @@ void BM_ViewFrameWalking(benchmark::State& state)
 }
 BENCHMARK(BM_ViewFrameWalking);
 
+// The walking cat with its greeting in a bubble above it, as in the first seconds after launch.
+void BM_ViewFrameTalking(benchmark::State& state)
+{
+    Fixture f;
+    const auto frames = walkFrames();
+    PetLife life = walkingLife();
+    life.messageUntil = 1e9;
+    long frame = 0;
+    f.view.updateFrame(frames[0], life, Companion::biscuit, false);
+    if (!life.bubble())
+        state.SkipWithError("no bubble shows");
+    const long before = allocations;
+    for (auto _ : state) {
+        life = life.posedAt(life.time() + 1.0 / 60, life.poseTime() + 1.0 / 60);
+        f.view.updateFrame(frames[std::size_t(frame / 4 % 4)], life, Companion::biscuit, false);
+        ++frame;
+    }
+    state.counters["allocs/frame"] = double(allocations - before) / double(state.iterations());
+}
+BENCHMARK(BM_ViewFrameTalking);
+
 // A sleeping cat at 8 frames a second: the same picture, breathing, with its letters drifting up.
 void BM_ViewFrameSleeping(benchmark::State& state)
 {

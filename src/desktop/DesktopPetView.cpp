@@ -407,11 +407,21 @@ void DesktopPetView::drawContents(DrawingSurface& context) const
         const QRectF bubble(bubbleMargin, y, panelWidth - 2 * bubbleMargin, bubbleHeight);
         QColor background = palette().color(QPalette::Window);
         background.setAlphaF(float(bubbleAlpha));
-        context.setFillColor(background);
-        context.fillRoundedRect(bubble, bubbleRadius);
-        context.drawText(
-            fromView(*text), bubble.adjusted(bubbleInsetX, bubbleInsetY, -bubbleInsetX, -bubbleInsetY),
-            textFont(bubbleFontSize), palette().color(QPalette::WindowText), Qt::AlignHCenter | Qt::AlignTop);
+        const QColor foreground = palette().color(QPalette::WindowText);
+        const QFont font = textFont(bubbleFontSize);
+        if (*text != m_bubbleLook.text || background != m_bubbleLook.background ||
+            foreground != m_bubbleLook.foreground || font != m_bubbleLook.font) {
+            m_bubbleLook = {std::string(*text), background, foreground, font};
+            ++m_bubbleLookSerial;
+        }
+        // Glyphs are counted as reaching a line's height out of their box.
+        context.drawGroup(m_bubbleLookSerial, bubble, 2 * bubbleFontSize, [&] {
+            context.setFillColor(background);
+            context.fillRoundedRect(bubble, bubbleRadius);
+            context.drawText(fromView(*text),
+                             bubble.adjusted(bubbleInsetX, bubbleInsetY, -bubbleInsetX, -bubbleInsetY), font,
+                             foreground, Qt::AlignHCenter | Qt::AlignTop);
+        });
     }
 }
 

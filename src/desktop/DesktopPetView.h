@@ -200,6 +200,15 @@ private:
         bool operator==(const PictureInputs&) const = default;
     };
     PictureInputs m_drawnInputs;
+    // What the bubble shows, and a number that changes with it: the same bubble in the same place is
+    // copied, not laid out again.
+    struct BubbleLook {
+        std::string text;
+        QColor background, foreground;
+        QFont font;
+    };
+    mutable BubbleLook m_bubbleLook;
+    mutable qint64 m_bubbleLookSerial = 0;
     PanelPicture m_canvas;
     QRect m_accessibleFrame;
 };

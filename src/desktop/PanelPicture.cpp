@@ -19,6 +19,7 @@ bool PanelPicture::resize(QSize pixels, double ratio)
     m_front.fill(Qt::transparent);
     m_backBounds = QRect();
     m_drawnImages.clear();
+    m_drawnGroups.clear();
     m_painter = std::make_unique<QPainter>(&m_back);
     if (m_tracksDrawnShape)
         rescanDrawnShape();
@@ -45,6 +46,7 @@ QRect PanelPicture::draw(int viewHeight, const std::function<void(DrawingSurface
         DrawingSurface context(*m_painter, viewHeight);
         context.trackDrawnBounds();
         context.memoizeImages(m_drawnImages);
+        context.memoizeGroups(m_drawnGroups);
         draw(context);
         drawn = context.drawnBounds() & canvas;
     }

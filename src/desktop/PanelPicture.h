@@ -50,6 +50,7 @@ private:
     std::unique_ptr<QPainter> m_painter;
     // The cat's frames as drawn at this size: a frame drawn before is copied, not scaled again.
     DrawnImageMemo m_drawnImages{3 << 19}; // a gait cycle at the default size
+    DrawnImageMemo m_drawnGroups{1 << 18}; // a bubble or two
     bool m_tracksDrawnShape = false;
     OpaqueRuns::Rectangles m_drawnShape;
     std::vector<std::vector<OpaqueRuns::Run>> m_drawnRows; // per device row

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 
@@ -280,6 +281,34 @@ void DrawingSurface::drawImage(const SpriteFrame& frame, const QRectF& rect)
     drawPicture(frame.image, rect, frame.mirrored);
 }
 
+namespace {
+
+// Whether every pixel of `area` (inside the 32-bit `image`) is all zero bytes.
+bool isClear(const QImage& image, const QRect& area)
+{
+    if (area.isEmpty())
+        return true;
+    const std::size_t restBytes = std::size_t(area.width() - 1) * 4;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)) + area.left();
+        // A zero followed by the same pixels shifted by one.
+        if (line[0] != 0 || std::memcmp(line, line + 1, restBytes) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Puts memoized pixels back where they were kept from.
+void putKept(QImage& canvas, const QImage& pixels, const QRect& kept)
+{
+    const std::size_t rowBytes = std::size_t(kept.width()) * 4;
+    for (int y = 0; y < kept.height(); ++y)
+        std::memcpy(canvas.scanLine(kept.top() + y) + std::size_t(kept.left()) * 4, pixels.constScanLine(y),
+                    rowBytes);
+}
+
+} // namespace
+
 void DrawingSurface::drawPicture(const QImage& image, const QRectF& rect, bool mirrored)
 {
     // A mirrored picture is flipped into a buffer kept for the next one and drawn as it is, so its
@@ -307,13 +336,8 @@ void DrawingSurface::drawPicture(const QImage& image, const QRectF& rect, bool m
     m_painter->scale(1, -1);
     const QRectF target(0, 0, rect.width(), rect.height());
     const qreal opacity = m_painter->opacity();
-    // A plain draw: onto an image, at full opacity, source over, unclipped.
-    QImage* const canvas = m_painter->device() && m_painter->device()->devType() == QInternal::Image
-                               ? static_cast<QImage*>(m_painter->device())
-                               : nullptr;
-    const bool plain = canvas && !image.isNull() && opacity == 1 &&
-                       m_painter->compositionMode() == QPainter::CompositionMode_SourceOver &&
-                       !m_painter->hasClipping();
+    QImage* const canvas = plainCanvas();
+    const bool plain = canvas && !image.isNull();
     const bool smooth = m_painter->testRenderHint(QPainter::SmoothPixmapTransform);
     // The painter's general scaled draw is the dearest part of a frame; where it is nearest-neighbour and
     // aliased, a copy gives its very pixels.
@@ -331,10 +355,7 @@ void DrawingSurface::drawPicture(const QImage& image, const QRectF& rect, bool m
                 DrawnImageMemo::key(image, m_painter->combinedTransform(), rect, smooth, device, mirrored);
             QRect kept;
             if (const QImage* pixels = m_memo->find(key, kept)) {
-                const std::size_t rowBytes = std::size_t(kept.width()) * 4;
-                for (int y = 0; y < kept.height(); ++y)
-                    std::memcpy(device.scanLine(kept.top() + y) + std::size_t(kept.left()) * 4,
-                                pixels->constScanLine(y), rowBytes);
+                putKept(device, *pixels, kept);
             } else {
                 drawPlainly(true);
                 m_memo->keep(key, device, area);
@@ -360,6 +381,55 @@ void DrawingSurface::drawPicture(const QImage& image, const QRectF& rect, bool m
         m_painter->drawImage(target, drawn());
     }
     m_painter->restore();
+}
+
+QImage* DrawingSurface::plainCanvas() const
+{
+    if (!m_painter->device() || m_painter->device()->devType() != QInternal::Image ||
+        m_painter->opacity() != 1 || m_painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
+        m_painter->hasClipping())
+        return nullptr;
+    return static_cast<QImage*>(m_painter->device());
+}
+
+void DrawingSurface::drawGroup(qint64 content, const QRectF& rect, double reach,
+                               const std::function<void()>& draw)
+{
+    // The painter's state stays as it was, copied or drawn.
+    const auto drawn = [&] {
+        m_painter->save();
+        draw();
+        m_painter->restore();
+    };
+    QImage* const canvas = m_groups && m_tracking && content != 0 ? plainCanvas() : nullptr;
+    if (!canvas || canvas->depth() != 32) {
+        drawn();
+        return;
+    }
+    const QTransform transform = m_painter->combinedTransform();
+    const QRect area = transform.mapRect(rect.adjusted(-reach, -reach, reach, reach))
+                           .toAlignedRect()
+                           .adjusted(-1, -1, 1, 1) &
+                       canvas->rect();
+    // Outside what was drawn before the canvas is clear; inside, it must be seen to be.
+    const QRect before = m_bounds;
+    if (!isClear(*canvas, area & before)) {
+        drawn();
+        return;
+    }
+    const DrawnImageMemo::Key key = DrawnImageMemo::key(content, transform, rect, false, *canvas);
+    QRect kept;
+    if (const QImage* pixels = m_groups->find(key, kept)) {
+        putKept(*canvas, *pixels, kept);
+        m_bounds = before | kept;
+        return;
+    }
+    m_bounds = QRect();
+    drawn();
+    const QRect touched = m_bounds & canvas->rect();
+    m_bounds |= before;
+    if (area.contains(touched))
+        m_groups->keep(key, *canvas, touched);
 }
 
 void DrawingSurface::drawText(const QString& text, const QRectF& rect, const QFont& font, const QColor& color,

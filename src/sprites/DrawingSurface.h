@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -102,10 +103,20 @@ public:
     // before, and kept there otherwise. The pixels are exactly those of the draw.
     void memoizeImages(DrawnImageMemo& memo) { m_memo = &memo; }
 
+    // The drawing calls of `draw`, named by `content` (a number that changes whenever what they draw
+    // would, short of the painter's transform and `rect`, where the group is drawn), all within `reach`
+    // of `rect`. Under the same conditions as an image, with a memo given to memoizeGroups, the pixels
+    // the same group left in the same place before are copied instead (text is laid out anew at each
+    // draw); the canvas need only be clear within that reach. The painter's state is kept either way.
+    void drawGroup(qint64 content, const QRectF& rect, double reach, const std::function<void()>& draw);
+    void memoizeGroups(DrawnImageMemo& memo) { m_groups = &memo; }
+
 private:
     DrawingSurface(int width, int height);
     void touch(const QRectF& rect, double margin = 0);
     void drawPicture(const QImage& image, const QRectF& rect, bool mirrored);
+    // The image drawn on when a draw now would be plain (full opacity, normal blending, unclipped).
+    QImage* plainCanvas() const;
 
     QImage m_image; // null when drawing through someone else's painter
     std::unique_ptr<QPainter> m_ownPainter;
@@ -113,6 +124,7 @@ private:
     bool m_tracking = false;
     QRect m_bounds;
     DrawnImageMemo* m_memo = nullptr;
+    DrawnImageMemo* m_groups = nullptr;
 };
 
 // Decodes the first image of a PNG (or any format Qt reads) into the surface format. The file is read as

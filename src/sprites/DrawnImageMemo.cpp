@@ -37,7 +37,13 @@ QRect changedPart(const QImage& device, QRect area)
 DrawnImageMemo::Key DrawnImageMemo::key(const QImage& image, const QTransform& t, const QRectF& rect,
                                         bool smooth, const QImage& device, bool mirrored)
 {
-    return Key{image.cacheKey(),
+    return key(image.cacheKey(), t, rect, smooth, device, mirrored);
+}
+
+DrawnImageMemo::Key DrawnImageMemo::key(qint64 content, const QTransform& t, const QRectF& rect, bool smooth,
+                                        const QImage& device, bool mirrored)
+{
+    return Key{content,
                mirrored,
                {t.m11(), t.m12(), t.m13(), t.m21(), t.m22(), t.m23(), t.m31(), t.m32(), t.m33(), rect.x(),
                 rect.y(), rect.width(), rect.height()},

@@ -37,6 +37,9 @@ public:
 
     static Key key(const QImage& image, const QTransform& transform, const QRectF& rect, bool smooth,
                    const QImage& device, bool mirrored = false);
+    // The same for what `content` names instead of an image (a group of drawing calls).
+    static Key key(qint64 content, const QTransform& transform, const QRectF& rect, bool smooth,
+                   const QImage& device, bool mirrored = false);
 
     // The kept pixels of `key`: where they go on the device and what they are. Null when none.
     const QImage* find(const Key& key, QRect& area);

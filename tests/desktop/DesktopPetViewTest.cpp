@@ -517,9 +517,9 @@ SpriteFrame walkFrame(int phase, bool facingLeft = false)
 
 // The view clears and compares only what its last picture and the new one cover. Frame after frame that
 // must give the very pixels a fresh view draws, report exactly the pixels that differ from the last
-// picture and cut the window to exactly the drawn pixels: walking, turning, hopping, the heart, the bubble,
-// size changes, reduce motion and the moods that draw beyond the cat. Also run with the device pixel ratio at
-// 2 (see CMakeLists.txt).
+// picture and cut the window to exactly the drawn pixels: walking, turning, hopping, the heart, the bubble
+// (drawn again and copied), size changes, reduce motion and the moods that draw beyond the cat. Also run with
+// the device pixel ratio at 2 (see CMakeLists.txt).
 TEST(DesktopPetViewRendering, DrawingOnlyWhatChangedGivesTheWholePictureFrameAfterFrame)
 {
     // Where the pointer starts: the centre of a pixel, as the pointer always is.
@@ -561,6 +561,12 @@ TEST(DesktopPetViewRendering, DrawingOnlyWhatChangedGivesTheWholePictureFrameAft
         {"annoyed", Mood::annoyed, 0.1, blockFrame()},
         {"attacking", Mood::attacking, 0.2, blockFrame(), 80},
         {"walking again", Mood::wandering, 0.1, walkFrame(1)},
+        // The same bubble in place: drawn, then kept, then copied while the cat walks under it.
+        {"walking, talking", Mood::wandering, 0.12, walkFrame(2), 64, false, true},
+        {"talking, next stride", Mood::wandering, 0.14, walkFrame(0), 64, false, true},
+        {"talking, copied bubble", Mood::wandering, 0.16, walkFrame(1), 64, false, true},
+        {"talking, turned", Mood::wandering, 0.18, walkFrame(1, true), 64, false, true},
+        {"talking, bigger", Mood::wandering, 0.20, walkFrame(1), 96, false, true},
     };
     DesktopPetView view(clock, screens);
     view.setTracksDrawnShape(true);

@@ -302,6 +302,86 @@ TEST(DrawingSurface, AMirroredFrameDrawsThePixelsOfItsMirrorImage)
     EXPECT_EQ(memo.entries(), 2u);
 }
 
+// One frame with a group drawn in it (a translucent rounded box, and an ellipse of `colour` reaching 6
+// points below it), after a box drawn before it at `under` (none when empty). `bounds`: the drawn bounds
+// it ends with.
+QImage drawnGroupFrame(DrawnImageMemo* memo, qint64 content, QColor colour, const QRectF& rect,
+                       const QRectF& under, double reach, QRect* bounds = nullptr)
+{
+    QImage canvas(220, 192, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    DrawingSurface context(painter, 192);
+    context.trackDrawnBounds();
+    if (memo)
+        context.memoizeGroups(*memo);
+    if (!under.isEmpty()) {
+        context.setFillColor(QColor(200, 120, 40));
+        context.fillRect(under);
+    }
+    context.drawGroup(content, rect, reach, [&] {
+        context.setFillColor(QColor(240, 240, 240, 230));
+        context.fillRoundedRect(rect, 12);
+        context.setFillColor(colour);
+        context.fillEllipse(QRectF(rect.center().x() - 10.3, rect.top() - 6, 20.6, 12.2));
+    });
+    if (bounds)
+        *bounds = context.drawnBounds();
+    return canvas;
+}
+
+TEST(DrawnImageMemo, GroupsCopiedFromTheMemoAreThePixelsOfTheDrawItself)
+{
+    const QRectF bubble(20.3, 120.6, 180, 29);
+    const QColor blue(40, 60, 220, 200);
+    struct Case {
+        const char* name;
+        QRectF under;
+        double reach;
+        bool kept;
+    } cases[] = {
+        {"on a clear canvas", {}, 10, true},
+        {"beside a box drawn before", QRectF(20, 10, 40, 40), 10, true},
+        // The ellipse is drawn over the box: what the group leaves there is not its own.
+        {"over a box within its reach", QRectF(95, 112, 30, 4), 10, false},
+        {"over a box beyond the reach it was given", QRectF(95, 112, 30, 4), 2, false},
+        {"drawing farther than its reach", {}, 2, false},
+    };
+    for (const Case& c : cases) {
+        DrawnImageMemo memo(1 << 20);
+        const QImage direct = drawnGroupFrame(nullptr, 1, blue, bubble, c.under, c.reach);
+        // The first draw is not yet kept (the group has just moved here), the second is, the third copies.
+        for (int round = 0; round < 3; ++round) {
+            QRect bounds;
+            const QImage drawn = drawnGroupFrame(&memo, 1, blue, bubble, c.under, c.reach, &bounds);
+            ASSERT_EQ(drawn, direct) << c.name << ", round " << round;
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x) {
+                    if (drawn.pixel(x, y) != 0) {
+                        ASSERT_TRUE(bounds.contains(x, y)) << c.name << ": a pixel outside the drawn bounds";
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(memo.entries(), c.kept ? 1u : 0u) << c.name;
+        // With the box gone, whatever was kept must be the group alone.
+        EXPECT_EQ(drawnGroupFrame(&memo, 1, blue, bubble, {}, c.reach),
+                  drawnGroupFrame(nullptr, 1, blue, bubble, {}, c.reach))
+            << c.name << ", alone";
+    }
+
+    // Another colour under a new number is drawn, not the kept group; so is the same group moved.
+    DrawnImageMemo memo(1 << 20);
+    for (int round = 0; round < 3; ++round)
+        drawnGroupFrame(&memo, 1, blue, bubble, {}, 10);
+    const QColor red(220, 40, 40);
+    EXPECT_EQ(drawnGroupFrame(&memo, 2, red, bubble, {}, 10),
+              drawnGroupFrame(nullptr, 2, red, bubble, {}, 10));
+    const QRectF higher = bubble.translated(0, 3.25);
+    EXPECT_EQ(drawnGroupFrame(&memo, 1, blue, higher, {}, 10),
+              drawnGroupFrame(nullptr, 1, blue, higher, {}, 10));
+}
+
 TEST(DrawnImageMemo, KeepsPicturesDrawnInPlaceAndLetsGoOfOnlyWhatWentUnused)
 {
     const QRectF rect(78, 10, 64, 64);
