@@ -182,22 +182,17 @@ bool DesktopPetView::fillHitPixels(const SpriteFrame& frame) const
     const QImage& image = frame.image;
     const int width = image.width();
     const int height = image.height();
-    const std::size_t rowBytes = std::size_t(width) * 4;
     if (image.format() == QImage::Format_RGBA8888_Premultiplied) {
-        m_hitPixels.resize(rowBytes * std::size_t(height));
-        for (int y = 0; y < height; ++y)
-            std::memcpy(m_hitPixels.data() + rowBytes * std::size_t(y), image.constScanLine(y), rowBytes);
+        m_hitPixels = image;
     } else {
         std::unique_ptr<DrawingSurface> surface = SpriteAtlas::context(width, height);
         if (!surface)
             return false;
         surface->drawImage(image, QRectF(0, 0, width, height));
-        const QImage pixels = surface->takeImage();
-        if (pixels.isNull())
+        QImage pixels = surface->takeImage();
+        if (pixels.isNull() || pixels.format() != QImage::Format_RGBA8888_Premultiplied)
             return false;
-        m_hitPixels.resize(rowBytes * std::size_t(height));
-        for (int y = 0; y < height; ++y)
-            std::memcpy(m_hitPixels.data() + rowBytes * std::size_t(y), pixels.constScanLine(y), rowBytes);
+        m_hitPixels = std::move(pixels);
     }
     m_hitKey = frame.cacheKey();
     m_hitMirrored = frame.mirrored;
@@ -220,8 +215,7 @@ bool DesktopPetView::containsPet(QPointF p) const
     if (m_hitMirrored)
         cx = m_hitWidth - 1 - cx;
     const int cy = std::clamp(int((p.y() - r.top()) / r.height() * m_hitHeight), 0, m_hitHeight - 1);
-    const std::size_t row = std::size_t(m_hitHeight - 1 - cy);
-    return m_hitPixels[(row * std::size_t(m_hitWidth) + std::size_t(cx)) * 4 + 3] >= hitAlpha;
+    return m_hitPixels.constScanLine(m_hitHeight - 1 - cy)[std::size_t(cx) * 4 + 3] >= hitAlpha;
 }
 
 bool DesktopPetView::samePixels(const SpriteFrame& frame) const
@@ -229,12 +223,13 @@ bool DesktopPetView::samePixels(const SpriteFrame& frame) const
     // Frames are often made afresh with the very pixels of the last one.
     const QImage& image = frame.image;
     if (frame.mirrored != m_hitMirrored || image.format() != QImage::Format_RGBA8888_Premultiplied ||
-        image.width() != m_hitWidth || image.height() != m_hitHeight || m_hitPixels.empty())
+        image.width() != m_hitWidth || image.height() != m_hitHeight || m_hitPixels.isNull())
         return false;
+    if (image.constBits() == m_hitPixels.constBits())
+        return true;
     const std::size_t rowBytes = std::size_t(m_hitWidth) * 4;
     for (int y = 0; y < m_hitHeight; ++y) {
-        if (std::memcmp(image.constScanLine(y), m_hitPixels.data() + rowBytes * std::size_t(y), rowBytes) !=
-            0)
+        if (std::memcmp(image.constScanLine(y), m_hitPixels.constScanLine(y), rowBytes) != 0)
             return false;
     }
     return true;
@@ -344,8 +339,7 @@ void DesktopPetView::updateHitShape(double ratio)
                 std::vector<OpaqueRuns::Run>& runs = m_rowRuns[cy];
                 if (!m_rowRunsKnown[cy]) {
                     m_rowRunsKnown[cy] = true;
-                    const std::uint8_t* row = m_hitPixels.data() + (std::size_t(m_hitHeight) - 1 - cy) *
-                                                                       std::size_t(m_hitWidth) * 4;
+                    const std::uint8_t* row = m_hitPixels.constScanLine(m_hitHeight - 1 - int(cy));
                     runs.clear();
                     OpaqueRuns::scan(
                         left, right,

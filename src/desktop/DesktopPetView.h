@@ -147,8 +147,9 @@ private:
     Wakeup m_holdWork;
     double m_lastStroke = -std::numeric_limits<double>::infinity();
 
-    // The alpha test's cache: the RGBA bytes of the last tested picture.
-    mutable std::vector<std::uint8_t> m_hitPixels;
+    // The alpha test's cache: the last tested picture as RGBA bytes (shared with the frame, not copied,
+    // when it is in that layout already).
+    mutable QImage m_hitPixels;
     mutable qint64 m_hitKey = 0;
     mutable bool m_hitMirrored = false; // the picture is shown mirrored: columns are read right to left
     mutable int m_hitWidth = 0;
