@@ -408,8 +408,7 @@ void DesktopPetView::drawContents(DrawingSurface& context) const
             m_bubbleLook = {std::string(*text), background, foreground, font};
             ++m_bubbleLookSerial;
         }
-        // Glyphs are counted as reaching a line's height out of their box.
-        context.drawGroup(m_bubbleLookSerial, bubble, 2 * bubbleFontSize, [&] {
+        context.drawGroup(m_bubbleLookSerial, bubble, [&] {
             context.setFillColor(background);
             context.fillRoundedRect(bubble, bubbleRadius);
             context.drawText(fromView(*text),

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -283,17 +284,38 @@ void DrawingSurface::drawImage(const SpriteFrame& frame, const QRectF& rect)
 
 namespace {
 
-// Whether every pixel of `area` (inside the 32-bit `image`) is all zero bytes.
-bool isClear(const QImage& image, const QRect& area)
+// Puts pixels a group left on a clear canvas at `area` of `canvas`, where that is clear: what is there
+// stays where the group left nothing. False, with nothing changed, where both drew: the group's pixels
+// alone are not what drawing it over something gives.
+bool putOver(QImage& canvas, const QImage& pixels, const QRect& area)
 {
-    if (area.isEmpty())
-        return true;
-    const std::size_t restBytes = std::size_t(area.width() - 1) * 4;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const auto* line = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y)) + area.left();
-        // A zero followed by the same pixels shifted by one.
-        if (line[0] != 0 || std::memcmp(line, line + 1, restBytes) != 0)
-            return false;
+    const auto width = std::size_t(area.width());
+    const auto row = [&](int y) {
+        return std::pair(reinterpret_cast<const std::uint32_t*>(pixels.constScanLine(y)),
+                         reinterpret_cast<std::uint32_t*>(canvas.scanLine(area.top() + y)) + area.left());
+    };
+    // A clear row is a zero followed by the same pixels shifted by one (one fast comparison).
+    const auto clear = [width](const std::uint32_t* line) {
+        return line[0] == 0 && std::memcmp(line, line + 1, (width - 1) * 4) == 0;
+    };
+    for (int y = 0; y < area.height(); ++y) {
+        const auto [from, to] = row(y);
+        if (clear(to))
+            continue;
+        for (std::size_t x = 0; x < width; ++x) {
+            if (from[x] != 0 && to[x] != 0)
+                return false;
+        }
+    }
+    for (int y = 0; y < area.height(); ++y) {
+        const auto [from, to] = row(y);
+        if (clear(to)) {
+            std::memcpy(to, from, width * 4);
+        } else {
+            // One of the two is zero: their bits together are the other.
+            for (std::size_t x = 0; x < width; ++x)
+                to[x] |= from[x];
+        }
     }
     return true;
 }
@@ -392,8 +414,7 @@ QImage* DrawingSurface::plainCanvas() const
     return static_cast<QImage*>(m_painter->device());
 }
 
-void DrawingSurface::drawGroup(qint64 content, const QRectF& rect, double reach,
-                               const std::function<void()>& draw)
+void DrawingSurface::drawGroup(qint64 content, const QRectF& rect, const std::function<void()>& draw)
 {
     // The painter's state stays as it was, copied or drawn.
     const auto drawn = [&] {
@@ -406,30 +427,34 @@ void DrawingSurface::drawGroup(qint64 content, const QRectF& rect, double reach,
         drawn();
         return;
     }
-    const QTransform transform = m_painter->combinedTransform();
-    const QRect area = transform.mapRect(rect.adjusted(-reach, -reach, reach, reach))
-                           .toAlignedRect()
-                           .adjusted(-1, -1, 1, 1) &
-                       canvas->rect();
-    // Outside what was drawn before the canvas is clear; inside, it must be seen to be.
-    const QRect before = m_bounds;
-    if (!isClear(*canvas, area & before)) {
-        drawn();
-        return;
-    }
-    const DrawnImageMemo::Key key = DrawnImageMemo::key(content, transform, rect, false, *canvas);
+    const DrawnImageMemo::Key key =
+        DrawnImageMemo::key(content, m_painter->combinedTransform(), rect, false, *canvas);
     QRect kept;
-    if (const QImage* pixels = m_groups->find(key, kept)) {
-        putKept(*canvas, *pixels, kept);
-        m_bounds = before | kept;
+    const QImage* pixels = m_groups->find(key, kept);
+    if (!pixels && m_groups->keeps()) {
+        // Drawn once more on a clear canvas of the same size, with the same painter state, to be kept.
+        QImage clear(canvas->size(), canvas->format());
+        clear.setDevicePixelRatio(canvas->devicePixelRatio());
+        clear.fill(Qt::transparent);
+        QPainter painter(&clear);
+        painter.setWorldTransform(m_painter->worldTransform());
+        painter.setRenderHints(m_painter->renderHints());
+        painter.setPen(m_painter->pen());
+        painter.setBrush(m_painter->brush());
+        painter.setFont(m_painter->font());
+        QPainter* const own = std::exchange(m_painter, &painter);
+        const QRect before = std::exchange(m_bounds, QRect());
+        draw();
+        m_painter = own;
+        painter.end();
+        m_groups->keep(key, clear, std::exchange(m_bounds, before) & clear.rect());
+        pixels = m_groups->find(key, kept);
+    }
+    if (pixels && putOver(*canvas, *pixels, kept)) {
+        m_bounds |= kept;
         return;
     }
-    m_bounds = QRect();
     drawn();
-    const QRect touched = m_bounds & canvas->rect();
-    m_bounds |= before;
-    if (area.contains(touched))
-        m_groups->keep(key, *canvas, touched);
 }
 
 void DrawingSurface::drawText(const QString& text, const QRectF& rect, const QFont& font, const QColor& color,

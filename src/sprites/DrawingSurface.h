@@ -104,11 +104,12 @@ public:
     void memoizeImages(DrawnImageMemo& memo) { m_memo = &memo; }
 
     // The drawing calls of `draw`, named by `content` (a number that changes whenever what they draw
-    // would, short of the painter's transform and `rect`, where the group is drawn), all within `reach`
-    // of `rect`. Under the same conditions as an image, with a memo given to memoizeGroups, the pixels
-    // the same group left in the same place before are copied instead (text is laid out anew at each
-    // draw); the canvas need only be clear within that reach. The painter's state is kept either way.
-    void drawGroup(qint64 content, const QRectF& rect, double reach, const std::function<void()>& draw);
+    // would, short of the painter's transform and `rect`, where the group is drawn). Under the same
+    // conditions as an image, with a memo given to memoizeGroups, the pixels the same group left on a
+    // clear canvas in the same place before are put wherever the canvas is clear, instead of drawing it
+    // again (text is laid out anew at each draw). Where the group would cover something drawn before it
+    // is drawn. The painter's state is kept either way.
+    void drawGroup(qint64 content, const QRectF& rect, const std::function<void()>& draw);
     void memoizeGroups(DrawnImageMemo& memo) { m_groups = &memo; }
 
 private:

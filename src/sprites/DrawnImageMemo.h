@@ -47,6 +47,8 @@ public:
     // (all zero bytes) there, when the draw asked for before it (find) was at the same place. Only the
     // part the draw changed is kept, and find() answers that part.
     void keep(const Key& key, const QImage& device, QRect area);
+    // Whether keep() would take the draw asked for last (find): it was drawn where the one before it was.
+    bool keeps() const { return m_steady; }
     void clear();
 
     std::size_t entries() const { return m_entries.size(); }

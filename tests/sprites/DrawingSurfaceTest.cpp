@@ -306,7 +306,7 @@ TEST(DrawingSurface, AMirroredFrameDrawsThePixelsOfItsMirrorImage)
 // points below it), after a box drawn before it at `under` (none when empty). `bounds`: the drawn bounds
 // it ends with.
 QImage drawnGroupFrame(DrawnImageMemo* memo, qint64 content, QColor colour, const QRectF& rect,
-                       const QRectF& under, double reach, QRect* bounds = nullptr)
+                       const QRectF& under, QRect* bounds = nullptr)
 {
     QImage canvas(220, 192, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
@@ -319,41 +319,42 @@ QImage drawnGroupFrame(DrawnImageMemo* memo, qint64 content, QColor colour, cons
         context.setFillColor(QColor(200, 120, 40));
         context.fillRect(under);
     }
-    context.drawGroup(content, rect, reach, [&] {
+    context.translate(0.25, 0); // the kept group is drawn with the painter's own transform
+    context.drawGroup(content, rect, [&] {
         context.setFillColor(QColor(240, 240, 240, 230));
         context.fillRoundedRect(rect, 12);
         context.setFillColor(colour);
         context.fillEllipse(QRectF(rect.center().x() - 10.3, rect.top() - 6, 20.6, 12.2));
     });
+    // The group left the painter as it found it.
+    context.fillRect(QRectF(2, 2, 3, 3));
     if (bounds)
         *bounds = context.drawnBounds();
     return canvas;
 }
 
-TEST(DrawnImageMemo, GroupsCopiedFromTheMemoAreThePixelsOfTheDrawItself)
+TEST(DrawnImageMemo, GroupsPutFromTheMemoAreThePixelsOfTheDrawItself)
 {
     const QRectF bubble(20.3, 120.6, 180, 29);
     const QColor blue(40, 60, 220, 200);
     struct Case {
         const char* name;
         QRectF under;
-        double reach;
-        bool kept;
     } cases[] = {
-        {"on a clear canvas", {}, 10, true},
-        {"beside a box drawn before", QRectF(20, 10, 40, 40), 10, true},
-        // The ellipse is drawn over the box: what the group leaves there is not its own.
-        {"over a box within its reach", QRectF(95, 112, 30, 4), 10, false},
-        {"over a box beyond the reach it was given", QRectF(95, 112, 30, 4), 2, false},
-        {"drawing farther than its reach", {}, 2, false},
+        {"on a clear canvas", {}},
+        {"beside a box drawn before", QRectF(20, 10, 40, 40)},
+        {"just clear of a box under the ellipse", QRectF(95, 108, 30, 4)},
+        {"beside a box in the rows it covers", QRectF(60, 115, 20, 4)},
+        // Where the ellipse covers the box the group is drawn over it, not put.
+        {"over a box", QRectF(95, 112, 30, 4)},
     };
     for (const Case& c : cases) {
         DrawnImageMemo memo(1 << 20);
-        const QImage direct = drawnGroupFrame(nullptr, 1, blue, bubble, c.under, c.reach);
-        // The first draw is not yet kept (the group has just moved here), the second is, the third copies.
+        const QImage direct = drawnGroupFrame(nullptr, 1, blue, bubble, c.under);
+        // The first draw is not kept (the group has just moved here), the second is, the third is put.
         for (int round = 0; round < 3; ++round) {
             QRect bounds;
-            const QImage drawn = drawnGroupFrame(&memo, 1, blue, bubble, c.under, c.reach, &bounds);
+            const QImage drawn = drawnGroupFrame(&memo, 1, blue, bubble, c.under, &bounds);
             ASSERT_EQ(drawn, direct) << c.name << ", round " << round;
             for (int y = 0; y < drawn.height(); ++y) {
                 for (int x = 0; x < drawn.width(); ++x) {
@@ -363,23 +364,20 @@ TEST(DrawnImageMemo, GroupsCopiedFromTheMemoAreThePixelsOfTheDrawItself)
                 }
             }
         }
-        EXPECT_EQ(memo.entries(), c.kept ? 1u : 0u) << c.name;
-        // With the box gone, whatever was kept must be the group alone.
-        EXPECT_EQ(drawnGroupFrame(&memo, 1, blue, bubble, {}, c.reach),
-                  drawnGroupFrame(nullptr, 1, blue, bubble, {}, c.reach))
+        EXPECT_EQ(memo.entries(), 1u) << c.name;
+        // With the box gone, what was kept must be the group alone.
+        EXPECT_EQ(drawnGroupFrame(&memo, 1, blue, bubble, {}), drawnGroupFrame(nullptr, 1, blue, bubble, {}))
             << c.name << ", alone";
     }
 
     // Another colour under a new number is drawn, not the kept group; so is the same group moved.
     DrawnImageMemo memo(1 << 20);
     for (int round = 0; round < 3; ++round)
-        drawnGroupFrame(&memo, 1, blue, bubble, {}, 10);
+        drawnGroupFrame(&memo, 1, blue, bubble, {});
     const QColor red(220, 40, 40);
-    EXPECT_EQ(drawnGroupFrame(&memo, 2, red, bubble, {}, 10),
-              drawnGroupFrame(nullptr, 2, red, bubble, {}, 10));
+    EXPECT_EQ(drawnGroupFrame(&memo, 2, red, bubble, {}), drawnGroupFrame(nullptr, 2, red, bubble, {}));
     const QRectF higher = bubble.translated(0, 3.25);
-    EXPECT_EQ(drawnGroupFrame(&memo, 1, blue, higher, {}, 10),
-              drawnGroupFrame(nullptr, 1, blue, higher, {}, 10));
+    EXPECT_EQ(drawnGroupFrame(&memo, 1, blue, higher, {}), drawnGroupFrame(nullptr, 1, blue, higher, {}));
 }
 
 TEST(DrawnImageMemo, KeepsPicturesDrawnInPlaceAndLetsGoOfOnlyWhatWentUnused)
