@@ -46,11 +46,10 @@ struct Fixture {
 };
 
 // A walking cat: a new gait frame every fourth frame, as at 60 frames a second with 15 gait frames.
-void BM_ViewFrameWalking(benchmark::State& state)
+void walk(benchmark::State& state, PetLife life)
 {
     Fixture f;
     const auto frames = walkFrames();
-    PetLife life = walkingLife();
     long frame = 0;
     f.view.updateFrame(frames[0], life, Companion::biscuit, false);
     const long before = allocations;
@@ -61,26 +60,21 @@ void BM_ViewFrameWalking(benchmark::State& state)
     }
     state.counters["allocs/frame"] = double(allocations - before) / double(state.iterations());
 }
+
+void BM_ViewFrameWalking(benchmark::State& state)
+{
+    walk(state, walkingLife());
+}
 BENCHMARK(BM_ViewFrameWalking);
 
 // The walking cat with its greeting in a bubble above it, as in the first seconds after launch.
 void BM_ViewFrameTalking(benchmark::State& state)
 {
-    Fixture f;
-    const auto frames = walkFrames();
     PetLife life = walkingLife();
     life.messageUntil = 1e9;
-    long frame = 0;
-    f.view.updateFrame(frames[0], life, Companion::biscuit, false);
     if (!life.bubble())
         state.SkipWithError("no bubble shows");
-    const long before = allocations;
-    for (auto _ : state) {
-        life = life.posedAt(life.time() + 1.0 / 60, life.poseTime() + 1.0 / 60);
-        f.view.updateFrame(frames[std::size_t(frame / 4 % 4)], life, Companion::biscuit, false);
-        ++frame;
-    }
-    state.counters["allocs/frame"] = double(allocations - before) / double(state.iterations());
+    walk(state, life);
 }
 BENCHMARK(BM_ViewFrameTalking);
 

@@ -195,27 +195,35 @@ QImage spriteLike(int side)
     return image;
 }
 
-// One frame as a panel draws it: a clear ARGB32 canvas, bounds tracked, an optional picture before.
-QImage drawnFrame(DrawnImageMemo* memo, const SpriteFrame& picture, const QRectF& rect, double shake,
-                  bool boxFirst)
+// One frame as a panel draws it: `draw` on a clear ARGB32 canvas, bounds tracked.
+QImage panelFrame(const std::function<void(DrawingSurface&)>& draw)
 {
     QImage canvas(220, 192, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::transparent);
     QPainter painter(&canvas);
     DrawingSurface context(painter, 192);
     context.trackDrawnBounds();
-    if (memo)
-        context.memoizeImages(*memo);
-    if (boxFirst) {
-        context.setFillColor(QColor(200, 120, 40));
-        context.fillRect(rect.adjusted(10, -4, -10, -rect.height() / 2));
-    }
-    context.save();
-    context.setInterpolation(DrawingSurface::Interpolation::none);
-    context.translate(shake, 0);
-    context.drawImage(picture, rect);
-    context.restore();
+    draw(context);
     return canvas;
+}
+
+// A picture drawn in a panel's frame, with an optional box drawn before it.
+QImage drawnFrame(DrawnImageMemo* memo, const SpriteFrame& picture, const QRectF& rect, double shake,
+                  bool boxFirst)
+{
+    return panelFrame([&](DrawingSurface& context) {
+        if (memo)
+            context.memoizeImages(*memo);
+        if (boxFirst) {
+            context.setFillColor(QColor(200, 120, 40));
+            context.fillRect(rect.adjusted(10, -4, -10, -rect.height() / 2));
+        }
+        context.save();
+        context.setInterpolation(DrawingSurface::Interpolation::none);
+        context.translate(shake, 0);
+        context.drawImage(picture, rect);
+        context.restore();
+    });
 }
 
 TEST(DrawnImageMemo, FramesCopiedFromTheMemoAreThePixelsOfTheDrawItself)
@@ -302,35 +310,31 @@ TEST(DrawingSurface, AMirroredFrameDrawsThePixelsOfItsMirrorImage)
     EXPECT_EQ(memo.entries(), 2u);
 }
 
-// One frame with a group drawn in it (a translucent rounded box, and an ellipse of `colour` reaching 6
+// A group drawn in a panel's frame (a translucent rounded box, and an ellipse of `colour` reaching 6
 // points below it), after a box drawn before it at `under` (none when empty). `bounds`: the drawn bounds
 // it ends with.
 QImage drawnGroupFrame(DrawnImageMemo* memo, qint64 content, QColor colour, const QRectF& rect,
                        const QRectF& under, QRect* bounds = nullptr)
 {
-    QImage canvas(220, 192, QImage::Format_ARGB32_Premultiplied);
-    canvas.fill(Qt::transparent);
-    QPainter painter(&canvas);
-    DrawingSurface context(painter, 192);
-    context.trackDrawnBounds();
-    if (memo)
-        context.memoizeGroups(*memo);
-    if (!under.isEmpty()) {
-        context.setFillColor(QColor(200, 120, 40));
-        context.fillRect(under);
-    }
-    context.translate(0.25, 0); // the kept group is drawn with the painter's own transform
-    context.drawGroup(content, rect, [&] {
-        context.setFillColor(QColor(240, 240, 240, 230));
-        context.fillRoundedRect(rect, 12);
-        context.setFillColor(colour);
-        context.fillEllipse(QRectF(rect.center().x() - 10.3, rect.top() - 6, 20.6, 12.2));
+    return panelFrame([&](DrawingSurface& context) {
+        if (memo)
+            context.memoizeGroups(*memo);
+        if (!under.isEmpty()) {
+            context.setFillColor(QColor(200, 120, 40));
+            context.fillRect(under);
+        }
+        context.translate(0.25, 0); // the kept group is drawn with the painter's own transform
+        context.drawGroup(content, rect, [&] {
+            context.setFillColor(QColor(240, 240, 240, 230));
+            context.fillRoundedRect(rect, 12);
+            context.setFillColor(colour);
+            context.fillEllipse(QRectF(rect.center().x() - 10.3, rect.top() - 6, 20.6, 12.2));
+        });
+        // The group left the painter as it found it.
+        context.fillRect(QRectF(2, 2, 3, 3));
+        if (bounds)
+            *bounds = context.drawnBounds();
     });
-    // The group left the painter as it found it.
-    context.fillRect(QRectF(2, 2, 3, 3));
-    if (bounds)
-        *bounds = context.drawnBounds();
-    return canvas;
 }
 
 TEST(DrawnImageMemo, GroupsPutFromTheMemoAreThePixelsOfTheDrawItself)
