@@ -417,14 +417,14 @@ QImage* DrawingSurface::plainCanvas() const
 void DrawingSurface::drawGroup(qint64 content, const QRectF& rect, const std::function<void()>& draw)
 {
     // The painter's state stays as it was, copied or drawn.
-    const auto drawn = [&] {
+    const auto drawDirectly = [&] {
         m_painter->save();
         draw();
         m_painter->restore();
     };
     QImage* const canvas = m_groups && m_tracking && content != 0 ? plainCanvas() : nullptr;
     if (!canvas || canvas->depth() != 32) {
-        drawn();
+        drawDirectly();
         return;
     }
     const DrawnImageMemo::Key key =
@@ -454,7 +454,7 @@ void DrawingSurface::drawGroup(qint64 content, const QRectF& rect, const std::fu
         m_bounds |= kept;
         return;
     }
-    drawn();
+    drawDirectly();
 }
 
 void DrawingSurface::drawText(const QString& text, const QRectF& rect, const QFont& font, const QColor& color,
