@@ -48,6 +48,26 @@ DrawingSurface::DrawingSurface(int width, int height) : m_image(width, height, s
 
 DrawingSurface::DrawingSurface(QPainter& painter, double height) : m_painter(&painter)
 {
+    // Saving, setting up and restoring a painter's state cost more than the rest of a frame whose pictures
+    // are copied. The copies need only its transform, worked out here with the painter's own arithmetic:
+    // the same QTransform calls on the same matrix, then the part it adds for the device. That part is
+    // its combined transform while untransformed, provided no view transform comes in between.
+    if (painter.isActive() && painter.worldTransform().isIdentity() && !painter.viewTransformEnabled()) {
+        m_deferred = true;
+        m_device = painter.combinedTransform();
+        m_state.world = painter.worldTransform();
+        m_state.world.translate(0, height);
+        m_state.world.scale(1, -1);
+        m_state.hints = painter.renderHints();
+        m_state.hints.setFlag(QPainter::Antialiasing, false);
+        m_state.hints.setFlag(QPainter::SmoothPixmapTransform, false);
+        m_state.hints.setFlag(QPainter::TextAntialiasing, true);
+        m_state.pen = QPen(Qt::NoPen);
+        m_state.brush = QBrush(Qt::black);
+        m_state.opacity = painter.opacity();
+        m_state.mode = painter.compositionMode();
+        return;
+    }
     m_painter->save();
     setUpPainter(*m_painter, height);
 }
@@ -56,8 +76,68 @@ DrawingSurface::~DrawingSurface()
 {
     if (m_ownPainter)
         m_ownPainter->end();
-    else if (m_painter)
+    else if (m_painter && !m_deferred)
         m_painter->restore();
+}
+
+QPainter& DrawingSurface::painter()
+{
+    if (m_deferred) {
+        // As if every call had gone to the painter: the state each save() kept, then the current one.
+        m_deferred = false;
+        m_painter->save();
+        for (const State& saved : m_saved) {
+            apply(*m_painter, saved);
+            m_painter->save();
+        }
+        m_saved.clear();
+        apply(*m_painter, m_state);
+    }
+    return *m_painter;
+}
+
+void DrawingSurface::apply(QPainter& painter, const State& state)
+{
+    painter.setWorldTransform(state.world);
+    painter.setRenderHints(painter.renderHints() & ~state.hints, false);
+    painter.setRenderHints(state.hints, true);
+    painter.setPen(state.pen);
+    painter.setBrush(state.brush);
+    painter.setOpacity(state.opacity);
+    painter.setCompositionMode(state.mode);
+}
+
+QTransform DrawingSurface::combinedTransform() const
+{
+    return m_deferred ? m_state.world * m_device : m_painter->combinedTransform();
+}
+
+const QTransform& DrawingSurface::worldTransform() const
+{
+    return m_deferred ? m_state.world : m_painter->worldTransform();
+}
+
+bool DrawingSurface::hint(QPainter::RenderHint hint) const
+{
+    return m_deferred ? m_state.hints.testFlag(hint) : m_painter->testRenderHint(hint);
+}
+
+void DrawingSurface::setHint(QPainter::RenderHint hint, bool on)
+{
+    if (m_deferred)
+        m_state.hints.setFlag(hint, on);
+    else
+        m_painter->setRenderHint(hint, on);
+}
+
+qreal DrawingSurface::opacity() const
+{
+    return m_deferred ? m_state.opacity : m_painter->opacity();
+}
+
+QPainter::CompositionMode DrawingSurface::compositionMode() const
+{
+    return m_deferred ? m_state.mode : m_painter->compositionMode();
 }
 
 std::unique_ptr<DrawingSurface> DrawingSurface::create(int width, int height)
@@ -87,57 +167,77 @@ QImage DrawingSurface::takeImage()
 
 void DrawingSurface::setInterpolation(Interpolation quality)
 {
-    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, quality == Interpolation::high);
+    setHint(QPainter::SmoothPixmapTransform, quality == Interpolation::high);
 }
 
 void DrawingSurface::setAntialiasing(bool on)
 {
-    m_painter->setRenderHint(QPainter::Antialiasing, on);
+    setHint(QPainter::Antialiasing, on);
 }
 
 void DrawingSurface::setAlpha(double alpha)
 {
-    m_painter->setOpacity(alpha);
+    if (m_deferred && alpha == m_state.opacity)
+        return;
+    painter().setOpacity(alpha);
 }
 
 void DrawingSurface::setBlendMode(BlendMode mode)
 {
-    m_painter->setCompositionMode(mode == BlendMode::plusLighter ? QPainter::CompositionMode_Plus
-                                                                 : QPainter::CompositionMode_SourceOver);
+    const QPainter::CompositionMode composition =
+        mode == BlendMode::plusLighter ? QPainter::CompositionMode_Plus : QPainter::CompositionMode_SourceOver;
+    if (m_deferred && composition == m_state.mode)
+        return;
+    painter().setCompositionMode(composition);
 }
 
 void DrawingSurface::save()
 {
-    m_painter->save();
+    if (m_deferred)
+        m_saved.push_back(m_state);
+    else
+        m_painter->save();
 }
 void DrawingSurface::restore()
 {
-    m_painter->restore();
+    if (m_deferred && !m_saved.empty()) {
+        m_state = m_saved.back();
+        m_saved.pop_back();
+        return;
+    }
+    painter().restore();
 }
+// QPainter::translate and scale are these same calls on its matrix.
 void DrawingSurface::translate(double dx, double dy)
 {
-    m_painter->translate(dx, dy);
+    if (m_deferred)
+        m_state.world.translate(dx, dy);
+    else
+        m_painter->translate(dx, dy);
 }
 void DrawingSurface::scale(double sx, double sy)
 {
-    m_painter->scale(sx, sy);
+    if (m_deferred)
+        m_state.world.scale(sx, sy);
+    else
+        m_painter->scale(sx, sy);
 }
 
 void DrawingSurface::rotate(double radians)
 {
-    m_painter->rotate(radians * 180.0 / std::numbers::pi);
+    painter().rotate(radians * 180.0 / std::numbers::pi);
 }
 
 void DrawingSurface::clip(const QRectF& rect)
 {
     // A first clip that holds the whole picture clips nothing; set, it would only send every later draw
     // down the painter's slower clipped paths.
+    // (Any clip sets the painter's state on it, so its own clipping is the one asked for.)
     const QPaintDevice* device = m_painter->device();
     if (!m_painter->hasClipping() && device && device->devType() == QInternal::Image &&
-        m_painter->combinedTransform().mapRect(rect).contains(
-            QRectF(static_cast<const QImage*>(device)->rect())))
+        combinedTransform().mapRect(rect).contains(QRectF(static_cast<const QImage*>(device)->rect())))
         return;
-    m_painter->setClipRect(rect, Qt::IntersectClip);
+    painter().setClipRect(rect, Qt::IntersectClip);
 }
 
 void DrawingSurface::clip(const std::vector<QRectF>& rects)
@@ -146,28 +246,34 @@ void DrawingSurface::clip(const std::vector<QRectF>& rects)
     for (const QRectF& rect : rects)
         path.addRect(rect);
     path.setFillRule(Qt::WindingFill);
-    m_painter->setClipPath(path, Qt::IntersectClip);
+    painter().setClipPath(path, Qt::IntersectClip);
 }
 
 void DrawingSurface::clipRoundedRect(const QRectF& rect, double radius)
 {
     QPainterPath path;
     path.addRoundedRect(rect, radius, radius);
-    m_painter->setClipPath(path, Qt::IntersectClip);
+    painter().setClipPath(path, Qt::IntersectClip);
 }
 
 void DrawingSurface::setFillColor(const QColor& color)
 {
-    m_painter->setBrush(color);
+    if (m_deferred)
+        m_state.brush = QBrush(color);
+    else
+        m_painter->setBrush(color);
 }
 
 void DrawingSurface::setStrokeColor(const QColor& color)
 {
-    QPen pen = m_painter->pen();
+    QPen pen = m_deferred ? m_state.pen : m_painter->pen();
     if (pen.style() == Qt::NoPen)
         pen = QPen(color, 1.0);
     pen.setColor(color);
-    m_painter->setPen(pen);
+    if (m_deferred)
+        m_state.pen = pen;
+    else
+        m_painter->setPen(pen);
 }
 
 QColor DrawingSurface::rgb(double red, double green, double blue, double alpha)
@@ -192,31 +298,34 @@ void DrawingSurface::touch(const QRectF& rect, double margin)
         return;
     // A pixel beyond the mapped rect on every side covers rounding and the raster's pixel coverage.
     const QRectF area = rect.normalized().adjusted(-margin, -margin, margin, margin);
-    m_bounds |= m_painter->combinedTransform().mapRect(area).toAlignedRect().adjusted(-1, -1, 1, 1);
+    m_bounds |= combinedTransform().mapRect(area).toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
 void DrawingSurface::fillRect(const QRectF& rect)
 {
     touch(rect);
-    m_painter->fillRect(rect, m_painter->brush());
+    QPainter& p = painter();
+    p.fillRect(rect, p.brush());
 }
 
 void DrawingSurface::fillEllipse(const QRectF& rect)
 {
     touch(rect);
-    const QPen pen = m_painter->pen();
-    m_painter->setPen(Qt::NoPen);
-    m_painter->drawEllipse(rect);
-    m_painter->setPen(pen);
+    QPainter& p = painter();
+    const QPen pen = p.pen();
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(rect);
+    p.setPen(pen);
 }
 
 void DrawingSurface::fillRoundedRect(const QRectF& rect, double radius)
 {
     touch(rect);
-    const QPen pen = m_painter->pen();
-    m_painter->setPen(Qt::NoPen);
-    m_painter->drawRoundedRect(rect, radius, radius);
-    m_painter->setPen(pen);
+    QPainter& p = painter();
+    const QPen pen = p.pen();
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(rect, radius, radius);
+    p.setPen(pen);
 }
 
 namespace {
@@ -242,7 +351,8 @@ template <typename Draw> void withStroke(QPainter& painter, double lineWidth, Dr
 void DrawingSurface::strokeEllipse(const QRectF& rect, double lineWidth)
 {
     touch(rect, lineWidth);
-    withStroke(*m_painter, lineWidth, [&] { m_painter->drawEllipse(rect); });
+    QPainter& p = painter();
+    withStroke(p, lineWidth, [&] { p.drawEllipse(rect); });
 }
 
 void DrawingSurface::strokeLines(std::span<const QPointF> points, double lineWidth)
@@ -259,17 +369,18 @@ void DrawingSurface::strokeLines(std::span<const QPointF> points, double lineWid
         }
         touch(QRectF(left, top, right - left, bottom - top), 2 * lineWidth); // miter joins reach past
     }
-    withStroke(*m_painter, lineWidth,
-               [&] { m_painter->drawPolyline(points.data(), static_cast<int>(points.size())); });
+    QPainter& p = painter();
+    withStroke(p, lineWidth, [&] { p.drawPolyline(points.data(), static_cast<int>(points.size())); });
 }
 
 void DrawingSurface::clearRect(const QRectF& rect)
 {
     touch(rect);
-    const QPainter::CompositionMode mode = m_painter->compositionMode();
-    m_painter->setCompositionMode(QPainter::CompositionMode_Clear);
-    m_painter->fillRect(rect, Qt::black);
-    m_painter->setCompositionMode(mode);
+    QPainter& p = painter();
+    const QPainter::CompositionMode mode = p.compositionMode();
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.fillRect(rect, Qt::black);
+    p.setCompositionMode(mode);
 }
 
 void DrawingSurface::drawImage(const QImage& image, const QRectF& rect)
@@ -350,31 +461,51 @@ void DrawingSurface::drawPicture(const QImage& image, const QRectF& rect, bool m
     const QRect before = m_bounds;
     touch(rect);
     // The device pixels this draw may touch, as touch() counts them.
-    const QRect own =
-        m_painter->combinedTransform().mapRect(rect.normalized()).toAlignedRect().adjusted(-1, -1, 1, 1);
-    // The y axis points up, so flip locally to keep the picture upright.
-    m_painter->save();
-    m_painter->translate(rect.x(), rect.y() + rect.height());
-    m_painter->scale(1, -1);
+    const QRect own = combinedTransform().mapRect(rect.normalized()).toAlignedRect().adjusted(-1, -1, 1, 1);
+    // The y axis points up, so flip locally to keep the picture upright. A copy needs only the flipped
+    // transform; the painter itself is flipped when it draws.
+    bool painterFlipped = false;
+    const auto flippedPainter = [&]() -> QPainter& {
+        QPainter& p = painter();
+        if (!painterFlipped) {
+            p.save();
+            p.translate(rect.x(), rect.y() + rect.height());
+            p.scale(1, -1);
+            painterFlipped = true;
+        }
+        return p;
+    };
+    QTransform transform;
+    if (m_deferred) {
+        QTransform world = m_state.world;
+        world.translate(rect.x(), rect.y() + rect.height());
+        world.scale(1, -1);
+        transform = world * m_device;
+    } else {
+        transform = flippedPainter().combinedTransform();
+    }
     const QRectF target(0, 0, rect.width(), rect.height());
-    const qreal opacity = m_painter->opacity();
+    const qreal alpha = opacity();
     QImage* const canvas = plainCanvas();
     const bool plain = canvas && !image.isNull();
-    const bool smooth = m_painter->testRenderHint(QPainter::SmoothPixmapTransform);
+    const bool smooth = hint(QPainter::SmoothPixmapTransform);
     // The painter's general scaled draw is the dearest part of a frame; where it is nearest-neighbour and
     // aliased, a copy gives its very pixels.
     const auto drawPlainly = [&](bool clear) {
-        if (smooth || m_painter->testRenderHint(QPainter::Antialiasing) ||
-            !NearestCopy::draw(image, mirrored, m_painter->combinedTransform(), target, *canvas, clear))
-            m_painter->drawImage(target, drawn());
+        if (smooth || hint(QPainter::Antialiasing) ||
+            !NearestCopy::draw(image, mirrored, transform, target, *canvas, clear))
+            flippedPainter().drawImage(target, drawn());
+    };
+    const auto unflip = [&] {
+        if (painterFlipped)
+            m_painter->restore();
     };
     if (m_memo && m_tracking && plain) {
         QImage& device = *canvas;
         const QRect area = own & device.rect();
         // Only where nothing is drawn yet is the canvas known to be clear.
         if (device.depth() == 32 && !area.intersects(before)) {
-            const DrawnImageMemo::Key key =
-                DrawnImageMemo::key(image, m_painter->combinedTransform(), rect, smooth, device, mirrored);
+            const DrawnImageMemo::Key key = DrawnImageMemo::key(image, transform, rect, smooth, device, mirrored);
             QRect kept;
             if (const QImage* pixels = m_memo->find(key, kept)) {
                 putKept(device, *pixels, kept);
@@ -382,53 +513,55 @@ void DrawingSurface::drawPicture(const QImage& image, const QRectF& rect, bool m
                 drawPlainly(true);
                 m_memo->keep(key, device, area);
             }
-            m_painter->restore();
+            unflip();
             return;
         }
     }
-    if (m_painter->compositionMode() == QPainter::CompositionMode_Plus && opacity < 1) {
+    if (compositionMode() == QPainter::CompositionMode_Plus && alpha < 1) {
         // Qt applies the opacity of an additive draw after clamping the sum; plus-lighter adds the
         // weakened source instead, so weaken the picture first and add it at full strength.
         QImage weakened(image.size(), surfaceFormat);
         weakened.fill(Qt::transparent);
         QPainter fade(&weakened);
-        fade.setOpacity(opacity);
+        fade.setOpacity(alpha);
         fade.drawImage(0, 0, drawn());
         fade.end();
-        m_painter->setOpacity(1);
-        m_painter->drawImage(target, weakened);
+        QPainter& p = flippedPainter();
+        p.setOpacity(1);
+        p.drawImage(target, weakened);
     } else if (plain) {
         drawPlainly(false);
     } else {
-        m_painter->drawImage(target, drawn());
+        flippedPainter().drawImage(target, drawn());
     }
-    m_painter->restore();
+    unflip();
 }
 
 QImage* DrawingSurface::plainCanvas() const
 {
-    if (!m_painter->device() || m_painter->device()->devType() != QInternal::Image ||
-        m_painter->opacity() != 1 || m_painter->compositionMode() != QPainter::CompositionMode_SourceOver ||
-        m_painter->hasClipping())
+    // (Any clip sets the painter's state on it, so its own clipping is the one asked for.)
+    QPaintDevice* const device = m_painter->device();
+    if (!device || device->devType() != QInternal::Image || opacity() != 1 ||
+        compositionMode() != QPainter::CompositionMode_SourceOver || m_painter->hasClipping())
         return nullptr;
-    return static_cast<QImage*>(m_painter->device());
+    return static_cast<QImage*>(device);
 }
 
 void DrawingSurface::drawGroup(qint64 content, const QRectF& rect, const std::function<void()>& draw)
 {
     // The painter's state stays as it was, copied or drawn.
     const auto drawDirectly = [&] {
-        m_painter->save();
+        QPainter& p = painter();
+        p.save();
         draw();
-        m_painter->restore();
+        p.restore();
     };
     QImage* const canvas = m_groups && m_tracking && content != 0 ? plainCanvas() : nullptr;
     if (!canvas || canvas->depth() != 32) {
         drawDirectly();
         return;
     }
-    const DrawnImageMemo::Key key =
-        DrawnImageMemo::key(content, m_painter->combinedTransform(), rect, false, *canvas);
+    const DrawnImageMemo::Key key = DrawnImageMemo::key(content, combinedTransform(), rect, false, *canvas);
     QRect kept;
     const QImage* pixels = m_groups->find(key, kept);
     if (!pixels && m_groups->keeps()) {
@@ -436,17 +569,20 @@ void DrawingSurface::drawGroup(qint64 content, const QRectF& rect, const std::fu
         QImage clear(canvas->size(), canvas->format());
         clear.setDevicePixelRatio(canvas->devicePixelRatio());
         clear.fill(Qt::transparent);
-        QPainter painter(&clear);
-        painter.setWorldTransform(m_painter->worldTransform());
-        painter.setRenderHints(m_painter->renderHints());
-        painter.setPen(m_painter->pen());
-        painter.setBrush(m_painter->brush());
-        painter.setFont(m_painter->font());
-        QPainter* const own = std::exchange(m_painter, &painter);
+        QPainter scratch(&clear);
+        scratch.setWorldTransform(worldTransform());
+        scratch.setRenderHints(m_deferred ? m_state.hints : m_painter->renderHints());
+        scratch.setPen(m_deferred ? m_state.pen : m_painter->pen());
+        scratch.setBrush(m_deferred ? m_state.brush : m_painter->brush());
+        scratch.setFont(m_painter->font());
+        // The group's calls go straight to the scratch painter; the state asked for here stays as it is.
+        QPainter* const own = std::exchange(m_painter, &scratch);
+        const bool deferred = std::exchange(m_deferred, false);
         const QRect before = std::exchange(m_bounds, QRect());
         draw();
         m_painter = own;
-        painter.end();
+        m_deferred = deferred;
+        scratch.end();
         m_groups->keep(key, clear, std::exchange(m_bounds, before) & clear.rect());
         pixels = m_groups->find(key, kept);
     }
@@ -463,14 +599,14 @@ void DrawingSurface::drawText(const QString& text, const QRectF& rect, const QFo
     const QFontMetricsF metrics(font);
     const QString shown = metrics.elidedText(text, Qt::ElideRight, rect.width());
     touch(rect, metrics.height()); // glyphs may reach out of their box
-    m_painter->save();
-    m_painter->translate(rect.x(), rect.y() + rect.height());
-    m_painter->scale(1, -1);
-    m_painter->setFont(font);
-    m_painter->setPen(color);
-    m_painter->drawText(QRectF(0, 0, rect.width(), rect.height()), int(alignment) | Qt::TextSingleLine,
-                        shown);
-    m_painter->restore();
+    QPainter& p = painter();
+    p.save();
+    p.translate(rect.x(), rect.y() + rect.height());
+    p.scale(1, -1);
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(QRectF(0, 0, rect.width(), rect.height()), int(alignment) | Qt::TextSingleLine, shown);
+    p.restore();
 }
 
 std::expected<QImage, std::string> decodeImage(const QString& path)

@@ -6,9 +6,12 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QPen>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QTransform>
+#include <QVarLengthArray>
 
 #include <expected>
 #include <functional>
@@ -36,7 +39,9 @@ public:
     static std::unique_ptr<DrawingSurface> create(int width, int height);
 
     // Draws through `painter` over an area `height` units high (for the bottom-left origin). The
-    // painter's state is saved here and restored when the surface goes away.
+    // painter's state is as it was once the surface goes away. Where the painter starts untransformed, its
+    // state is set on it only once something is drawn through it: a frame whose pictures are all copied
+    // never saves, sets up or restores it.
     DrawingSurface(QPainter& painter, double height);
     ~DrawingSurface();
 
@@ -113,7 +118,27 @@ public:
     void memoizeGroups(DrawnImageMemo& memo) { m_groups = &memo; }
 
 private:
+    // What the drawing calls have asked of the painter's state while it is not yet set on the painter.
+    struct State {
+        QTransform world;
+        QPainter::RenderHints hints;
+        QPen pen;
+        QBrush brush;
+        qreal opacity = 1;
+        QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+    };
+
     DrawingSurface(int width, int height);
+    // The painter, with the state asked for so far set on it.
+    QPainter& painter();
+    static void apply(QPainter& painter, const State& state);
+    // The painter's state as asked for, whether or not it is set on the painter yet.
+    QTransform combinedTransform() const;
+    const QTransform& worldTransform() const;
+    bool hint(QPainter::RenderHint hint) const;
+    void setHint(QPainter::RenderHint hint, bool on);
+    qreal opacity() const;
+    QPainter::CompositionMode compositionMode() const;
     void touch(const QRectF& rect, double margin = 0);
     void drawPicture(const QImage& image, const QRectF& rect, bool mirrored);
     // The image drawn on when a draw now would be plain (full opacity, normal blending, unclipped).
@@ -122,6 +147,12 @@ private:
     QImage m_image; // null when drawing through someone else's painter
     std::unique_ptr<QPainter> m_ownPainter;
     QPainter* m_painter = nullptr;
+    // While deferred, the painter has the state it came with; m_state is the one asked for, m_saved what
+    // each save() kept, and m_device maps world coordinates to device pixels.
+    bool m_deferred = false;
+    State m_state;
+    QVarLengthArray<State, 4> m_saved;
+    QTransform m_device;
     bool m_tracking = false;
     QRect m_bounds;
     DrawnImageMemo* m_memo = nullptr;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -253,6 +254,120 @@ TEST(DrawnImageMemo, FramesCopiedFromTheMemoAreThePixelsOfTheDrawItself)
     }
     // Every plain draw was kept once (two frames each), and none drawn over something else.
     EXPECT_EQ(memo.entries(), (std::size(cases) - 1) * 2);
+}
+
+// Whether a surface sets the painter's state at once or only once something is drawn through the painter
+// must not show. The same calls go through an untransformed painter, whose state waits, and through one
+// with its view transform on (an identity), which takes every call at once.
+TEST(DrawingSurface, PainterStateSetOnlyWhenNeededGivesThePixelsOfSettingItAtOnce)
+{
+    const QImage sprite = spriteLike(40);
+    const QColor orange(200, 120, 40);
+    const std::vector<QPointF> zigzag = {{30, 30}, {90, 60}, {40, 90}};
+    const struct {
+        const char* name;
+        std::function<void(DrawingSurface&)> draw;
+    } cases[] = {
+        {"a picture under a shake",
+         [&](DrawingSurface& s) {
+             s.save();
+             s.setInterpolation(DrawingSurface::Interpolation::none);
+             s.setAntialiasing(false);
+             s.translate(1.37, 0);
+             s.drawImage(sprite, QRectF(37.75, 10.3, 64, 64.4321));
+             s.restore();
+         }},
+        {"pictures around shapes drawn through the painter",
+         [&](DrawingSurface& s) {
+             s.drawImage(sprite, QRectF(10, 100, 48, 48));
+             s.setFillColor(orange);
+             s.fillRect(QRectF(70.5, 20.25, 30, 12));
+             s.setStrokeColor(Qt::blue);
+             s.strokeLines(zigzag, 2.5);
+             s.drawImage(sprite, QRectF(120.3, 40.6, 80, 80));
+         }},
+        {"saves nested before the painter is needed",
+         [&](DrawingSurface& s) {
+             s.save();
+             s.translate(20, 8);
+             s.scale(1.5, 0.75);
+             s.setFillColor(orange);
+             s.setAntialiasing(true);
+             s.save();
+             s.translate(7.5, 3);
+             s.setAntialiasing(false);
+             s.setStrokeColor(Qt::blue);
+             s.strokeEllipse(QRectF(0, 0, 30, 20), 2);
+             s.restore();
+             s.fillEllipse(QRectF(0, 60, 20, 10)); // orange, smooth-edged, the outer transform
+             s.restore();
+             s.fillRect(QRectF(150, 150, 12, 12)); // black, untransformed
+         }},
+        {"smooth, faded and added pictures",
+         [&](DrawingSurface& s) {
+             s.setInterpolation(DrawingSurface::Interpolation::high);
+             s.drawImage(sprite, QRectF(5, 5, 70, 70));
+             s.setInterpolation(DrawingSurface::Interpolation::none);
+             s.setAlpha(0.5);
+             s.drawImage(sprite, QRectF(60, 30, 64, 64));
+             s.setBlendMode(DrawingSurface::BlendMode::plusLighter);
+             s.drawImage(sprite, QRectF(90, 40, 64, 64));
+         }},
+        {"a rotation and clips",
+         [&](DrawingSurface& s) {
+             s.clip(QRectF(-10, -10, 400, 400)); // holds everything: clips nothing
+             s.drawImage(sprite, QRectF(20.5, 140, 30, 30));
+             s.save();
+             s.clip(QRectF(40, 40, 100, 60));
+             s.translate(100, 70);
+             s.rotate(0.3);
+             s.setFillColor(orange);
+             s.fillRoundedRect(QRectF(-30, -20, 60, 40), 6);
+             s.restore();
+             s.drawImage(sprite, QRectF(150, 10, 40, 40));
+         }},
+    };
+    struct Drawn {
+        QImage canvas;
+        QRect bounds;
+    };
+    for (const double ratio : {1.0, 1.5, 2.0}) {
+        for (const auto& c : cases) {
+            const auto frame = [&](bool atOnce, DrawnImageMemo& memo) {
+                QImage canvas(int(220 * ratio), int(192 * ratio), QImage::Format_ARGB32_Premultiplied);
+                canvas.setDevicePixelRatio(ratio);
+                canvas.fill(Qt::transparent);
+                QPainter painter(&canvas);
+                painter.setViewTransformEnabled(atOnce);
+                const auto state = [&] {
+                    return std::tuple(painter.worldTransform(), painter.renderHints(), painter.pen(),
+                                      painter.brush(), painter.opacity(), painter.compositionMode(),
+                                      painter.hasClipping());
+                };
+                const auto before = state();
+                Drawn drawn;
+                {
+                    DrawingSurface context(painter, 192);
+                    context.trackDrawnBounds();
+                    context.memoizeImages(memo);
+                    c.draw(context);
+                    drawn.bounds = context.drawnBounds();
+                }
+                EXPECT_TRUE(state() == before) << c.name << " at " << ratio << ": the painter's state changed";
+                painter.end();
+                drawn.canvas = canvas;
+                return drawn;
+            };
+            // Three rounds: drawn, drawn and kept, copied from the memo.
+            DrawnImageMemo waiting(1 << 20), atOnce(1 << 20);
+            for (int round = 0; round < 3; ++round) {
+                const Drawn a = frame(false, waiting);
+                const Drawn b = frame(true, atOnce);
+                EXPECT_EQ(a.canvas, b.canvas) << c.name << " at " << ratio << ", round " << round;
+                EXPECT_EQ(a.bounds, b.bounds) << c.name << " at " << ratio << ", round " << round;
+            }
+        }
+    }
 }
 
 TEST(DrawingSurface, AMirroredFrameDrawsThePixelsOfItsMirrorImage)
