@@ -106,7 +106,8 @@ DesktopPetView::DesktopPetView(Clock& clock, const Screens& screens, QWidget* pa
     setFocusPolicy(Qt::NoFocus);
     setAccessibleDescription(QString::fromUtf8(helpText));
     setWhatsThis(QString::fromUtf8(helpText));
-    render(devicePixelRatioF());
+    connect(&m_screens, &Screens::changed, this, [this] { m_pixelRatio = 0; });
+    render(pixelRatio());
 }
 
 DesktopPetView::~DesktopPetView() = default;
@@ -154,7 +155,7 @@ void DesktopPetView::updateFrame(const SpriteFrame& sprite, const PetLife& life,
         setAccessibleName(fromView(companion.name()) + QStringLiteral(", ") + fromView(description));
     }
 
-    const double ratio = devicePixelRatioF();
+    const double ratio = pixelRatio();
     notePicture();
     updateHitShape(ratio);
     const std::optional<std::string_view> bubble = life.bubble();
@@ -464,8 +465,31 @@ void DesktopPetView::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) {
         m_drawnInputs = {};
-        render(devicePixelRatioF());
+        render(pixelRatio());
     }
+}
+
+double DesktopPetView::pixelRatio()
+{
+    if (m_pixelRatio <= 0)
+        m_pixelRatio = devicePixelRatioF();
+    return m_pixelRatio;
+}
+
+bool DesktopPetView::event(QEvent* event)
+{
+    // The ratio is the window's screen's: looked up again when that may have changed (the screens' own
+    // changes, a ratio among them, come from m_screens).
+    switch (event->type()) {
+    case QEvent::ScreenChangeInternal:
+    case QEvent::Show:
+    case QEvent::ParentChange:
+        m_pixelRatio = 0;
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
 }
 
 void DesktopPetView::paintEvent(QPaintEvent* event)

@@ -109,6 +109,7 @@ public:
     }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -119,7 +120,8 @@ private:
     bool fillHitPixels(const SpriteFrame& frame) const;
     bool samePixels(const SpriteFrame& frame) const;
     void notePicture();
-    // `ratio`: the device pixel ratio, looked up once a frame (it goes through the window to its screen).
+    // The device pixel ratio, kept: the lookup goes through the window to its screen, dear on every frame.
+    double pixelRatio();
     void updateHitShape(double ratio);
     void render(double ratio);
     // draw() without clearing the view first.
@@ -128,6 +130,7 @@ private:
 
     Clock& m_clock;
     const Screens& m_screens;
+    double m_pixelRatio = 0; // none kept
 
     double m_catSize = 64;
     SpriteFrame m_sprite;
