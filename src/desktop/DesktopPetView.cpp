@@ -316,13 +316,17 @@ void DesktopPetView::updateHitShape(double ratio)
         m_lastHitLeft = left;
         m_lastHitTop = top;
         const qint64 picture = m_picture.cacheKey();
-        const auto kept = std::find_if(m_keptHitShapes.begin(), m_keptHitShapes.end(), [&](const auto& k) {
-            return k.picture == picture && k.left == left && k.top == top && k.columns == m_hitColumns &&
-                   k.rows == m_hitRows;
-        });
-        if (kept != m_keptHitShapes.end()) {
-            kept->used = ++m_hitShapeClock;
-            m_hitShape = kept->shape;
+        std::size_t kept = 0;
+        for (; kept < m_keptHitShapes.size(); ++kept) {
+            if (m_keptHitShapeUses[kept].picture != picture)
+                continue;
+            const KeptHitShape& k = m_keptHitShapes[kept];
+            if (k.left == left && k.top == top && k.columns == m_hitColumns && k.rows == m_hitRows)
+                break;
+        }
+        if (kept < m_keptHitShapes.size()) {
+            m_keptHitShapeUses[kept].used = ++m_hitShapeClock;
+            m_hitShape = m_keptHitShapes[kept].shape;
         } else {
             // A frame row sampled by the same columns gives the same runs on every device row that samples
             // it, this frame and the next (a breathing cat is the same picture drawn a little taller): each
@@ -356,14 +360,18 @@ void DesktopPetView::updateHitShape(double ratio)
             constexpr std::size_t keptShapes = 160; // a gait cycle each way and then some
             if (steady && m_keptHitShapes.size() >= keptShapes) {
                 const auto oldest =
-                    std::min_element(m_keptHitShapes.begin(), m_keptHitShapes.end(),
+                    std::min_element(m_keptHitShapeUses.begin(), m_keptHitShapeUses.end(),
                                      [](const auto& a, const auto& b) { return a.used < b.used; });
-                *oldest = std::move(m_keptHitShapes.back());
+                const auto index = std::size_t(oldest - m_keptHitShapeUses.begin());
+                m_keptHitShapes[index] = std::move(m_keptHitShapes.back());
                 m_keptHitShapes.pop_back();
+                *oldest = m_keptHitShapeUses.back();
+                m_keptHitShapeUses.pop_back();
             }
-            if (steady)
-                m_keptHitShapes.push_back(
-                    {picture, left, top, m_hitColumns, m_hitRows, m_hitShape, ++m_hitShapeClock});
+            if (steady) {
+                m_keptHitShapes.push_back({left, top, m_hitColumns, m_hitRows, m_hitShape});
+                m_keptHitShapeUses.push_back({picture, ++m_hitShapeClock});
+            }
         }
     }
     if (onHitShapeChanged)

@@ -170,12 +170,16 @@ private:
     // Click shapes worked out before, by picture and the frame columns and rows the device pixels from
     // (left, top) on sample: a gait's frames come round again and again, drawn the same way.
     struct KeptHitShape {
-        qint64 picture = 0;
         int left = 0;
         int top = 0;
         std::vector<int> columns;
         std::vector<int> rows;
         OpaqueRuns::Rectangles shape;
+    };
+    // Each kept shape's picture and when it was last used, in the same order: a frame searches these few
+    // cache lines, not the shapes, which lie cold all over the heap after the pause between two frames.
+    struct KeptHitShapeUse {
+        qint64 picture = 0;
         std::uint64_t used = 0;
     };
     std::vector<int> m_hitRows;                       // frame row under each device row of the shape, reused
@@ -183,6 +187,7 @@ private:
     int m_lastHitLeft = -1;
     int m_lastHitTop = -1;
     std::vector<KeptHitShape> m_keptHitShapes;
+    std::vector<KeptHitShapeUse> m_keptHitShapeUses;
     std::uint64_t m_hitShapeClock = 0;
     // Each frame row's runs as the columns from `left` on sample it, for the picture of the serial.
     std::uint64_t m_rowRunsSerial = ~std::uint64_t(0);

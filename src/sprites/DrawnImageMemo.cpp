@@ -57,12 +57,12 @@ const QImage* DrawnImageMemo::find(const Key& key, QRect& area)
 {
     m_steady = key.geometry == m_lastGeometry;
     m_lastGeometry = key.geometry;
-    for (Entry& entry : m_entries) {
-        if (entry.key == key) {
-            entry.used = ++m_clock;
-            area = entry.area;
-            return &entry.pixels;
-        }
+    for (std::size_t i = 0; i < m_uses.size(); ++i) {
+        if (m_uses[i].image != key.image || !(m_entries[i].key == key))
+            continue;
+        m_uses[i].used = ++m_clock;
+        area = m_entries[i].area;
+        return &m_entries[i].pixels;
     }
     return nullptr;
 }
@@ -86,25 +86,30 @@ void DrawnImageMemo::keep(const Key& key, const QImage& device, QRect area)
     // let go only once it has gone unused for a few rounds of what is kept, so a cycle longer than the
     // budget still finds the part that fits instead of each entry going just before it is asked for.
     while (m_bytes + size > m_budget && !m_entries.empty()) {
-        const auto oldest = std::min_element(m_entries.begin(), m_entries.end(),
-                                             [](const Entry& a, const Entry& b) { return a.used < b.used; });
+        const auto oldest = std::min_element(m_uses.begin(), m_uses.end(),
+                                             [](const Use& a, const Use& b) { return a.used < b.used; });
         if (m_clock - oldest->used < 4 * m_entries.size())
             return;
-        m_bytes -= std::size_t(oldest->pixels.sizeInBytes());
-        *oldest = std::move(m_entries.back());
+        Entry& entry = m_entries[std::size_t(oldest - m_uses.begin())];
+        m_bytes -= std::size_t(entry.pixels.sizeInBytes());
+        entry = std::move(m_entries.back());
         m_entries.pop_back();
+        *oldest = m_uses.back();
+        m_uses.pop_back();
     }
     // Copied only once there is room for it.
     QImage pixels = device.copy(area);
     if (pixels.isNull())
         return;
     m_bytes += std::size_t(pixels.sizeInBytes());
-    m_entries.push_back(Entry{key, area, std::move(pixels), m_clock});
+    m_entries.push_back(Entry{key, area, std::move(pixels)});
+    m_uses.push_back(Use{key.image, m_clock});
 }
 
 void DrawnImageMemo::clear()
 {
     m_entries.clear();
+    m_uses.clear();
     m_bytes = 0;
     m_lastGeometry = {};
     m_steady = false;

@@ -59,12 +59,18 @@ private:
         Key key;
         QRect area;
         QImage pixels;
+    };
+    // Each entry's image (or content) and when it was last used, in the same order: a draw searches these
+    // few cache lines, not the entries, which lie cold after the pause between two frames.
+    struct Use {
+        qint64 image = 0;
         std::uint64_t used = 0;
     };
     std::size_t m_budget;
     std::size_t m_bytes = 0;
     std::uint64_t m_clock = 0;
     std::vector<Entry> m_entries;
+    std::vector<Use> m_uses;
     std::array<double, 13> m_lastGeometry{}; // of the draw asked for last
     bool m_steady = false;                   // whether it was drawn where the one before it was
 };
