@@ -22,18 +22,6 @@ namespace {
 
 constexpr QImage::Format surfaceFormat = QImage::Format_RGBA8888_Premultiplied;
 
-void setUpPainter(QPainter& painter, double height)
-{
-    // Bottom-left origin, y up.
-    painter.translate(0, height);
-    painter.scale(1, -1);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::black);
-}
-
 } // namespace
 
 DrawingSurface::DrawingSurface(int width, int height) : m_image(width, height, surfaceFormat)
@@ -43,7 +31,7 @@ DrawingSurface::DrawingSurface(int width, int height) : m_image(width, height, s
     m_image.fill(Qt::transparent);
     m_ownPainter = std::make_unique<QPainter>(&m_image);
     m_painter = m_ownPainter.get();
-    setUpPainter(*m_painter, height);
+    apply(*m_painter, initialState(*m_painter, height));
 }
 
 DrawingSurface::DrawingSurface(QPainter& painter, double height) : m_painter(&painter)
@@ -55,21 +43,29 @@ DrawingSurface::DrawingSurface(QPainter& painter, double height) : m_painter(&pa
     if (painter.isActive() && painter.worldTransform().isIdentity() && !painter.viewTransformEnabled()) {
         m_deferred = true;
         m_device = painter.combinedTransform();
-        m_state.world = painter.worldTransform();
-        m_state.world.translate(0, height);
-        m_state.world.scale(1, -1);
-        m_state.hints = painter.renderHints();
-        m_state.hints.setFlag(QPainter::Antialiasing, false);
-        m_state.hints.setFlag(QPainter::SmoothPixmapTransform, false);
-        m_state.hints.setFlag(QPainter::TextAntialiasing, true);
-        m_state.pen = QPen(Qt::NoPen);
-        m_state.brush = QBrush(Qt::black);
-        m_state.opacity = painter.opacity();
-        m_state.mode = painter.compositionMode();
+        m_state = initialState(painter, height);
         return;
     }
     m_painter->save();
-    setUpPainter(*m_painter, height);
+    apply(*m_painter, initialState(painter, height));
+}
+
+DrawingSurface::State DrawingSurface::initialState(const QPainter& painter, double height)
+{
+    State state;
+    // Bottom-left origin, y up.
+    state.world = painter.worldTransform();
+    state.world.translate(0, height);
+    state.world.scale(1, -1);
+    state.hints = painter.renderHints();
+    state.hints.setFlag(QPainter::Antialiasing, false);
+    state.hints.setFlag(QPainter::SmoothPixmapTransform, false);
+    state.hints.setFlag(QPainter::TextAntialiasing, true);
+    state.pen = QPen(Qt::NoPen);
+    state.brush = QBrush(Qt::black);
+    state.opacity = painter.opacity();
+    state.mode = painter.compositionMode();
+    return state;
 }
 
 DrawingSurface::~DrawingSurface()

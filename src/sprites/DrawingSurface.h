@@ -129,6 +129,8 @@ private:
     };
 
     DrawingSurface(int width, int height);
+    // What a surface starts from on `painter`, over an area `height` units high.
+    static State initialState(const QPainter& painter, double height);
     // The painter, with the state asked for so far set on it.
     QPainter& painter();
     static void apply(QPainter& painter, const State& state);
